@@ -1,0 +1,46 @@
+// The listing file and the symbol file, written in pass 2.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+
+namespace asm180 {
+
+struct AssemblerState;
+
+constexpr size_t kListingBufferSize = 8192;
+
+struct ListingState {
+  std::unique_ptr<host::File> file;
+  std::unique_ptr<host::File> symbolFile;
+  std::array<char, kListingBufferSize> listingBuffer{};
+  size_t listingFill = 0;
+  int16_t lineOnPage = 0;
+  std::array<char, 6> lineNumberText{'0', '0', '0', '0', '0', '1'};
+  std::array<char, 6> listedLineText{'0', '0', '0', '0', '0', '1'};
+  std::string pageHeading;
+};
+
+// Pass-2 set-up: "Title: " + title + run stamp, or empty without a title; line number 000001.
+void buildPageHeading(AssemblerState& st);
+void openListing(AssemblerState& st);
+void listChar(AssemblerState& st, char c);
+void listHexByte(AssemblerState& st, uint8_t byte);
+void listLineEnd(AssemblerState& st);
+void newPage(AssemblerState& st);
+void writePageHeading(AssemblerState& st);
+void advanceLineNumber(AssemblerState& st);
+void listLineNumber(AssemblerState& st);
+void listFullLine(AssemblerState& st);
+void listCodeOnlyLine(AssemblerState& st);
+void listSourceOnlyLine(AssemblerState& st);
+void skipSourceLine(AssemblerState& st);
+void copySourceLine(AssemblerState& st);
+void listSymbolTable(AssemblerState& st);
+void closeListing(AssemblerState& st);
+
+}  // namespace asm180

@@ -1,0 +1,46 @@
+// The switches of a run and the names of its files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace asm180::driver {
+
+struct Options {
+  bool macroEnabled = true;     // sign of M, command mode only
+  bool assembleEnabled = true;  // sign of A, command mode only
+  int16_t maxMachineLevel = 1;
+  int16_t MachineLevel = 1;  // digit after M
+  int16_t pageLength = 66;   // H
+  int16_t pageWidth = 132;   // W
+  bool listingRequested = true;  // L in command mode: produce the listing file
+  bool listingOn = true;         // L: source lines are currently listed
+  bool symbolFileEnabled = false;  // D
+  bool symbolTableListed = true;   // S
+  bool listingFixedByCommandLine = false;
+  bool commandLinePhase = true;
+  bool useProgramArguments = true;
+  uint16_t objectFormat = 0;  // 0 Intel HEX, 1 Motorola S-records
+  bool singleObjectFile = true;  // O
+  // Device texts as typed, each ending in ":" (for example "out:"); see deviceDirectory().
+  std::string listingDevice;      // P
+  std::string macroOutputDevice;  // T
+  std::string objectDevice;       // V
+};
+
+struct FileNames {
+  std::string sourceName;  // as opened: device, directory and extension included
+  std::string sourceDevice;
+  std::string sourcePath;
+  std::string baseName;
+  std::string assemblerInputName;
+  std::string listingName;
+  std::string symbolFileName;
+  std::string objectName;
+  // Working state of the command parser that outlives one scan.
+  std::string nameDevice;
+  std::string namePath;
+  bool sourceSpecified = false;
+};
+
+}  // namespace asm180::driver

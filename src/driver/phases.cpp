@@ -1,0 +1,27 @@
+#include "asm/assembler.h"
+#include "driver/driver.h"
+#include "macro/macro.h"
+
+namespace asm180::driver {
+
+namespace {
+
+class RealPhases : public Phases {
+ public:
+  MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names) override {
+    return macro::runMacroPreprocessor(host, names.sourceName, names.assemblerInputName);
+  }
+  AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
+                                    const std::string& runStamp, bool macroPhaseRan) override {
+    return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan);
+  }
+};
+
+}  // namespace
+
+Phases& realPhases() {
+  static RealPhases phases;
+  return phases;
+}
+
+}  // namespace asm180::driver

@@ -1,0 +1,112 @@
+// The platform layer: files, console, clock and temporary files.
+// Everything else in the program reaches the operating system only through these interfaces,
+// so tests can substitute their own console, file system or clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace asm180::host {
+
+// An I/O failure that no rule of the program handles, or exhausted memory. main() prints
+// "asm180: fatal: " followed by what() on standard error and ends with status 2.
+class FatalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "NAME: reason" for an operating system error number.
+[[noreturn]] void throwIoError(const std::string& name, int errorNumber);
+
+// Broken-down date and time, already in the zone it is to be shown in.
+struct DateTime {
+  int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+// One open file, read and written in blocks.
+class File {
+ public:
+  virtual ~File() = default;
+  // Both return the count actually transferred. read() returns 0 at the end of the file.
+  // A short write means the medium is full; every other failure throws FatalError.
+  virtual size_t read(void* buffer, size_t count) = 0;
+  virtual size_t write(const void* buffer, size_t count) = 0;
+  virtual void seek(uint64_t position) = 0;
+  // Closing twice is harmless. A failure of the close itself throws FatalError.
+  virtual void close() = 0;
+  // Last modification of the open file, in local time.
+  virtual DateTime modificationTime() = 0;
+  virtual const std::string& name() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Each returns nullptr when the file cannot be opened or created; the caller decides
+  // whether that is a diagnostic or a fatal error (throwIoError with lastError()).
+  virtual std::unique_ptr<File> openRead(const std::string& name) = 0;
+  virtual std::unique_ptr<File> create(const std::string& name) = 0;  // create or empty
+  virtual std::unique_ptr<File> openAppend(const std::string& name) = 0;
+  virtual bool remove(const std::string& name) = 0;
+  virtual bool exists(const std::string& name) = 0;
+  // Names of the entries of a directory ("" is the current directory); empty when unreadable.
+  virtual std::vector<std::string> listDirectory(const std::string& directory) = 0;
+  // True when both names exist and are the same file (same device and inode).
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  // Creates, exclusively, a new file in the current directory whose name is
+  // prefix + "." + a unique part + ".tmp". The file is removed when the returned object is
+  // destroyed and also if the process is ended by SIGINT or SIGTERM.
+  virtual std::unique_ptr<File> createTemporary(const std::string& prefix) = 0;
+  // errno of the last failed open/create, for the fatal error text.
+  virtual int lastError() const = 0;
+};
+
+// The console. Text goes to standard output; error lines to standard error.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void write(std::string_view text) = 0;
+  void line(std::string_view text) {
+    write(text);
+    write("\n");
+  }
+  // Reads one line (without its line end), keeping at most 255 characters of it.
+  // Returns false at the end of input or when input cannot be read.
+  virtual bool readLine(std::string& text) = 0;
+  virtual void errorLine(std::string_view text) = 0;
+  virtual void flush() = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The current time: local time, or the time in SOURCE_DATE_EPOCH (in UTC) when it is set.
+  virtual DateTime now() = 0;
+};
+
+struct Host {
+  Console& console;
+  FileSystem& fs;
+  Clock& clock;
+};
+
+// Stops the run when the output about to be created or emptied is the source file itself.
+void guardOutput(FileSystem& fs, const std::string& outputName, const std::string& sourceName);
+
+// The real host of the process.
+Console& systemConsole();
+FileSystem& systemFileSystem();
+Clock& systemClock();
+// Installs the SIGINT/SIGTERM handlers that remove live temporary files.
+void installSignalHandlers();
+
+// Parses a SOURCE_DATE_EPOCH value: decimal seconds since 1970, nothing else.
+std::optional<int64_t> parseSourceDateEpoch(const char* text);
+
+}  // namespace asm180::host

@@ -1,0 +1,20 @@
+// The reserved words of the assembler.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace asm180 {
+
+struct KeywordEntry {
+  char name[9];  // 8 characters, blank-padded, NUL-terminated for convenience
+  uint8_t code;
+  uint8_t redefinable;
+  uint16_t value;
+  uint8_t level;
+};
+
+// 127 rows in load order: mnemonics, conditions and registers, directives, operator words.
+extern const std::array<KeywordEntry, 127> KeywordTable;
+
+}  // namespace asm180

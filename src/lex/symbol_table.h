@@ -1,0 +1,80 @@
+// The symbol table: reserved words, segment names and every name read from the source.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "lex/token_codes.h"
+
+namespace asm180 {
+
+struct AssemblerState;
+
+// An assembler name: exactly 8 characters, upper case, blank-padded.
+using SymbolName = std::array<char, 8>;
+
+// Upper-cases, cuts to 8 characters and pads with blanks.
+SymbolName makeSymbolName(std::string_view text);
+
+// Bucket class of a character: other characters 0, digits 1-10, A-K 11-21, L-Z 23-37.
+uint8_t CharClass(char c);
+
+struct SymbolRecord {
+  SymbolName name{};
+  uint8_t code = TokIdentifier;
+  bool valueKnown = false;
+  bool defined = false;
+  bool redefinable = true;
+  uint8_t level = 1;
+  uint8_t kind = 0;  // 0 user symbol, 2 reserved word or segment name
+  uint16_t value = 0;
+  uint8_t segmentIndex = 0;     // segment names only
+  uint16_t segmentOrigin = 0;   // segment names only
+  bool inSymbolFile = false;
+  uint32_t index = 0;  // record number, a stable handle for the expression file
+};
+
+// Records are never moved or freed during a run, so pointers to them stay valid.
+// Lookups are hashed on the whole name; the listing order is produced when it is asked for.
+class SymbolTable {
+ public:
+  void clear();
+  // With insert, a missing name is entered with the defaults of SymbolRecord.
+  SymbolRecord* lookup(const SymbolName& name, bool insert);
+  SymbolRecord& record(uint32_t index) { return records_[index]; }
+  size_t size() const { return records_.size(); }
+  // Every record, by CharClass of the first character, then of the second, then by name.
+  std::vector<SymbolRecord*> inListingOrder();
+
+ private:
+  std::deque<SymbolRecord> records_;
+  std::vector<uint32_t> slots_;  // open addressing: record index + 1, 0 for an empty slot
+};
+
+// Enters the 127 reserved words (called after clear(), at the start of pass 1).
+void loadKeywords(SymbolTable& table);
+
+struct PendingLabel {
+  SymbolName name{};
+  uint8_t code = 0;
+  uint8_t column = 0;
+  SymbolRecord* symbol = nullptr;
+};
+
+struct PendingLabels {
+  int16_t count = 0;
+  std::array<PendingLabel, 32> entries{};
+};
+
+// Adds the current token as a pending label (warning 8 beyond 32).
+void addPendingLabel(AssemblerState& st);
+// Defines the pending labels with lineAddress (warning 12 for a refused redefinition).
+void definePendingLabels(AssemblerState& st, bool valueKnown, bool redefinable);
+// Defines them as deferred and appends one assignment element per label to the expression
+// just stored (warning 27 for a refused redefinition).
+void definePendingLabelsDeferred(AssemblerState& st, bool redefinable);
+
+}  // namespace asm180
