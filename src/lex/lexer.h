@@ -42,5 +42,8 @@ void readChar(AssemblerState& st);
 void scanToken(AssemblerState& st);
 void nextToken(AssemblerState& st);
 void skipToEndOfLine(AssemblerState& st);
+// Looks the current token's name up with insertion and sets its kind, code and symbol
+// (also used when the statement dispatcher rewrites an operator word as a mnemonic).
+void lookupCurrentName(AssemblerState& st);
 
 }  // namespace asm180
