@@ -182,12 +182,16 @@ TEST(Programs, ByteCodeDispatchThroughJumpTables) {
   const Bytes loop = {6, 11, 2, 6};
   const Bytes countdown = {3, 5, 10};
   Bytes code = lit(3) + lit(4) + Bytes{2} + lit(5) + Bytes{4} + lit(2) + Bytes{3, 9};
-  code = code + lit(0) + lit(100) + loop + lit(1) + countdown + Bytes{static_cast<uint8_t>(-10)};
+  // The jump offsets count from the byte after them back to the start of the loop.
+  code = code + lit(0) + lit(100) + loop + lit(1) + countdown + Bytes{static_cast<uint8_t>(-11)};
   code = code + Bytes{12, 9};
   code = code + lit(1) + lit(8) + Bytes{6, 11, 4, 6} + lit(1) + countdown +
-         Bytes{static_cast<uint8_t>(-10)} + Bytes{12, 5, 9} + lit(90) + Bytes{4, 9};
+         Bytes{static_cast<uint8_t>(-11)} + Bytes{12, 5, 9} + lit(90) + Bytes{4, 9};
   code = code + lit(1234) + Bytes{7, 9} + lit(5) + Bytes{5, 8} + lit(1) + countdown +
          Bytes{static_cast<uint8_t>(-9)} + Bytes{12, 0};
+  const auto& memory = build->image.memory;
+  EXPECT_NE(std::search(memory.begin(), memory.end(), code.begin(), code.end()), memory.end())
+      << "the byte code is not in the image as written";
   StackMachine sm;
   sm.run(code);
   ASSERT_EQ(sm.stored, (std::vector<uint16_t>{33, 5050, 40320, 0x5F00, 0xFB2E}));
@@ -279,17 +283,16 @@ TEST(Programs, RestartHandlersAndInterruptsInModesOneAndTwo) {
   ASSERT_EQ(m.run(), StopReason::Halted);
   EXPECT_EQ(m.mem(0x9006), 1);
   EXPECT_EQ(m.reg(Reg::IM), 2);
-  // The vector table lies on a page boundary; the bus byte selects its entry.
-  EXPECT_EQ(m.reg(Reg::I) & 0xFF, 0);
   ASSERT_TRUE(m.interrupt(0x02));
   ASSERT_EQ(m.run(), StopReason::Halted);
   ASSERT_TRUE(m.interrupt(0x06));
   ASSERT_EQ(m.run(), StopReason::Halted);
   EXPECT_EQ(m.bytes(0x9007, 2), (Bytes{0xAA, 0xBB}));
   EXPECT_FALSE(m.interrupt(0xFF)) << "the program ends with interrupts disabled";
-  uint16_t table = static_cast<uint16_t>(m.reg(Reg::I) << 8);
-  EXPECT_EQ(table & 0xFF, 0);
+  // .PAGE put the vector table at the start of a page, the page that I names.
+  auto table = static_cast<uint16_t>(m.reg(Reg::I) << 8);
   EXPECT_TRUE(build->image.written[table]);
+  EXPECT_FALSE(build->image.written[table - 1]);
 }
 
 TEST(Programs, SegmentsArePlacedAtTheirBases) {

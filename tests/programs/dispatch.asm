@@ -32,7 +32,7 @@ NEXT:   LD      HL,(9080H)
         LD      (9080H),HL
         LD      A,(IY+0)
         INC     IY
-        CP      (OPTEND-OPTABLE)/2
+        CP      OPCOUNT
         JR      NC,BADOP
         ADD     A,A
         LD      C,A
@@ -137,6 +137,7 @@ MULNEXT: DEC    A
 OPTABLE: .DRW   DOEND,DOLIT,DOADD,DOSUB,DOMUL,DODUP,DOSWAP,DONEG
         .DRW    DOOUT,DOSTORE,DOJNZ,DOOVER,DODROP
 OPTEND:
+        .EQU    OPCOUNT,(OPTEND-OPTABLE)/2
 
 ; (3 + 4) * 5 - 2
 PROG:   .DB     OPLIT

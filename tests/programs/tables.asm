@@ -54,7 +54,7 @@ CHARSUM: ADD    A,(HL)
         LD      (9013H),A
 
         LD      HL,EXPRS
-        LD      B,(EXPEND-EXPRS)/2
+        LD      B,NEXPRS        ; an operand that begins with "(" would be an address
         CALL    WORDSUM
         LD      (9014H),DE
         HALT
@@ -93,3 +93,4 @@ EXPRS:  .DRW    2+3*4,2*3+4,(2+3)*4,1+2&3,6&3+1
         .DRW    0FFFFH+1,256*256,6 AND 3,6 OR 9,6 XOR 3,5|2,5^1
         .DRW    LITTLE-BIGEND,EXPEND-EXPRS
 EXPEND:
+        .EQU    NEXPRS,(EXPEND-EXPRS)/2
