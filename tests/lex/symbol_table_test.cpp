@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "expr/expression.h"
+#include "expr/expression_file.h"
 #include "lex/keywords.h"
 #include "lex_fixture.h"
 
@@ -206,6 +208,46 @@ TEST(PendingLabels, SetSymbolsMayBeSetAgainEquatesMayNot) {
   define("LIMIT", 11, false);
   EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("LIMIT"), false)->value, 10);
   EXPECT_EQ(f.diagnostics(), "12@1");
+}
+
+TEST(PendingLabels, DeferredDefinitionsAreAssignedInPassTwo) {
+  LexFixture f("EQ1: EQ2: X: UNDEF+1\n");
+  SymbolRecord* x = f.st.symbols.lookup(makeSymbolName("X"), true);
+  x->defined = true;
+  x->redefinable = false;
+  x->code = TokSymbol;
+  x->value = 0x77;
+  resetExpressionFile(f.st);
+  collectLabels(f);
+  f.st.lineAddress = 0x4000;
+  ExprResult r = parseExpression(f.st);
+  ASSERT_FALSE(r.evaluated);
+  definePendingLabelsDeferred(f.st, false);
+  // X is refused at the current column; the line end has been read.
+  EXPECT_EQ(f.diagnostics(), "27@21");
+  EXPECT_EQ(f.st.pendingLabels.count, 0);
+  SymbolRecord* eq1 = f.st.symbols.lookup(makeSymbolName("EQ1"), false);
+  SymbolRecord* eq2 = f.st.symbols.lookup(makeSymbolName("EQ2"), false);
+  for (SymbolRecord* e : {eq1, eq2}) {
+    EXPECT_TRUE(e->defined);
+    EXPECT_FALSE(e->valueKnown);
+    EXPECT_FALSE(e->redefinable);
+    EXPECT_FALSE(e->inSymbolFile);
+    EXPECT_EQ(e->code, TokSymbol);
+    EXPECT_EQ(e->value, 0x4000);
+  }
+  EXPECT_EQ(x->value, 0x77);
+
+  finishExpressionFilePass1(f.st);
+  SymbolRecord* undef = f.st.symbols.lookup(makeSymbolName("UNDEF"), false);
+  undef->defined = undef->valueKnown = true;
+  undef->value = 0x41;
+  f.st.pass1Active = false;
+  EXPECT_EQ(evaluateNextStoredExpression(f.st), 0x42);
+  for (SymbolRecord* e : {eq1, eq2}) {
+    EXPECT_TRUE(e->valueKnown);
+    EXPECT_EQ(e->value, 0x42);
+  }
 }
 
 }  // namespace
