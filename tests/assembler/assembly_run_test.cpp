@@ -1,6 +1,7 @@
 // The assembler run in-process: pass structure, statement dispatch, summary, temporary files.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "test_support.h"
 
 namespace asm180::test {
+
+void PrintTo(const Diagnostic& d, std::ostream* os) {
+  *os << "{line " << d.line << ", message " << int{d.message} << ", column " << int{d.column}
+      << (d.pass2 ? ", pass 2}" : "}");
+}
+
 namespace {
 
 // Ten lines: undefined opcodes, labels (several on one line), an empty line, comments, .END.
@@ -93,7 +100,7 @@ TEST(AssemblyRun, OperatorWordsInTheOperationField) {
 }
 
 TEST(AssemblyRun, MachineLevelZeroWarnsAfterEveryOperation) {
-  Assembly a = assemble(" FOO\n NOP\n\nL:\n", "-M0");
+  Assembly a = assemble(" FOO\n NOP\n\nLAB:\n", "-M0");
   std::vector<Diagnostic> expected = {
       {1, 20, 4, false},
       {1, 45, 0, false},

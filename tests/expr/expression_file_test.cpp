@@ -7,10 +7,10 @@
 namespace asm180::test {
 namespace {
 
-// "L+k" with L unknown is stored as 4 elements: start, L, k, +.
+// "LAB+k" with LAB unknown is stored as 4 elements: start, LAB, k, +.
 std::string deferredList(int count) {
   std::string text;
-  for (int k = 0; k < count; ++k) text += (k == 0 ? "L+" : ",L+") + std::to_string(k);
+  for (int k = 0; k < count; ++k) text += (k == 0 ? "LAB+" : ",LAB+") + std::to_string(k);
   return text + "\n";
 }
 
@@ -49,7 +49,7 @@ TEST(ExpressionFile, SpillsAcrossBlocksAndReadsBackInOrder) {
   nextToken(*f.st);
   parseList(f, count - 256);
 
-  SymbolRecord* l = f.symbol("L");
+  SymbolRecord* l = f.symbol("LAB");
   l->value = 1000;
   l->valueKnown = true;
   f.finishPass1();
@@ -64,7 +64,7 @@ TEST(ExpressionFile, ReadingPastTheLastExpressionLosesSyncOnce) {
   for (int count : {3, 400}) {  // in memory, and spilled to the file
     ExprFixture f(deferredList(count));
     parseList(f, count);
-    f.symbol("L")->valueKnown = true;
+    f.symbol("LAB")->valueKnown = true;
     f.finishPass1();
     for (int k = 0; k < count; ++k) ASSERT_EQ(evaluateNextStoredExpression(*f.st), k);
     EXPECT_EQ(evaluateNextStoredExpression(*f.st), 0);
@@ -93,11 +93,11 @@ TEST(ExpressionFile, DeferredEquateAssignsEverySymbolInPass2) {
 }
 
 TEST(ExpressionFile, AssignmentCarriedAcrossTheBlockBoundary) {
-  // 255 expressions fill indices 0 to 1019; -L takes 1020 to 1022. Its assignment finds the
+  // 255 expressions fill indices 0 to 1019; -LAB takes 1020 to 1022. Its assignment finds the
   // block full, and the deferred expression moves into the next block together with it.
   std::string text = deferredList(255);
   text.pop_back();
-  ExprFixture f(text + ",-L\n");
+  ExprFixture f(text + ",-LAB\n");
   parseList(f, 255);
   ExpressionFile& ef = f.st->expressionFile;
   ASSERT_EQ(ef.writeIndex, 1020);
@@ -110,7 +110,7 @@ TEST(ExpressionFile, AssignmentCarriedAcrossTheBlockBoundary) {
   EXPECT_EQ(ef.startIndex, 0);
   EXPECT_EQ(ef.writeIndex, 4);
 
-  SymbolRecord* l = f.symbol("L");
+  SymbolRecord* l = f.symbol("LAB");
   l->value = 7;
   l->valueKnown = true;
   f.finishPass1();
@@ -122,11 +122,11 @@ TEST(ExpressionFile, AssignmentCarriedAcrossTheBlockBoundary) {
 }
 
 TEST(ExpressionFile, ExpressionFillingAWholeBlockStaysIntact) {
-  // -L followed by 510 times +1 is exactly 1023 elements: it fills a block alone, after the
+  // -LAB followed by 510 times +1 is exactly 1023 elements: it fills a block alone, after the
   // block holding the expressions before it has been spilled.
-  std::string big = "-L";
+  std::string big = "-LAB";
   for (int i = 0; i < 510; ++i) big += "+1";
-  ExprFixture f("L+1," + big + ",L+2\n");
+  ExprFixture f("LAB+1," + big + ",LAB+2\n");
   ASSERT_FALSE(parseExpression(*f.st).evaluated);
   nextToken(*f.st);
   ASSERT_FALSE(parseExpression(*f.st).evaluated);
@@ -140,7 +140,7 @@ TEST(ExpressionFile, ExpressionFillingAWholeBlockStaysIntact) {
   nextToken(*f.st);
   ASSERT_FALSE(parseExpression(*f.st).evaluated);
 
-  SymbolRecord* l = f.symbol("L");
+  SymbolRecord* l = f.symbol("LAB");
   l->value = 100;
   l->valueKnown = true;
   f.finishPass1();
@@ -157,7 +157,7 @@ TEST(ExpressionFile, ShortWriteIsDiskFullAndPass2LosesSync) {
   parseList(f, 300);
   EXPECT_EQ(f.diagnostics(), (DiagList{{1, 0}}));
   f.st->diagnostics.count = 0;
-  f.symbol("L")->valueKnown = true;
+  f.symbol("LAB")->valueKnown = true;
   f.finishPass1();
   // Only 100 bytes reached the file: nothing of the first block can be trusted.
   for (int k = 0; k < 300; ++k) evaluateNextStoredExpression(*f.st);

@@ -13,7 +13,7 @@ TEST(PassFile, SmallStreamStaysInMemory) {
   f.finishPass1();
   EXPECT_FALSE(f.st->passFile.created);
   EXPECT_TRUE(f.temporaryFiles().empty());
-  for (int b : {2, 0x3E, 0x01, RecOrigin, 0x12, 0x34, RecOpByte, 0x06, RecEnd})
+  for (int b : {2, 0x3E, 0x01, int{RecOrigin}, 0x12, 0x34, int{RecOpByte}, 0x06, int{RecEnd}})
     EXPECT_EQ(readPassByte(*f.st), b);
 }
 
@@ -28,7 +28,9 @@ TEST(PassFile, StreamLongerThanABlockIsSpilledAndReadBackIntact) {
     EXPECT_EQ(f.st->passFile.created, spilled) << size;
     auto files = f.temporaryFiles();
     ASSERT_EQ(files.size(), spilled ? 1u : 0u);
-    if (spilled) EXPECT_EQ(files[0].rfind("z0z0z0z0.", 0), 0u) << files[0];
+    if (spilled) {
+      EXPECT_EQ(files[0].rfind("z0z0z0z0.", 0), 0u) << files[0];
+    }
     for (size_t i = 0; i < size; ++i) ASSERT_EQ(readPassByte(*f.st), byteAt(i)) << i;
     EXPECT_EQ(readPassByte(*f.st), RecEnd);
     removePassFile(*f.st);
@@ -40,7 +42,7 @@ TEST(PassFile, LongLiteralBecomesRecordsOfEightBytes) {
   ExprFixture f;
   emitLiteral(*f.st, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   f.finishPass1();
-  for (int b : {8, 1, 2, 3, 4, 5, 6, 7, 8, 2, 9, 10, RecEnd}) EXPECT_EQ(readPassByte(*f.st), b);
+  for (int b : {8, 1, 2, 3, 4, 5, 6, 7, 8, 2, 9, 10, int{RecEnd}}) EXPECT_EQ(readPassByte(*f.st), b);
 }
 
 TEST(PassFile, ShortWriteIsDiskFullAndPass2StillEnds) {

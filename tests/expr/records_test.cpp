@@ -15,7 +15,7 @@ class RecordRun : public ExprFixture {
  public:
   using ExprFixture::ExprFixture;
 
-  // Stores the expressions of the source line, all deferred on the unknown symbols L and M.
+  // Stores the expressions of the source line, all deferred on the unknown symbols LAB and MAB.
   void storeExpressions(int count) {
     for (int i = 0; i < count; ++i) {
       if (i > 0) nextToken(*st);
@@ -124,12 +124,12 @@ const HandlerCase kHandlerCases[] = {
 TEST(RecordHandlers, DeferredOperandsAreCompletedAndChecked) {
   for (const HandlerCase& c : kHandlerCases) {
     SCOPED_TRACE(testing::Message() << "type " << int{c.type} << " value " << c.values[0]);
-    RecordRun run(c.values.size() == 1 ? "L\n" : "L,M\n");
+    RecordRun run(c.values.size() == 1 ? "LAB\n" : "LAB,MAB\n");
     run.storeExpressions(static_cast<int>(c.values.size()));
     emitByte(*run.st, c.type);
     for (uint8_t b : c.payload) emitByte(*run.st, b);
-    run.setSymbol("L", c.values[0]);
-    if (c.values.size() > 1) run.setSymbol("M", c.values[1]);
+    run.setSymbol("LAB", c.values[0]);
+    if (c.values.size() > 1) run.setSymbol("MAB", c.values[1]);
     run.replay(c.counter);
     EXPECT_EQ(run.code(), c.bytes);
     EXPECT_EQ(run.diagnostics(), c.diagnostics);
@@ -186,7 +186,7 @@ TEST(RecordHandlers, SegmentSwitchesKeepEachSegmentsCounter) {
 }
 
 TEST(RecordHandlers, ValuesDiagnosticsAndUnknownTypes) {
-  RecordRun run("L\n");
+  RecordRun run("LAB\n");
   run.storeExpressions(1);
   emitWordRecord(*run.st, RecValue, 0xABCD);
   emitRecord(*run.st, RecValueExpr);
@@ -195,7 +195,7 @@ TEST(RecordHandlers, ValuesDiagnosticsAndUnknownTypes) {
   emitByte(*run.st, 200);  // negative as a signed byte: reported
   emitByte(*run.st, 50);   // passed over silently
   emitLiteral(*run.st, {0x77});
-  run.setSymbol("L", 0x55);
+  run.setSymbol("LAB", 0x55);
   run.replay();
   EXPECT_TRUE(run.st->valueShown);
   EXPECT_EQ(run.st->shownValue, 0x55);
@@ -265,7 +265,7 @@ TEST(FinishLine, SurplusTokensDrawWarning7AndAreSkipped) {
   nextToken(*f.st);  // the statement used "1"
   finishLine(*f.st);
   f.finishPass1();
-  for (int b : {RecDiag, 7, 5, RecLineEnd, RecEnd}) EXPECT_EQ(readPassByte(*f.st), b);
+  for (int b : {int{RecDiag}, 7, 5, int{RecLineEnd}, int{RecEnd}}) EXPECT_EQ(readPassByte(*f.st), b);
   EXPECT_EQ(f.st->token.code, TokNOP);
   EXPECT_EQ(f.st->columnCounter, 3) << "NOP read in column 1 to 3";
 }
