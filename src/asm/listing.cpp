@@ -23,13 +23,18 @@ constexpr std::string_view kListingDiskFull = "disk full cannot finish listing";
 constexpr std::string_view kSymbolFileDiskFull = "disk full cannot finish symbol file";
 
 // Writes one block; a short write is a full disk. The message is shown once for a run of
-// failing blocks, not once per 8192 bytes, but every later block is still tried.
+// failing blocks, not once per 8192 bytes, but every later block is still tried. A lost
+// part of a file also makes the exit status report a problem, so a script does not take
+// the cut listing for a good one.
 void writeBlock(AssemblerState& st, host::File& file, const char* data, size_t count,
                 bool& failing, std::string_view message) {
   if (count == 0) return;
   size_t written = file.write(data, count);
   if (written < count) {
-    if (!failing) st.host.console.line(message);
+    if (!failing) {
+      st.host.console.line(message);
+      ++st.diagnosticTotal;
+    }
     failing = true;
   } else {
     failing = false;
