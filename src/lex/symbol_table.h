@@ -50,6 +50,8 @@ class SymbolTable {
   std::vector<SymbolRecord*> inListingOrder();
 
  private:
+  void grow();
+
   std::deque<SymbolRecord> records_;
   std::vector<uint32_t> slots_;  // open addressing: record index + 1, 0 for an empty slot
 };
