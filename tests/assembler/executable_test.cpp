@@ -10,11 +10,6 @@
 namespace asm180::test {
 namespace {
 
-// Until the driver is in the tree the executable ends at once with this fatal error.
-#define SKIP_WITHOUT_DRIVER(result)                                      \
-  if ((result).err.find("the driver is not built yet") != std::string::npos) \
-  GTEST_SKIP() << "the driver is not in the tree yet"
-
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -27,7 +22,6 @@ TEST(AssemblerExecutable, WarningsCountAsErrorsAndGiveStatus1) {
             "\n"
             "        .END START\n");
   RunResult r = runAsm180(dir.path(), {"PROG", "-M1"});
-  SKIP_WITHOUT_DRIVER(r);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(endsWith(r.out,
                        "start assembly\n"
@@ -45,7 +39,6 @@ TEST(AssemblerExecutable, CleanProgramGivesStatus0) {
   TempDir dir;
   writeFile(dir.file("PROG.ASM"), "START:\n\n        .END\n");
   RunResult r = runAsm180(dir.path(), {"PROG", "-M1"});
-  SKIP_WITHOUT_DRIVER(r);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(endsWith(r.out, "second pass\n000003 lines assembled\n     0 Errors detected\n"))
       << r.out;
@@ -59,7 +52,6 @@ TEST(AssemblerExecutable, FatalErrorAfterSpillingLeavesNoTemporaryFile) {
   // The object file cannot be created where a directory has its name.
   ASSERT_EQ(mkdir(dir.file("PROG.OBJ").c_str(), 0755), 0);
   RunResult r = runAsm180(dir.path(), {"PROG", "-M1"});
-  SKIP_WITHOUT_DRIVER(r);
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_EQ(r.err.rfind("asm180: fatal: ", 0), 0u) << r.err;
   for (const std::string& name : listDir(dir.path()))
