@@ -1,6 +1,13 @@
 // The assembler phase through the real executable: console, exit status, files left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -56,6 +63,41 @@ TEST(AssemblerExecutable, FatalErrorAfterSpillingLeavesNoTemporaryFile) {
   EXPECT_EQ(r.err.rfind("asm180: fatal: ", 0), 0u) << r.err;
   for (const std::string& name : listDir(dir.path()))
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+std::vector<std::string> temporaryFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : listDir(dir))
+    if (name.find(".tmp") != std::string::npos) found.push_back(name);
+  return found;
+}
+
+TEST(AssemblerExecutable, InterruptRemovesTheTemporaryFiles) {
+  TempDir dir;
+  std::string source;
+  for (int i = 0; i < 1000000; ++i) source += " JP LATER\n";
+  writeFile(dir.file("PROG.ASM"), source + "LATER:\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(ASM180_EXE, ASM180_EXE, "PROG", "-M1", "-L", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Both files are made within the first few thousand lines; the run takes far longer.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (temporaryFiles(dir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  bool seen = temporaryFiles(dir.path()).size() == 2;
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(seen) << "the run never had both temporary files";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(temporaryFiles(dir.path()).empty());
 }
 
 }  // namespace
