@@ -234,6 +234,18 @@ TEST(AssemblyRunFiles, FullDiskForThePassFileIsCountedAndTheRunEnds) {
   EXPECT_TRUE(r.temporaryFiles().empty());
 }
 
+TEST(AssemblyRunFiles, ListingThatCannotBeCreatedIsCountedEvenWithoutLines) {
+  for (const char* source : {"", " NOP\n"}) {
+    DirectRun r(source);
+    r.fs.cannotCreate.push_back("PROG.LST");
+    EXPECT_EQ(r.run().diagnostics, 1u) << source;
+    EXPECT_NE(r.console.out.find("cannot open listing file on line:000001 column:0\n"),
+              std::string::npos)
+        << r.console.out;
+    EXPECT_FALSE(fileExists("PROG.LST"));
+  }
+}
+
 TEST(AssemblyRunFiles, MacroOutputIsDeletedOnlyWhenTheMacroPhaseRan) {
   {
     DirectRun r(" NOP\n", "PROG.MAC");
