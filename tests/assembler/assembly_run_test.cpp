@@ -74,6 +74,16 @@ TEST(AssemblyRun, SourceWithoutEndHasEndAddressZero) {
   EXPECT_EQ(a.object, ":03000000000000FD\r\n:00000001FF\r\n");
 }
 
+TEST(AssemblyRun, HelperReadsBothObjectFormats) {
+  for (const char* switches : {"", "+AM"}) {
+    Assembly a = assemble(" FOO\nEN: .END EN\n", switches);
+    EXPECT_EQ(a.placed, (std::vector<std::pair<uint16_t, uint8_t>>{{0, 0}, {1, 0}, {2, 0}}))
+        << a.object;
+    EXPECT_EQ(a.endAddress, 3);
+    EXPECT_EQ(a.object[0], *switches == 0 ? ':' : 'S');
+  }
+}
+
 TEST(AssemblyRun, LineEndsKeepBothPassesInStep) {
   // LF alone, empty lines, CR LF and a form feed: each line is one statement, and pass 2
   // reports the warning found there against the same line number.
