@@ -291,11 +291,10 @@ void directiveEnd(AssemblerState& st, StatementContext& ctx) {
 void directiveTitle(AssemblerState& st) {
   defineLabels(st);
   nextToken(st);
-  if (st.token.code != TokString) {
+  if (st.token.code == TokString)
+    st.listingTitle = st.token.text;
+  else
     addDiagnostic(st, MsgImproperElement, st.columnCounter);
-    return;
-  }
-  st.listingTitle = st.token.text;
   nextToken(st);
 }
 
