@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/listing.h"
 #include "asm/object_writer.h"
 #include "expr/records.h"
 #include "expr_fixture.h"
@@ -213,6 +214,35 @@ TEST(RecordHandlers, MoreThanEightBytesOnALineReachTheObjectFile) {
   EXPECT_EQ(run.code(), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(run.st->pass2Counter, 10);
   EXPECT_EQ(run.objectRecords()[0], ":0A0000000102030405060708090ABF");
+}
+
+TEST(RecordHandlers, LineEndRecordsSelectTheListingLineForms) {
+  RecordRun run("A\nB\nC\nD\n");
+  emitLiteral(*run.st, {0x3E, 0x01});
+  emitRecord(*run.st, RecLineEnd);
+  emitWordRecord(*run.st, RecValue, 0x1234);
+  emitRecord(*run.st, RecLineHidden);  // no diagnostics: the source line is skipped
+  emitRecord(*run.st, RecDiag, {20, 0});
+  emitRecord(*run.st, RecLineHidden);  // with one: listed without its code
+  emitLiteral(*run.st, {0x11, 0x22});
+  emitRecord(*run.st, RecListContHidden);  // no diagnostics: the code field is dropped
+  emitLiteral(*run.st, {0x33});
+  emitRecord(*run.st, RecListCont);
+  emitRecord(*run.st, RecLineEnd);
+  run.names.listingName = "T.LST";
+  run.st->listing.lineOnPage = 1;
+  openListing(*run.st);
+  resetSourceReader(*run.st);
+  readChar(*run.st);
+  run.replay();
+  EXPECT_FALSE(run.st->valueShown) << "a hidden line does not pass its value on";
+  closeListing(*run.st);
+  EXPECT_EQ(readFile("T.LST"),
+            "000001 0000 3E01             A\r\n"
+            "000003                       C\r\n"
+            "  *****  Warning  ***** undefined opcode\r\n"
+            "       0004 33              \r\n"
+            "000004 0005                  D\r\n");
 }
 
 struct LineEndCase {
