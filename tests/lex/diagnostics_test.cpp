@@ -4,6 +4,7 @@
 #include <string>
 
 #include "asm/diagnostics.h"
+#include "assemble.h"
 #include "lex_fixture.h"
 
 namespace asm180 {
@@ -111,6 +112,32 @@ TEST(Diagnostics, TheErrorCountStopsAtItsLargestValue) {
   reportLineDiagnostics(f.st);
   EXPECT_EQ(f.st.errorCount, 32767);
   EXPECT_EQ(f.st.diagnosticTotal, 32769u);
+}
+
+TEST(DiagnosticsRun, PassOneShownOncePassTwoAfterSecondPassBothCountedAndListed) {
+  const std::string source = " NOP\n LD A,?5\n JP UNDEF\n";
+  test::Assembly a = test::assemble(source);
+  EXPECT_EQ(a.console,
+            "start assembly\n"
+            " ***** unrecognized character--blank substituted in line      2,column=  7\n"
+            "second pass\n"
+            "undefined symbol on second pass on line:000003 column:5\n"
+            "000003 lines assembled\n"
+            "     2 Errors detected\n");
+  const std::string caret = std::string(35, ' ') + "^\r\n";
+  EXPECT_NE(a.listing.find(" LD A,?5\r\n" + caret +
+                           "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
+                           "000003"),
+            std::string::npos)
+      << a.listing;
+  EXPECT_NE(a.listing.find(" JP UNDEF\r\n" + std::string(33, ' ') + "^\r\n" +
+                           "  *****  Warning  ***** undefined symbol on second pass\r\n"),
+            std::string::npos)
+      << a.listing;
+
+  test::Assembly quiet = test::assemble(source, "-L");
+  EXPECT_EQ(quiet.console, a.console);
+  EXPECT_EQ(quiet.listing, "");
 }
 
 }  // namespace
