@@ -259,8 +259,10 @@ void shiftOrCompare(AssemblerState& st, uint8_t shift, uint8_t compare) {
   }
 }
 
+// The warning points at the bad character itself, which is still the current one (column
+// columnCounter + 1), so that the caret stands under it and one in column 1 keeps its column.
 void badCharacter(AssemblerState& st) {
-  addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter);
+  addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter + 1u);
   st.token.text.clear();
   st.token.code = TokBlank;
   readChar(st);

@@ -74,6 +74,16 @@ TEST(AssemblyRun, SourceWithoutEndHasEndAddressZero) {
   EXPECT_EQ(a.object, ":03000000000000FD\r\n:00000001FF\r\n");
 }
 
+TEST(AssemblyRun, HelperReadsBothObjectFormats) {
+  for (const char* switches : {"", "+AM"}) {
+    Assembly a = assemble(" FOO\nEN: .END EN\n", switches);
+    EXPECT_EQ(a.placed, (std::vector<std::pair<uint16_t, uint8_t>>{{0, 0}, {1, 0}, {2, 0}}))
+        << a.object;
+    EXPECT_EQ(a.endAddress, 3);
+    EXPECT_EQ(a.object[0], *switches == 0 ? ':' : 'S');
+  }
+}
+
 TEST(AssemblyRun, LineEndsKeepBothPassesInStep) {
   // LF alone, empty lines, CR LF and a form feed: each line is one statement, and pass 2
   // reports the warning found there against the same line number.
@@ -232,6 +242,18 @@ TEST(AssemblyRunFiles, FullDiskForThePassFileIsCountedAndTheRunEnds) {
   EXPECT_GE(result.diagnostics, 1u);
   EXPECT_NE(r.console.out.find("disk full"), std::string::npos) << r.console.out;
   EXPECT_TRUE(r.temporaryFiles().empty());
+}
+
+TEST(AssemblyRunFiles, ListingThatCannotBeCreatedIsCountedEvenWithoutLines) {
+  for (const char* source : {"", " NOP\n"}) {
+    DirectRun r(source);
+    r.fs.cannotCreate.push_back("PROG.LST");
+    EXPECT_EQ(r.run().diagnostics, 1u) << source;
+    EXPECT_NE(r.console.out.find("cannot open listing file on line:000001 column:0\n"),
+              std::string::npos)
+        << r.console.out;
+    EXPECT_FALSE(fileExists("PROG.LST"));
+  }
 }
 
 TEST(AssemblyRunFiles, MacroOutputIsDeletedOnlyWhenTheMacroPhaseRan) {

@@ -41,7 +41,8 @@ TEST_P(LexerCases, GiveTokensAndDiagnostics) {
 }
 
 // Columns: a token starts at columnCounter + 1; a diagnostic of the lexer carries
-// columnCounter as it stands when the problem is seen.
+// columnCounter as it stands when the problem is seen, except that an unrecognized
+// character is reported at its own column.
 INSTANTIATE_TEST_SUITE_P(
     Statements, LexerCases,
     ::testing::Values(
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"LABEL: LD A,0FFH ; load\n",
                 "LABEL:@1 _@7 LD/121@8 _@10 A/68@11 ,@12 n255@13 _@17 _@18 $@16 EOF@1", ""},
         LexCase{"ABCDEFGHIJ ABCDEFGHXX\n", "ABCDEFGH/67@1 _@11 ABCDEFGH/67@12 $@22 EOF@1", ""},
-        LexCase{"LABEL : NOP\n", "LABEL/67@1 _@6 _@7 NOP/127@9 $@12 EOF@1", "30@6"},
+        LexCase{"LABEL : NOP\n", "LABEL/67@1 _@6 _@7 NOP/127@9 $@12 EOF@1", "30@7"},
         LexCase{"A: B:C:\n", "A:@1 _@3 B:@4 C:@6 $@8 EOF@1", ""},
         LexCase{"ABCDEFGHIJ: X\n", "ABCDEFGH:@1 _@12 X/67@13 $@14 EOF@1", ""},
         LexCase{"b'101 BC B\n", "n5@1 _@6 BC/77@7 _@9 B/70@10 $@11 EOF@1", ""},
@@ -103,11 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     BadCharactersAndComments, LexerCases,
     ::testing::Values(
-        LexCase{std::string("\0?X\n", 4), "_@1 _@2 X/67@3 $@4 EOF@1", "30@0 30@1"},
-        LexCase{std::string("; a\0B\n", 6), "_@1 _@1 B/70@2 $@3 EOF@1", "30@0"},
-        LexCase{"\x80\xFF A", "_@1 _@2 A/68@4 EOF@5", "30@0 30@1"},
+        LexCase{std::string("\0?X\n", 4), "_@1 _@2 X/67@3 $@4 EOF@1", "30@1 30@2"},
+        LexCase{std::string("; a\0B\n", 6), "_@1 _@1 B/70@2 $@3 EOF@1", "30@1"},
+        LexCase{"\x80\xFF A", "_@1 _@2 A/68@4 EOF@5", "30@1 30@2"},
         LexCase{"!:\\`{}\x7F", "_@1 _@2 _@3 _@4 _@5 _@6 _@7 EOF@8",
-                "30@0 30@1 30@2 30@3 30@4 30@5 30@6"},
+                "30@1 30@2 30@3 30@4 30@5 30@6 30@7"},
         LexCase{"NOP;x\tyz\n", "NOP/127@1 _@4 $@2 EOF@1", ""},
         LexCase{"A ;c\n", "A/68@1 _@2 _@3 $@3 EOF@1", ""},
         LexCase{";c\n", "_@1 $@1 EOF@1", ""},
