@@ -26,6 +26,13 @@ ExprResult parseOperand(AssemblerState& st, StatementContext& ctx) {
   return r;
 }
 
+// Drops the rest of the statement. The line end itself stays for the end-of-statement step:
+// passing over it would take the next line into this statement and put the listing out of
+// step with the source.
+void discardRestOfStatement(AssemblerState& st) {
+  if (st.token.code != TokEndOfLine && st.token.code != TokEndOfFile) skipToEndOfLine(st);
+}
+
 void advance(AssemblerState& st, uint16_t count) {
   st.LocationCounter = static_cast<uint16_t>(st.LocationCounter + count);
 }
@@ -149,7 +156,7 @@ void directiveNamedEquate(AssemblerState& st, StatementContext& ctx, bool redefi
   nextToken(st);
   if (st.token.code != TokSymbol && st.token.code != TokIdentifier) {
     addDiagnostic(st, MsgRedefineNotAllowed, st.columnCounter);
-    skipToEndOfLine(st);
+    discardRestOfStatement(st);
     return;
   }
   addPendingLabel(st);
@@ -162,7 +169,7 @@ void directiveOpdef(AssemblerState& st) {
   nextToken(st);
   if (st.token.code != TokIdentifier || st.token.symbol == nullptr) {
     addDiagnostic(st, MsgRedefineNotAllowed, st.columnCounter);
-    skipToEndOfLine(st);
+    discardRestOfStatement(st);
     return;
   }
   SymbolRecord* alias = st.token.symbol;
@@ -291,11 +298,14 @@ void directiveEnd(AssemblerState& st, StatementContext& ctx) {
 void directiveTitle(AssemblerState& st) {
   defineLabels(st);
   nextToken(st);
-  if (st.token.code == TokString)
+  if (st.token.code == TokString) {
     st.listingTitle = st.token.text;
-  else
-    addDiagnostic(st, MsgImproperElement, st.columnCounter);
-  nextToken(st);
+    nextToken(st);
+    return;
+  }
+  addDiagnostic(st, MsgImproperElement, st.columnCounter);
+  // The improper operand is passed over, but never the line end.
+  if (st.token.code != TokEndOfLine && st.token.code != TokEndOfFile) nextToken(st);
 }
 
 void directiveAlign(AssemblerState& st) {
@@ -313,7 +323,7 @@ void undefinedOpcode(AssemblerState& st) {
   advance(st, 3);
   emitLiteral(st, {0, 0, 0});
   addDiagnostic(st, MsgUndefinedOpcode, st.columnCounter);
-  skipToEndOfLine(st);
+  discardRestOfStatement(st);
 }
 
 }  // namespace
@@ -321,7 +331,7 @@ void undefinedOpcode(AssemblerState& st) {
 void dispatchDirective(AssemblerState& st, StatementContext& ctx) {
   switch (st.token.code) {
     case TokDirNull:
-      skipToEndOfLine(st);
+      discardRestOfStatement(st);
       defineLabels(st);
       return;
     case TokDirOpdef:

@@ -136,6 +136,10 @@ const DirectiveCase kOtherCases[] = {
     // The line end closes the text: the next line is a statement of its own.
     {" .COMMAND +X\n .DB 1\n", "0000: 01", "1:43:12"},
     {" .COMMAND\n .DB 1\n", "0000: 01", ""},
+    // A missing operand never takes the next line into the statement.
+    {" .EQU\n .DB 1\n", "0000: 01", "1:27:6"},
+    {" .OPDEF\n .DB 1\n", "0000: 01", "1:27:8"},
+    {" .TITLE\n .DB 1\n", "0000: 01", "1:17:8"},
     {"", "", ""},
 };
 
