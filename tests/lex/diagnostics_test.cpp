@@ -1,9 +1,10 @@
+#include "asm/diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "asm/diagnostics.h"
 #include "assemble.h"
 #include "lex_fixture.h"
 
@@ -36,7 +37,8 @@ TEST(Diagnostics, NumberAndColumnAreTakenModulo256) {
 }
 
 TEST(Diagnostics, MessageTableSeverities) {
-  const std::set<unsigned> errors = {1, 2, 3, 14, 21, 26, 29, 31, 32, 33, 34, 35, 39, 42, 43, 44, 46};
+  const std::set<unsigned> errors = {1,  2,  3,  14, 21, 26, 29, 31, 32,
+                                     33, 34, 35, 39, 42, 43, 44, 46};
   for (unsigned n = 1; n <= 56; ++n) {
     std::string_view text = MessageTable[n];
     ASSERT_GE(text.size(), 2u) << n;
@@ -81,9 +83,10 @@ TEST(Diagnostics, PassTwoCountsShowsOnlyNewOnesAndListsCaretAndBanner) {
             "exprlist lost sync--assembler failure on line:000012 column:3\n");
   // Column 9 puts the caret at position 38, under the ninth source character.
   EXPECT_EQ(listed(f.st),
-            std::string(37, ' ') + "^\r\n"
-            "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
-            "  *****  Warning  ***** undefined symbol on second pass\r\n" +
+            std::string(37, ' ') +
+                "^\r\n"
+                "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
+                "  *****  Warning  ***** undefined symbol on second pass\r\n" +
                 std::string(31, ' ') + "^\r\n" +
                 "  ******  Error  ****** exprlist lost sync--assembler failure\r\n");
   EXPECT_EQ(f.st.errorCount, 3);

@@ -27,7 +27,8 @@ TEST(KeywordStatements, OperatorWordsMnemonicsAndConditions) {
       // Between operands they are operators.
       {" LD A,6 AND 3\n LD A,6 OR 1\n LD A,6 XOR 5\n", "3E 02 3E 07 3E 03", {}},
       {" LD A,7 MOD 4\n LD A,1 SHL 3\n LD A,80H SHR 4\n LD A,NOT 0FFFEH\n",
-       "3E 03 3E 08 3E 08 3E 01", {}},
+       "3E 03 3E 08 3E 08 3E 01",
+       {}},
       // MOD, SHL, SHR and NOT are no mnemonics.
       {" MOD A\n", "00 00 00", {{1, 20, 4}}},
       // A label XOR is accepted and from then on XOR is that label.
