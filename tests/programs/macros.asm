@@ -4,7 +4,7 @@
 ;
 ; Results: 9000H  sum of the bytes of SQTABLE, the squares of 0 to 15 (word)
 ;          9002H  1 doubled by eight unrolled ADD HL,HL (word)
-;          9004H  the bytes at COUNTED: the count and the items
+;          9004H  the bytes from COUNTED to TAGEND: the count, the items and a name
 ;          port 6 the text written by outc
 
 include(macros.inc)
@@ -29,7 +29,7 @@ repeat(8,`        ADD     HL,HL')
 
         LD      HL,COUNTED
         LD      DE,9004H
-        LD      BC,NAME-COUNTED
+        LD      BC,TAGEND-COUNTED
         LDIR
 
         outc 'M'
@@ -44,6 +44,7 @@ SQTABLE:
 squares(0,16)
 SQEND:
 COUNTED:
-counted(10,20,30,40,50)
+withcount(10,20,30,40,50)
 NAME:
 tag
+TAGEND:
