@@ -132,6 +132,9 @@ const DirectiveCase kOtherCases[] = {
     {"\t.COMMAND\t+X\n", "", "1:43:12"},
     {" .COMMAND +M5\n", "", "1:46:13"},
     {" .COMMAND +X ; +Y\n", "", "1:43:12"},
+    {" .COMMAND +T\n", "", "1:43:12"},
+    {" .COMMAND PROG\n", "", "1:32:16"},
+    {" .COMMAND OUT: +X\n", "", "1:43:17"},
     {"LBL: .COMMAND +X\n .DW LBL\n", "0000: 00 00", "1:43:16"},
     // The line end closes the text: the next line is a statement of its own.
     {" .COMMAND +X\n .DB 1\n", "0000: 01", "1:43:12"},
