@@ -26,9 +26,8 @@ TEST(ObjectExecutable, SegmentFilesHaveUpperCaseNamesWhateverTheSourceName) {
   writeFile(dir.file("prog.asm"), kSegments);
   RunResult r = runAsm180(dir.path(), {"prog", "-M1", "-O", "+AM"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(listDir(dir.path()),
-            (std::vector<std::string>{"CODE.SEG", "DATA.SEG", "RAMSEG.SEG", "prog.asm",
-                                      "prog.lst"}));
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"CODE.SEG", "DATA.SEG", "RAMSEG.SEG",
+                                                           "prog.asm", "prog.lst"}));
   EXPECT_EQ(readFile(dir.file("CODE.SEG")), "\r\nS10500003E01BB\r\nS9030000FC\r\n");
   EXPECT_EQ(readFile(dir.file("RAMSEG.SEG")), "\r\nS1048000017A\r\nS9030000FC\r\n");
   EXPECT_EQ(readFile(dir.file("DATA.SEG")), "\r\nS10540000002B8\r\nS9030000FC\r\n");
