@@ -123,8 +123,8 @@ int main() {
     }
   }
   for (int k = 0; k < kSizes; ++k)
-    std::printf("%7zu labels: enter %6.1f ns/label, look up %6.1f ns/label, both %6.1f\n",
-                sizes[k], best[k].enterNs, best[k].lookupNs, best[k].enterNs + best[k].lookupNs);
+    std::printf("%7zu labels: enter %6.1f ns/label, look up %6.1f ns/label, both %6.1f\n", sizes[k],
+                best[k].enterNs, best[k].lookupNs, best[k].enterNs + best[k].lookupNs);
   std::printf("ratio 100000/10000: enter %.2f, look up %.2f, both %.2f\n",
               best[2].enterNs / best[1].enterNs, best[2].lookupNs / best[1].lookupNs,
               (best[2].enterNs + best[2].lookupNs) / (best[1].enterNs + best[1].lookupNs));

@@ -25,8 +25,8 @@ TEST(LexerBadInput, ControlAndHighBytesBecomeBlanks) {
 }
 
 TEST(LexerBadInput, LinesOfThousandsOfCharacters) {
-  std::string source = std::string(6000, 'L') + ": NOP ;" + std::string(7000, 'x') + "\n" +
-                       " JP LLLLLLLLL\n";
+  std::string source =
+      std::string(6000, 'L') + ": NOP ;" + std::string(7000, 'x') + "\n" + " JP LLLLLLLLL\n";
   test::Assembly a = test::assemble(source);
   EXPECT_EQ(test::hexBytes(a.bytes), "00 C3 00 00");
   EXPECT_TRUE(a.diagnostics.empty());
