@@ -35,7 +35,7 @@ TEST(MacroOutputFile, NotesStandUnderTheirLineAndTheLastLineKeepsNone) {
 }
 
 TEST(MacroOutputFile, NoteForALineEndReadInsideAnArgumentListComesFirst) {
-  MacroRun run = runMacro("define(f,<$1>)\x04f(\n y)\n");
+  MacroRun run = runMacro("define(f,<$1>)\x04" "f(\n y)\n");
   EXPECT_EQ(run.output, " \r\n^illegal character found in source--blank substituted<y>\n");
 }
 
