@@ -210,6 +210,9 @@ class MacroProcessor {
 
   // Lexer (macro_lexer.cpp).
   void readToken(MacroToken& token);
+  // Copies to the output, straight from the current text, the tokens ahead that the main loop
+  // would write unchanged; stops before anything that needs the token path.
+  void passThrough();
   void resetClassTables();
   void report(uint8_t code) { output.reportMacroError(code, output.nextColumn()); }
 
