@@ -182,7 +182,7 @@ void MacroProcessor::passThrough() {
     const uint8_t* q = p + 1;
     switch (lexClass[c]) {
       case kClassText:
-        while (runClass[*q] != 0 && *q != kEndMarker) ++q;
+        while (runClass[*q] != 0) ++q;  // the end marker never continues a run
         break;
       case kClassBlank:
         while (*q == ' ' || *q == '\t') ++q;
@@ -191,6 +191,7 @@ void MacroProcessor::passThrough() {
         while (nameClass[*q] != 0) ++q;
         size_t length = static_cast<size_t>(q - p);
         if (length > kMacroNameMax) length = kMacroNameMax;
+        if (!table.mayBeDefined(length, fold(p[0]), fold(p[length - 1]))) break;
         char name[kMacroNameMax];
         for (size_t i = 0; i < length; ++i) name[i] = static_cast<char>(fold(p[i]));
         if (table.lookupMacro(std::string_view(name, length)) != nullptr) goto stop;
