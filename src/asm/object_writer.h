@@ -23,6 +23,9 @@ struct ObjectWriter {
   // Records are collected here and written in blocks, never a record in pieces.
   std::string buffer;
   std::string fileName;  // name of the current object file
+  // Set in pass 1 by an .END whose address is known only in pass 2: its line shows the value,
+  // and the end record takes it from there.
+  bool endAddressDeferred = false;
 };
 
 // The segment file of a segment name: CODE.SEG for ".CODE".

@@ -13,8 +13,12 @@ namespace asm180 {
 
 namespace {
 
-uint8_t code(const AssemblerState& st) { return st.token.code; }
-uint8_t low(int16_t value) { return static_cast<uint8_t>(static_cast<uint16_t>(value)); }
+uint8_t code(const AssemblerState& st) {
+  return st.token.code;
+}
+uint8_t low(int16_t value) {
+  return static_cast<uint8_t>(static_cast<uint16_t>(value));
+}
 
 // JR and DJNZ: the target is parsed from the current token; the distance counts from the
 // address after the instruction.

@@ -38,12 +38,12 @@ enum class Family : uint8_t {
 // mnemonic lacks ("none"), which the families test for.
 struct InstructionEntry {
   Family family = Family::None;
-  uint8_t base = 0;         // fixed opcode, register base, rotate or bit base, JP/CALL opcode,
-                            // PUSH/POP index opcode
-  uint8_t immediate = 0;    // opcode of the n form
-  uint8_t indirect = 0;     // opcode of the (HL) form; JP (HL)
-  uint8_t pair = 0;         // pair base; conditional base of JP/CALL
-  uint8_t pairPrefix = 0;   // ED before the pair forms of ADC and SBC
+  uint8_t base = 0;        // fixed opcode, register base, rotate or bit base, JP/CALL opcode,
+                           // PUSH/POP index opcode
+  uint8_t immediate = 0;   // opcode of the n form
+  uint8_t indirect = 0;    // opcode of the (HL) form; JP (HL)
+  uint8_t pair = 0;        // pair base; conditional base of JP/CALL
+  uint8_t pairPrefix = 0;  // ED before the pair forms of ADC and SBC
 };
 
 // The row for a mnemonic's token code; Family::None for every other code.
@@ -53,8 +53,7 @@ InstructionEntry instructionEntry(uint8_t code);
 void encodeLoad(AssemblerState& st, StatementContext& ctx);
 void encodeExchange(AssemblerState& st, StatementContext& ctx);
 void encodePushPop(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
-void encodeAccumulatorArith(AssemblerState& st, StatementContext& ctx,
-                            const InstructionEntry& e);
+void encodeAccumulatorArith(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
 void encodeSingleOperand(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
 void encodeRotate(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
 void encodeBitOp(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);

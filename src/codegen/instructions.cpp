@@ -20,107 +20,95 @@ constexpr uint8_t kLastMnemonic = TokInstrXor;
 
 using F = Family;
 
-constexpr std::array<InstructionEntry, kLastMnemonic - kFirstMnemonic + 1> kDispatchTable = [] {
-  std::array<InstructionEntry, kLastMnemonic - kFirstMnemonic + 1> t{};
-  auto set = [&t](uint8_t code, InstructionEntry e) { t[code - kFirstMnemonic] = e; };
-  auto fixed = [&set](uint8_t code, uint8_t opcode) { set(code, {F::Implied, opcode}); };
-  auto ed = [&set](uint8_t code, uint8_t opcode) { set(code, {F::EdImplied, opcode}); };
+// By token code from TokADC (92) to TokInstrXor (168). The parameters, in the order of
+// InstructionEntry: base, immediate, indirect, pair, pairPrefix.
+constexpr std::array<InstructionEntry, kLastMnemonic - kFirstMnemonic + 1> kDispatchTable = {{
+    {F::AccumulatorArith, 0x88, 0xCE, 0x8E, 0x4A, 0xED},  // ADC 92
+    {F::AccumulatorArith, 0x80, 0xC6, 0x86, 0x09, 0x00},  // ADD 93
+    {F::SingleOperand, 0xA0, 0xE6, 0xA6, 0},              // AND 94
+    {F::BitOp, 0x40},                                     // BIT 95
+    {F::JumpCall, 0xCD, 0, 0x00, 0xC4},                   // CALL 96
+    {F::Implied, 0x3F},                                   // CCF 97
+    {F::SingleOperand, 0xB8, 0xFE, 0xBE, 0},              // CP 98
+    {F::EdImplied, 0xA9},                                 // CPD 99
+    {F::EdImplied, 0xB9},                                 // CPDR 100
+    {F::EdImplied, 0xA1},                                 // CPI 101
+    {F::EdImplied, 0xB1},                                 // CPIR 102
+    {F::Implied, 0x2F},                                   // CPL 103
+    {F::Implied, 0x27},                                   // DAA 104
+    {F::SingleOperand, 0x05, 0, 0x35, 0x0B},              // DEC 105
+    {F::Implied, 0xF3},                                   // DI 106
+    {F::Djnz},                                            // DJNZ 107
+    {F::Implied, 0xFB},                                   // EI 108
+    {F::Exchange},                                        // EX 109
+    {F::Implied, 0xD9},                                   // EXX 110
+    {F::Implied, 0x76},                                   // HALT 111
+    {F::InterruptMode},                                   // IM 112
+    {F::In},                                              // IN 113
+    {F::SingleOperand, 0x04, 0, 0x34, 0x03},              // INC 114
+    {F::EdImplied, 0xAA},                                 // IND 115
+    {F::EdImplied, 0xBA},                                 // INDR 116
+    {F::EdImplied, 0xA2},                                 // INI 117
+    {F::EdImplied, 0xB2},                                 // INIR 118
+    {F::JumpCall, 0xC3, 0, 0xE9, 0xC2},                   // JP 119
+    {F::RelativeJump},                                    // JR 120
+    {F::Load},                                            // LD 121
+    {F::EdImplied, 0xA8},                                 // LDD 122
+    {F::EdImplied, 0xB8},                                 // LDDR 123
+    {F::EdImplied, 0xA0},                                 // LDI 124
+    {F::EdImplied, 0xB0},                                 // LDIR 125
+    {F::EdImplied, 0x44},                                 // NEG 126
+    {F::Implied, 0x00},                                   // NOP 127
+    {F::SingleOperand, 0xB0, 0xF6, 0xB6, 0},              // OR 128
+    {F::EdImplied, 0xBB},                                 // OTDR 129
+    {F::EdImplied, 0xB3},                                 // OTIR 130
+    {F::Out},                                             // OUT 131
+    {F::EdImplied, 0xAB},                                 // OUTD 132
+    {F::EdImplied, 0xA3},                                 // OUTI 133
+    {F::PushPop, 0xE1, 0, 0, 0xC1},                       // POP 134
+    {F::PushPop, 0xE5, 0, 0, 0xC5},                       // PUSH 135
+    {F::BitOp, 0x80},                                     // RES 136
+    {F::Return},                                          // RET 137
+    {F::EdImplied, 0x4D},                                 // RETI 138
+    {F::EdImplied, 0x45},                                 // RETN 139
+    {F::Rotate, 0x10},                                    // RL 140
+    {F::Implied, 0x17},                                   // RLA 141
+    {F::Rotate, 0x00},                                    // RLC 142
+    {F::Implied, 0x07},                                   // RLCA 143
+    {F::EdImplied, 0x6F},                                 // RLD 144
+    {F::Rotate, 0x18},                                    // RR 145
+    {F::Implied, 0x1F},                                   // RRA 146
+    {F::Rotate, 0x08},                                    // RRC 147
+    {F::Implied, 0x0F},                                   // RRCA 148
+    {F::EdImplied, 0x67},                                 // RRD 149
+    {F::Restart},                                         // RST 150
+    {F::AccumulatorArith, 0x98, 0xDE, 0x9E, 0x42, 0xED},  // SBC 151
+    {F::Implied, 0x37},                                   // SCF 152
+    {F::BitOp, 0xC0},                                     // SET 153
+    {F::Rotate, 0x20},                                    // SLA 154
+    {F::Rotate, 0x28},                                    // SRA 155
+    {F::Rotate, 0x38},                                    // SRL 156
+    {F::SingleOperand, 0x90, 0xD6, 0x96, 0},              // SUB 157
+    {F::EdImplied, 0x76},                                 // SLP 158
+    {F::Mlt},                                             // MLT 159
+    {F::In0},                                             // IN0 160
+    {F::Out0},                                            // OUT0 161
+    {F::EdImplied, 0x83},                                 // OTIM 162
+    {F::EdImplied, 0x93},                                 // OTIMR 163
+    {F::EdImplied, 0x8B},                                 // OTDM 164
+    {F::EdImplied, 0x9B},                                 // OTDMR 165
+    {F::Tstio},                                           // TSTIO 166
+    {F::Tst},                                             // TST 167
+    {F::SingleOperand, 0xA8, 0xEE, 0xAE, 0},              // XOR 168
+}};
 
-  fixed(TokCCF, 0x3F);
-  fixed(TokCPL, 0x2F);
-  fixed(TokDAA, 0x27);
-  fixed(TokDI, 0xF3);
-  fixed(TokEI, 0xFB);
-  fixed(TokEXX, 0xD9);
-  fixed(TokHALT, 0x76);
-  fixed(TokNOP, 0x00);
-  fixed(TokRLA, 0x17);
-  fixed(TokRLCA, 0x07);
-  fixed(TokRRA, 0x1F);
-  fixed(TokRRCA, 0x0F);
-  fixed(TokSCF, 0x37);
-
-  ed(TokCPD, 0xA9);
-  ed(TokCPDR, 0xB9);
-  ed(TokCPI, 0xA1);
-  ed(TokCPIR, 0xB1);
-  ed(TokIND, 0xAA);
-  ed(TokINDR, 0xBA);
-  ed(TokINI, 0xA2);
-  ed(TokINIR, 0xB2);
-  ed(TokLDD, 0xA8);
-  ed(TokLDDR, 0xB8);
-  ed(TokLDI, 0xA0);
-  ed(TokLDIR, 0xB0);
-  ed(TokNEG, 0x44);
-  ed(TokOTDR, 0xBB);
-  ed(TokOTIR, 0xB3);
-  ed(TokOUTD, 0xAB);
-  ed(TokOUTI, 0xA3);
-  ed(TokRETI, 0x4D);
-  ed(TokRETN, 0x45);
-  ed(TokRLD, 0x6F);
-  ed(TokRRD, 0x67);
-  ed(TokSLP, 0x76);
-  ed(TokOTIM, 0x83);
-  ed(TokOTIMR, 0x93);
-  ed(TokOTDM, 0x8B);
-  ed(TokOTDMR, 0x9B);
-
-  set(TokLD, {F::Load});
-  set(TokEX, {F::Exchange});
-  // base: index opcode; pair: pair base.
-  set(TokPOP, {F::PushPop, 0xE1, 0, 0, 0xC1});
-  set(TokPUSH, {F::PushPop, 0xE5, 0, 0, 0xC5});
-
-  // register base, immediate opcode, (HL) opcode, pair base, pair prefix.
-  set(TokADD, {F::AccumulatorArith, 0x80, 0xC6, 0x86, 0x09, 0x00});
-  set(TokADC, {F::AccumulatorArith, 0x88, 0xCE, 0x8E, 0x4A, 0xED});
-  set(TokSBC, {F::AccumulatorArith, 0x98, 0xDE, 0x9E, 0x42, 0xED});
-  set(TokSUB, {F::SingleOperand, 0x90, 0xD6, 0x96, 0});
-  set(TokInstrAnd, {F::SingleOperand, 0xA0, 0xE6, 0xA6, 0});
-  set(TokInstrXor, {F::SingleOperand, 0xA8, 0xEE, 0xAE, 0});
-  set(TokInstrOr, {F::SingleOperand, 0xB0, 0xF6, 0xB6, 0});
-  set(TokCP, {F::SingleOperand, 0xB8, 0xFE, 0xBE, 0});
-  set(TokINC, {F::SingleOperand, 0x04, 0, 0x34, 0x03});
-  set(TokDEC, {F::SingleOperand, 0x05, 0, 0x35, 0x0B});
-
-  set(TokRLC, {F::Rotate, 0x00});
-  set(TokRRC, {F::Rotate, 0x08});
-  set(TokRL, {F::Rotate, 0x10});
-  set(TokRR, {F::Rotate, 0x18});
-  set(TokSLA, {F::Rotate, 0x20});
-  set(TokSRA, {F::Rotate, 0x28});
-  set(TokSRL, {F::Rotate, 0x38});
-
-  set(TokBIT, {F::BitOp, 0x40});
-  set(TokRES, {F::BitOp, 0x80});
-  set(TokSET, {F::BitOp, 0xC0});
-
-  // unconditional opcode, -, indirect opcode, conditional base.
-  set(TokJP, {F::JumpCall, 0xC3, 0, 0xE9, 0xC2});
-  set(TokCALL, {F::JumpCall, 0xCD, 0, 0x00, 0xC4});
-
-  set(TokJR, {F::RelativeJump});
-  set(TokDJNZ, {F::Djnz});
-  set(TokRET, {F::Return});
-  set(TokRST, {F::Restart});
-  set(TokIM, {F::InterruptMode});
-  set(TokIN, {F::In});
-  set(TokOUT, {F::Out});
-  set(TokIN0, {F::In0});
-  set(TokOUT0, {F::Out0});
-  set(TokTSTIO, {F::Tstio});
-  set(TokTST, {F::Tst});
-  set(TokMLT, {F::Mlt});
-  return t;
-}();
-
-static_assert([] {
-  for (const InstructionEntry& e : kDispatchTable)
-    if (e.family == F::None) return false;
-  return true;
-}(), "every mnemonic code has an encoder");
+static_assert(
+    [] {
+      for (const InstructionEntry& e : kDispatchTable)
+        if (e.family == F::None) return false;
+      return true;
+    }(),
+    "every mnemonic code has an encoder");
 
 }  // namespace
 

@@ -13,11 +13,15 @@ namespace asm180 {
 
 namespace {
 
-uint8_t low(int16_t value) { return static_cast<uint8_t>(static_cast<uint16_t>(value)); }
+uint8_t low(int16_t value) {
+  return static_cast<uint8_t>(static_cast<uint16_t>(value));
+}
 uint8_t pairOpcode(uint8_t base, uint8_t code) {
   return static_cast<uint8_t>(base + 16 * pairNumber(code));
 }
-uint8_t code(const AssemblerState& st) { return st.token.code; }
+uint8_t code(const AssemblerState& st) {
+  return st.token.code;
+}
 
 // A prefix, an opcode and a displacement in one record: known, or record 39.
 void emitPrefixDisp(AssemblerState& st, const StatementContext& ctx, uint8_t opcode,
@@ -36,8 +40,7 @@ void emitPrefixDisp(AssemblerState& st, const StatementContext& ctx, uint8_t opc
 void loadToIndexed(AssemblerState& st, StatementContext& ctx, uint8_t dispColumn) {
   const uint8_t prefix = ctx.indexPrefix;
   if (isReg8(code(st))) {
-    emitIndexedOp(st, ctx, static_cast<uint8_t>(0x70 + reg8Number(code(st))), prefix,
-                  dispColumn);
+    emitIndexedOp(st, ctx, static_cast<uint8_t>(0x70 + reg8Number(code(st))), prefix, dispColumn);
     nextToken(st);
     return;
   }
@@ -292,8 +295,7 @@ void encodePushPop(AssemblerState& st, StatementContext&, const InstructionEntry
   nextToken(st);
 }
 
-void encodeAccumulatorArith(AssemblerState& st, StatementContext& ctx,
-                            const InstructionEntry& e) {
+void encodeAccumulatorArith(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e) {
   beginInstruction(st);
   const uint8_t c = code(st);
   if (c == TokA) {

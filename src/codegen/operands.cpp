@@ -1,9 +1,10 @@
 // The steps every encoder shares: punctuation checks and the writers of an opcode with its
 // immediate, displacement or word operand, known now or deferred to pass 2.
+#include "codegen/operands.h"
+
 #include <cstdint>
 
 #include "asm/assembler_state.h"
-#include "codegen/operands.h"
 #include "codegen/statement.h"
 #include "expr/expression.h"
 #include "expr/pass_file.h"
@@ -13,7 +14,9 @@ namespace asm180 {
 
 namespace {
 
-uint8_t lowByte(int16_t value) { return static_cast<uint8_t>(static_cast<uint16_t>(value)); }
+uint8_t lowByte(int16_t value) {
+  return static_cast<uint8_t>(static_cast<uint16_t>(value));
+}
 uint8_t highByte(int16_t value) {
   return static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
 }
@@ -50,7 +53,9 @@ void emitCode(AssemblerState& st, std::initializer_list<uint8_t> bytes) {
   advanceLocation(st, static_cast<uint16_t>(bytes.size()));
 }
 
-void warn(AssemblerState& st, Message message) { addDiagnostic(st, message, st.columnCounter); }
+void warn(AssemblerState& st, Message message) {
+  addDiagnostic(st, message, st.columnCounter);
+}
 
 void expectComma(AssemblerState& st) {
   nextToken(st);
@@ -73,8 +78,8 @@ void emitOpcode(AssemblerState& st, uint8_t opcode, uint8_t prefix) {
   advanceLocation(st, 1);
 }
 
-void emitImmediateByteOp(AssemblerState& st, StatementContext& ctx, uint8_t opcode,
-                         uint8_t prefix, uint8_t column) {
+void emitImmediateByteOp(AssemblerState& st, StatementContext& ctx, uint8_t opcode, uint8_t prefix,
+                         uint8_t column) {
   emitByteOperand(st, ctx, opcode, prefix, RecOpByte, -128, 255, MsgRangeByte, column);
 }
 

@@ -23,43 +23,51 @@ struct RegisterInfo {
   uint8_t prefix = 0;     // 0xDD or 0xFD for IX and IY
 };
 
-constexpr std::array<RegisterInfo, 24> kRegisterTable = [] {
-  std::array<RegisterInfo, 24> t{};
-  auto at = [&t](uint8_t code) -> RegisterInfo& { return t[code - TokA]; };
-  at(TokB).reg8 = 0;
-  at(TokC).reg8 = 1;
-  at(TokC).condition = 3;
-  at(TokD).reg8 = 2;
-  at(TokE).reg8 = 3;
-  at(TokH).reg8 = 4;
-  at(TokL).reg8 = 5;
-  at(TokA).reg8 = 7;
-  at(TokBC).pair = at(TokBC).stackPair = 0;
-  at(TokDE).pair = at(TokDE).stackPair = 1;
-  at(TokHL).pair = at(TokHL).stackPair = 2;
-  at(TokSP).pair = 3;
-  at(TokAF).stackPair = 3;
-  at(TokIX).prefix = 0xDD;
-  at(TokIY).prefix = 0xFD;
-  at(TokNZ).condition = 0;
-  at(TokZ).condition = 1;
-  at(TokNC).condition = 2;
-  at(TokPO).condition = 4;
-  at(TokPE).condition = 5;
-  at(TokP).condition = 6;
-  at(TokM).condition = 7;
-  return t;
-}();
+// By token code from TokA (68) to TokI (91): reg8, pair, stackPair, condition, prefix.
+constexpr std::array<RegisterInfo, 24> kRegisterTable = {{
+    {7, -1, -1, -1, 0},      // A
+    {-1, -1, 3, -1, 0},      // AF
+    {0, -1, -1, -1, 0},      // B
+    {1, -1, -1, 3, 0},       // C
+    {2, -1, -1, -1, 0},      // D
+    {3, -1, -1, -1, 0},      // E
+    {4, -1, -1, -1, 0},      // H
+    {5, -1, -1, -1, 0},      // L
+    {-1, 2, 2, -1, 0},       // HL
+    {-1, 0, 0, -1, 0},       // BC
+    {-1, 1, 1, -1, 0},       // DE
+    {-1, -1, -1, -1, 0xDD},  // IX
+    {-1, -1, -1, -1, 0xFD},  // IY
+    {-1, 3, -1, -1, 0},      // SP
+    {-1, -1, -1, -1, 0},     // (82)
+    {-1, -1, -1, 0, 0},      // NZ
+    {-1, -1, -1, 1, 0},      // Z
+    {-1, -1, -1, 2, 0},      // NC
+    {-1, -1, -1, 4, 0},      // PO
+    {-1, -1, -1, 5, 0},      // PE
+    {-1, -1, -1, 6, 0},      // P
+    {-1, -1, -1, 7, 0},      // M
+    {-1, -1, -1, -1, 0},     // R
+    {-1, -1, -1, -1, 0},     // I
+}};
 
 constexpr RegisterInfo registerInfo(uint8_t code) {
   if (code < TokA || code > TokI) return RegisterInfo{};
   return kRegisterTable[code - TokA];
 }
 
-constexpr bool isReg8(uint8_t code) { return registerInfo(code).reg8 >= 0; }
-constexpr bool isPair(uint8_t code) { return registerInfo(code).pair >= 0; }
-constexpr bool isIndex(uint8_t code) { return registerInfo(code).prefix != 0; }
-constexpr bool isCondition(uint8_t code) { return registerInfo(code).condition >= 0; }
+constexpr bool isReg8(uint8_t code) {
+  return registerInfo(code).reg8 >= 0;
+}
+constexpr bool isPair(uint8_t code) {
+  return registerInfo(code).pair >= 0;
+}
+constexpr bool isIndex(uint8_t code) {
+  return registerInfo(code).prefix != 0;
+}
+constexpr bool isCondition(uint8_t code) {
+  return registerInfo(code).condition >= 0;
+}
 constexpr uint8_t reg8Number(uint8_t code) {
   return static_cast<uint8_t>(registerInfo(code).reg8);
 }

@@ -13,24 +13,26 @@ namespace {
 
 constexpr size_t kInitialSlots = 1024;  // a power of two; holds the keywords with room
 
-char upperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+uint64_t nameKey(const SymbolName& name) {
+  uint64_t key;
+  std::memcpy(&key, name.data(), sizeof key);
+  return key;
+}
 
 // The whole name feeds the hash: names that share their first characters (LBL00001,
-// LBL00002, ...) must still spread over the table. The bytes are mixed with the
-// splitmix64 finaliser so that every byte reaches the low bits used as the slot number.
-uint64_t hashName(const SymbolName& name) {
-  uint64_t x;
-  std::memcpy(&x, name.data(), sizeof x);
+// LBL00002, ...) must still spread over the table. The splitmix64 finaliser carries every
+// byte of the key into the low bits used as the slot number.
+uint64_t hashKey(uint64_t x) {
   x ^= x >> 30;
   x *= 0xBF58476D1CE4E5B9ULL;
   x ^= x >> 27;
   x *= 0x94D049BB133111EBULL;
   x ^= x >> 31;
   return x;
-}
-
-bool sameName(const SymbolName& a, const SymbolName& b) {
-  return std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace
@@ -51,36 +53,35 @@ uint8_t CharClass(char c) {
 
 void SymbolTable::clear() {
   records_.clear();
-  slots_.assign(kInitialSlots, 0);
+  slots_.assign(kInitialSlots, Slot{});
 }
 
 SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
-  if (slots_.empty()) slots_.assign(kInitialSlots, 0);
-  size_t mask = slots_.size() - 1;
-  size_t slot = static_cast<size_t>(hashName(name)) & mask;
-  while (slots_[slot] != 0) {
-    SymbolRecord& r = records_[slots_[slot] - 1];
-    if (sameName(r.name, name)) return &r;
-    slot = (slot + 1) & mask;
-  }
+  if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
+  const uint64_t key = nameKey(name);
+  const size_t mask = slots_.size() - 1;
+  size_t slot = static_cast<size_t>(hashKey(key)) & mask;
+  for (; slots_[slot].entry != 0; slot = (slot + 1) & mask)
+    if (slots_[slot].key == key) return &records_[slots_[slot].entry - 1];
   if (!insert) return nullptr;
 
   SymbolRecord& r = records_.emplace_back();
   r.name = name;
   r.index = static_cast<uint32_t>(records_.size() - 1);
-  slots_[slot] = r.index + 1;
-  // Keep the table at most half full so that probe runs stay short.
+  slots_[slot] = Slot{key, r.index + 1};
+  // At most half full, so that probe runs stay short.
   if (records_.size() * 2 > slots_.size()) grow();
   return &r;
 }
 
 void SymbolTable::grow() {
-  std::vector<uint32_t> bigger(slots_.size() * 2, 0);
-  size_t mask = bigger.size() - 1;
-  for (const SymbolRecord& r : records_) {
-    size_t slot = static_cast<size_t>(hashName(r.name)) & mask;
-    while (bigger[slot] != 0) slot = (slot + 1) & mask;
-    bigger[slot] = r.index + 1;
+  std::vector<Slot> bigger(slots_.size() * 2);
+  const size_t mask = bigger.size() - 1;
+  for (const Slot& s : slots_) {
+    if (s.entry == 0) continue;
+    size_t slot = static_cast<size_t>(hashKey(s.key)) & mask;
+    while (bigger[slot].entry != 0) slot = (slot + 1) & mask;
+    bigger[slot] = s;
   }
   slots_.swap(bigger);
 }
