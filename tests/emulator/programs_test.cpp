@@ -452,3 +452,18 @@ TEST(Programs, OperandsLeftForPassTwoGiveTheBytesOfOperandsKnownAtOnce) {
 
 }  // namespace
 }  // namespace asm180::test::emu
+
+namespace asm180::test::emu {
+namespace {
+
+TEST(Programs, ATableTooBigForTheInMemoryStores) {
+  ASSEMBLE_AND_RUN("big.asm", macroModes());
+  uint16_t sum = 0;
+  for (int i = 0; i < 4096; ++i) sum = static_cast<uint16_t>(sum + 0x1000 + 3 * i);
+  EXPECT_EQ(m.word(0x9000), sum);
+  EXPECT_EQ(m.word(0x9002), 4096);
+  EXPECT_EQ(build->image.writtenCount(), 34 + 4096u * 2);  // the code, then the table
+}
+
+}  // namespace
+}  // namespace asm180::test::emu
