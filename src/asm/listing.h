@@ -23,6 +23,9 @@ struct ListingState {
   std::array<char, 6> lineNumberText{'0', '0', '0', '0', '0', '1'};
   std::array<char, 6> listedLineText{'0', '0', '0', '0', '0', '1'};
   std::string pageHeading;
+  std::string symbolBuffer;      // symbol file lines waiting to be written
+  bool listingDiskFull = false;  // the last listing block was written short
+  bool symbolDiskFull = false;   // the last symbol file block was written short
 };
 
 // Pass-2 set-up: "Title: " + title + run stamp, or empty without a title; line number 000001.

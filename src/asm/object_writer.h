@@ -20,6 +20,9 @@ struct ObjectWriter {
   uint16_t recordChecksum = 0;
   bool perSegment = false;  // one file per segment
   std::unique_ptr<host::File> file;  // the current object file
+  // Records are collected here and written in blocks, never a record in pieces.
+  std::string buffer;
+  std::string fileName;  // name of the current object file
 };
 
 // The segment file of a segment name: CODE.SEG for ".CODE".

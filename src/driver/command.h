@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "driver/options.h"
+#include "host/host.h"
 
 namespace asm180::driver {
 
@@ -25,11 +27,31 @@ enum CommandError : uint8_t {
 // Receives each error with the 1-based position i in the command text.
 using CommandErrorSink = std::function<void(CommandError error, unsigned position)>;
 
-// Parses commandText (at most 255 characters are used) and applies it to the options and names.
+// Parses commandText and applies it to the options and names. The callers keep the text to
+// 255 characters where the grammar limits it (the prompt and the switch line of a source);
+// longer program arguments are parsed whole. In source mode the names are never changed.
 void scanCommand(std::string_view commandText, CommandMode mode, Options& options,
                  FileNames& names, const CommandErrorSink& report);
 
 // Derives listingName, symbolFileName and objectName from baseName and the devices.
 void deriveOutputNames(const Options& options, FileNames& names);
+
+// The directory a device text names, relative to the current directory: "out:" is "out/",
+// "a:b:" is "a/b/", and "" or ":" is the current directory itself ("").
+std::string deviceDirectory(std::string_view device);
+
+// name + extension, the extension in upper case when name has no lower-case letter and in
+// lower case otherwise (extension is given in upper case, for example ".LST").
+std::string withDefaultExtension(std::string_view name, std::string_view extension);
+
+// After a scan in command mode: turns the collected sourceName into the full name of the
+// file (device directory, path with "/" separators, ".ASM" unless addDefaultExtension is
+// false or the name has an extension) and derives baseName and assemblerInputName.
+void deriveSourceNames(const Options& options, FileNames& names, bool addDefaultExtension = true);
+
+// Finds the source file: sourceName itself, or else the one file in its directory whose name
+// matches it without regard to case, in which case sourceName, baseName and
+// assemblerInputName are derived again from the file found. Returns false when neither exists.
+bool locateSource(host::FileSystem& fs, const Options& options, FileNames& names);
 
 }  // namespace asm180::driver

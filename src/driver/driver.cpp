@@ -1,9 +1,290 @@
+// The run sequence: banner, built-in defaults, obtaining a source, the run stamp, the phases.
 #include "driver/driver.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "driver/command.h"
 
 namespace asm180::driver {
 
-int runDriver(host::Host&, const std::vector<std::string>&, Phases&) {
-  throw host::FatalError("the driver is not built yet");
+// The marker and the two default bytes (assembleEnabled, then macroEnabled) lie together in
+// the program's constant data, where they can be patched in the executable. The object is
+// volatile so that the compiler neither folds the bytes into the code nor drops the array.
+extern const volatile uint8_t kPhaseDefaults[10];
+[[gnu::used]] const volatile uint8_t kPhaseDefaults[10] = {'d', 'e', 'f', 'a', 'u',
+                                                           'l', 't', ':', 1,   1};
+
+bool defaultAssembleEnabled() { return kPhaseDefaults[8] != 0; }
+bool defaultMacroEnabled() { return kPhaseDefaults[9] != 0; }
+
+const std::string_view kTitleLine = "Orvane(tm) 180z assembler. V2.4.09";
+const std::string_view kUsageLine =
+    "Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Vdev: +-Wdd filename]";
+
+namespace {
+
+constexpr std::string_view kDriverMessages[] = {
+    "Edevice must come before path",   "Esource file already specified",
+    "Einvalid switch option",          "Eimproper value on command line",
+    "Einvalid machine level",
+};
+
+constexpr std::string_view kBannerLines[] = {
+    "Cross-assembler for the Z80 and HD64180, with text macro preprocessor",
+    "Edition for POSIX hosts",
+    "Copyright (c) the asm180 developers; free to use, copy and change",
+};
+
+constexpr std::string_view kHelpLines[] = {
+    "",
+    "Assembles one source file. Switches may stand before or after the name; \"+\" turns a",
+    "switch on, \"-\" off, and \";\" starts a comment.",
+    "",
+    "  filename   the source; \".asm\" is added when it has no extension",
+    "  +-A[f]     run the assembler (default +); f = M Motorola S-records, I Intel HEX",
+    "  +-D        write the symbol file NAME.sym (default -)",
+    "  +-Hdd      listing page length in lines (default 66)",
+    "  +-L        write the listing NAME.lst (default +)",
+    "  +-Md       run the macro preprocessor (default +); d = machine level 0 or 1",
+    "  +-O        one object file for all segments (default +); - gives one .seg per segment",
+    "  +-Pdev:    write the listing and the symbol file into the directory dev",
+    "  +-S        end the listing with the symbol table (default +)",
+    "  +-Tdev:    write the macro output NAME.mac into the directory dev",
+    "  +-Vdev:    write the object file into the directory dev",
+    "  +-Wdd      listing width (default 132)",
+    "  dev:name   the source in the directory dev",
+    "",
+    "Without a file name the program asks for one. --version prints the version.",
+    "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error or no source.",
+};
+
+// Program arguments that name an existing file are taken whole as the source name, so that
+// names the grammar cannot spell ("my-prog", "2nd_try.asm") can be assembled. Returns whether
+// the default extension is still to be added, or nothing when the argument is not such a name.
+std::optional<bool> wholeArgument(host::FileSystem& fs, const Options& options,
+                                  const std::string& argument) {
+  if (argument.empty() || argument[0] == '+' || argument[0] == '-') return std::nullopt;
+  FileNames probe;
+  size_t separator = argument.find_last_of("/\\");
+  size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+  probe.sourcePath = argument.substr(0, fileStart);
+  probe.sourceName = argument.substr(fileStart);
+  deriveSourceNames(options, probe);
+  if (locateSource(fs, options, probe)) return true;
+  // A file without extension, named as written.
+  FileNames asWritten = probe;
+  asWritten.sourceName = argument.substr(fileStart);
+  deriveSourceNames(options, asWritten, false);
+  if (fs.exists(asWritten.sourceName)) return false;
+  return std::nullopt;
+}
+
+CommandErrorSink errorSink(DriverErrorList& errors, size_t offset) {
+  return [&errors, offset](CommandError error, unsigned position) {
+    reportDriverError(errors, error, static_cast<uint8_t>(position + offset));
+  };
+}
+
+// The program arguments joined with blanks, as one command text, except that the whole-name
+// arguments are taken out of the grammar at their place in it.
+bool scanArguments(DriverState& st) {
+  bool addExtension = true;
+  std::string pending;
+  size_t pendingStart = 0;  // offset of pending in the joined text
+  size_t offset = 0;
+  auto scanPending = [&] {
+    if (!pending.empty())
+      scanCommand(pending, CommandMode::Command, st.options, st.names,
+                  errorSink(st.errors, pendingStart));
+  };
+  for (size_t k = 0; k < st.arguments.size(); ++k) {
+    const std::string& argument = st.arguments[k];
+    if (k > 0) {
+      pending += ' ';
+      ++offset;
+    }
+    std::optional<bool> whole = wholeArgument(st.host.fs, st.options, argument);
+    if (!whole) {
+      pending += argument;
+      offset += argument.size();
+      continue;
+    }
+    scanPending();
+    FileNames& n = st.names;
+    if (n.sourceSpecified) {
+      reportDriverError(st.errors, ErrSourceAlreadySpecified,
+                        static_cast<uint8_t>(offset + argument.size() + 1));
+    } else {
+      size_t separator = argument.find_last_of("/\\");
+      size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+      n.sourceSpecified = true;
+      n.namePath = n.sourcePath = argument.substr(0, fileStart);
+      n.sourceName = argument.substr(fileStart);
+      n.sourceDevice.clear();
+      addExtension = *whole;
+    }
+    offset += argument.size();
+    pending.clear();
+    pendingStart = offset;
+  }
+  scanPending();
+  return addExtension;
+}
+
+// Opens the source named by the command; false when it does not exist.
+std::unique_ptr<host::File> openSource(DriverState& st) {
+  if (!locateSource(st.host.fs, st.options, st.names)) return nullptr;
+  std::unique_ptr<host::File> file = st.host.fs.openRead(st.names.sourceName);
+  // It exists but cannot be read: prompting again would not help.
+  if (!file) host::throwIoError(st.names.sourceName, st.host.fs.lastError());
+  return file;
+}
+
+// Step 5 of the run: reads commands until one names an existing source and has no errors.
+bool obtainSource(DriverState& st) {
+  host::Console& console = st.host.console;
+  st.errors.count = 0;
+  bool openFailed = false;
+  for (;;) {
+    printDriverErrors(console, st.errors);
+    if (openFailed) console.line(" cannot find file: " + st.names.sourceName);
+    if (!readCommand(st)) return false;
+    std::unique_ptr<host::File> source = openSource(st);
+    openFailed = source == nullptr;
+    if (openFailed || st.errors.count > 0) continue;
+    // From here on the switch L behaves as on a switch line of the source.
+    st.options.listingOn = st.options.listingRequested;
+    st.options.commandLinePhase = false;
+    st.runStamp = buildRunStamp(*source, st.host.clock, st.names.sourceName);
+    source->close();
+    return true;
+  }
+}
+
+}  // namespace
+
+std::string_view driverMessageText(uint8_t message) {
+  if (message < 1 || message > std::size(kDriverMessages)) return "E";
+  return kDriverMessages[message - 1];
+}
+
+void reportDriverError(DriverErrorList& list, uint8_t message, uint8_t column) {
+  if (list.count < static_cast<int16_t>(list.entries.size())) ++list.count;
+  list.entries[static_cast<size_t>(list.count - 1)] = {message, column};
+}
+
+void printDriverErrors(host::Console& console, DriverErrorList& list) {
+  for (int16_t k = 0; k < list.count; ++k)
+    console.line(driverMessageText(list.entries[static_cast<size_t>(k)].message));
+  list.count = 0;
+}
+
+std::string formatDateTime(int year, int month, int day, int hour, int minute, int second) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%2d/%02d/%d %2d:%02d:%02d", month, day, year, hour, minute,
+                second);
+  return std::string(text).substr(0, 19);
+}
+
+std::string buildRunStamp(host::File& source, host::Clock& clock, const std::string& sourceName) {
+  host::DateTime created = source.modificationTime();
+  host::DateTime now = clock.now();
+  return " File: " + sourceName + " Created: " +
+         formatDateTime(created.year, created.month, created.day, created.hour, created.minute,
+                        created.second) +
+         " Assembled: " +
+         formatDateTime(now.year, now.month, now.day, now.hour, now.minute, now.second);
+}
+
+void printBanner(host::Console& console) {
+  console.line("");
+  console.line(kTitleLine);
+  for (std::string_view line : kBannerLines) console.line(line);
+  console.line("");
+}
+
+void printHelp(host::Console& console) {
+  console.line(kUsageLine);
+  for (std::string_view line : kHelpLines) console.line(line);
+}
+
+bool readCommand(DriverState& st) {
+  Options& o = st.options;
+  o.listingDevice.clear();
+  o.macroOutputDevice.clear();
+  o.objectDevice.clear();
+  st.names = FileNames{};
+  bool addExtension = true;
+  if (!st.arguments.empty() && o.useProgramArguments) {
+    o.useProgramArguments = false;
+    addExtension = scanArguments(st);
+  } else {
+    host::Console& console = st.host.console;
+    console.line(kUsageLine);
+    console.write("source file name [.ASM assumed]: ");
+    std::string text;
+    if (!console.readLine(text)) {
+      console.line("");  // end the prompt line
+      return false;
+    }
+    console.line("");
+    scanCommand(text, CommandMode::Command, o, st.names, errorSink(st.errors, 0));
+  }
+  deriveSourceNames(o, st.names, addExtension);
+  return true;
+}
+
+int runSequence(DriverState& st, Phases& phases) {
+  host::Host& host = st.host;
+  Options& o = st.options;
+  o.maxMachineLevel = 1;
+  o.assembleEnabled = defaultAssembleEnabled();
+  o.macroEnabled = defaultMacroEnabled();
+  printBanner(host.console);
+  o.objectFormat = 0;
+  // The other start values are those Options is constructed with.
+  if (!obtainSource(st)) {
+    host.console.line("no source file given");
+    host.console.flush();
+    return 2;
+  }
+  int status = 0;
+  st.macroPhaseRan = false;
+  if (o.macroEnabled) {
+    host::guardOutput(host.fs, st.names.assemblerInputName, st.names.sourceName);
+    st.macroPhaseRan = true;
+    MacroPhaseResult macro = phases.runMacroPreprocessor(host, st.names);
+    if (macro.exitRequested) {
+      host.console.flush();
+      return 1;
+    }
+    if (macro.messagesReported) status = 1;
+  }
+  if (o.assembleEnabled) {
+    if (!st.macroPhaseRan) st.names.assemblerInputName = st.names.sourceName;
+    AssemblerPhaseResult assembly =
+        phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan);
+    if (assembly.diagnostics > 0) status = 1;
+  }
+  host.console.flush();
+  return status;
+}
+
+int runDriver(host::Host& host, const std::vector<std::string>& arguments, Phases& phases) {
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    printHelp(host.console);
+    host.console.flush();
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    host.console.line(kTitleLine);
+    host.console.flush();
+    return 0;
+  }
+  DriverState st(host, arguments);
+  return runSequence(st, phases);
 }
 
 }  // namespace asm180::driver

@@ -1,7 +1,10 @@
 // The run sequence: banner, command, run stamp and the two phases.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/options.h"
@@ -32,5 +35,60 @@ Phases& realPhases();
 
 // The whole run; returns the exit status (0, 1 or 2). Fatal errors propagate as FatalError.
 int runDriver(host::Host& host, const std::vector<std::string>& arguments, Phases& phases);
+
+// The errors found in one command text: at most 10 are kept, and each further error
+// overwrites the tenth.
+struct DriverErrorList {
+  struct Entry {
+    uint8_t message = 0;  // 1 to 5
+    uint8_t column = 0;   // recorded, never shown
+  };
+  int16_t count = 0;
+  std::array<Entry, 10> entries{};
+};
+
+// Driver messages 1 to 5 as stored, severity letter first.
+std::string_view driverMessageText(uint8_t message);
+
+void reportDriverError(DriverErrorList& list, uint8_t message, uint8_t column);
+// Prints every entry in order and empties the list.
+void printDriverErrors(host::Console& console, DriverErrorList& list);
+
+// " 3/05/1989  9:07:02": month and hour right-aligned, the rest zero-padded; 19 characters.
+std::string formatDateTime(int year, int month, int day, int hour, int minute, int second);
+// " File: NAME Created: <file time> Assembled: <clock time>" for the open source file.
+std::string buildRunStamp(host::File& source, host::Clock& clock, const std::string& sourceName);
+
+// The lines of the banner, the usage line, the --help text.
+extern const std::string_view kTitleLine;
+extern const std::string_view kUsageLine;
+void printBanner(host::Console& console);
+void printHelp(host::Console& console);
+
+// The two built-in default bytes (assembleEnabled, macroEnabled) read from the constant data
+// where they follow the marker "default:".
+bool defaultAssembleEnabled();
+bool defaultMacroEnabled();
+
+// The state the driver keeps for one run.
+struct DriverState {
+  DriverState(host::Host& h, std::vector<std::string> args)
+      : host(h), arguments(std::move(args)) {}
+  host::Host& host;
+  std::vector<std::string> arguments;
+  Options options;
+  FileNames names;
+  DriverErrorList errors;
+  std::string runStamp;
+  bool macroPhaseRan = false;
+};
+
+// Obtains one command text (the program arguments on the first call, the prompt after that),
+// parses it into st.errors and derives sourceName, baseName and assemblerInputName.
+// Returns false when the prompt meets the end of input.
+bool readCommand(DriverState& st);
+
+// Steps 1 to 9 of the run on an existing state, after --help and --version are handled.
+int runSequence(DriverState& st, Phases& phases);
 
 }  // namespace asm180::driver

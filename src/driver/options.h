@@ -22,16 +22,18 @@ struct Options {
   bool useProgramArguments = true;
   uint16_t objectFormat = 0;  // 0 Intel HEX, 1 Motorola S-records
   bool singleObjectFile = true;  // O
-  // Device texts as typed, each ending in ":" (for example "out:"); see deviceDirectory().
+  // Device texts as typed, each ending in ":" (for example "out:"); deviceDirectory() turns
+  // one into the directory it names.
   std::string listingDevice;      // P
   std::string macroOutputDevice;  // T
   std::string objectDevice;       // V
+  bool operator==(const Options&) const = default;
 };
 
 struct FileNames {
   std::string sourceName;  // as opened: device, directory and extension included
-  std::string sourceDevice;
-  std::string sourcePath;
+  std::string sourceDevice;  // as typed, with its ":"
+  std::string sourcePath;    // as typed, up to and including the last "\" or "/"
   std::string baseName;
   std::string assemblerInputName;
   std::string listingName;
@@ -41,6 +43,7 @@ struct FileNames {
   std::string nameDevice;
   std::string namePath;
   bool sourceSpecified = false;
+  bool operator==(const FileNames&) const = default;
 };
 
 }  // namespace asm180::driver

@@ -27,5 +27,8 @@ struct ExprResult {
 ExprResult parseExpression(AssemblerState& st);
 // Drops the expression parsed last.
 void discardLastExpression(AssemblerState& st);
+// Evaluates the stored expression whose start element is at `start` in the current block of
+// the expression file; carries out its assignment elements.
+uint16_t evaluateStoredExpression(AssemblerState& st, uint16_t start);
 
 }  // namespace asm180

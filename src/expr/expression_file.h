@@ -31,7 +31,11 @@ struct ExpressionFile {
   bool readEnd = true;
   bool syncLost = false;
   std::unique_ptr<host::File> file;  // created at the first overflow
+  bool overflowed = false;  // the current expression did not fit into one block
 };
+
+// The stored symbol field of an element without a symbol.
+constexpr uint32_t kNoSymbolIndex = 0xFFFFFFFFu;
 
 void resetExpressionFile(AssemblerState& st);
 void appendElement(AssemblerState& st, const ExpressionElement& element);

@@ -50,6 +50,7 @@ struct PassFile {
   size_t position = 0;  // write position in pass 1, read position in pass 2
   bool created = false;
   std::unique_ptr<host::File> file;  // created at the first overflow
+  size_t filled = kPassBlockSize;  // pass 2: bytes of the buffer that hold the stream
 };
 
 void resetPassFile(AssemblerState& st);

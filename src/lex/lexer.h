@@ -22,6 +22,7 @@ struct SourceReader {
   size_t last = 0;      // number of valid bytes in the buffer
   bool endOfFile = false;
   uint8_t current = 0;  // the current character
+  std::string digits;   // digit string of the number being read, kept to avoid reallocation
 };
 
 struct Token {
@@ -36,6 +37,7 @@ struct Token {
 };
 
 // Rewinds the input to its start with an empty buffer; the next readChar reads a fresh block.
+// In pass 1 that first readChar leaves columnCounter at 0.
 void resetSourceReader(AssemblerState& st);
 // Makes the next input character current (26 for ever after the end of the input).
 void readChar(AssemblerState& st);

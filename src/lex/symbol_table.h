@@ -50,8 +50,16 @@ class SymbolTable {
   std::vector<SymbolRecord*> inListingOrder();
 
  private:
+  // Open addressing. A slot holds the name as well as the record number, so that a probe
+  // reads one slot and never the records it passes over.
+  struct Slot {
+    uint64_t key = 0;     // the 8 name bytes
+    uint32_t entry = 0;   // record index + 1, 0 for an empty slot
+  };
+  void grow();
+
   std::deque<SymbolRecord> records_;
-  std::vector<uint32_t> slots_;  // open addressing: record index + 1, 0 for an empty slot
+  std::vector<Slot> slots_;
 };
 
 // Enters the 127 reserved words (called after clear(), at the start of pass 1).

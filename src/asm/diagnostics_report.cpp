@@ -1,0 +1,82 @@
+// How a line's diagnostics are shown: on the console in pass 1 and pass 2, and in the
+// listing under the line they belong to.
+#include <cstdio>
+#include <string>
+
+#include "asm/assembler_state.h"
+#include "asm/diagnostics.h"
+#include "asm/listing.h"
+#include "expr/pass_file.h"
+
+namespace asm180 {
+
+namespace {
+
+// Marks a diagnostic that pass 1 already showed on the console.
+constexpr unsigned kShownInPass1 = 128;
+
+// The stored text of a message; a number outside the table (which only a damaged record
+// stream could bring) still shows as a warning rather than reading past the table.
+std::string_view storedText(unsigned message) {
+  if (message >= 1 && message < MessageTable.size()) return MessageTable[message];
+  return "Wunknown diagnostic";
+}
+
+std::string rightAligned(unsigned long value, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%*lu", width, value);
+  return text;
+}
+
+}  // namespace
+
+void flushLineDiagnostics(AssemblerState& st) {
+  const LineDiagnostics& d = st.diagnostics;
+  for (int16_t k = 0; k < d.count; ++k) {
+    auto [message, column] = d.entries[static_cast<size_t>(k)];
+    emitRecord(st, RecDiag, {message, column});
+    std::string line = " ***** ";
+    line += storedText(message).substr(1);
+    line += " in line ";
+    line += rightAligned(static_cast<unsigned long>(st.lineCounter) + 1, 6);
+    line += ",column=";
+    line += rightAligned(column, 3);
+    st.host.console.line(line);
+  }
+}
+
+void reportLineDiagnostics(AssemblerState& st) {
+  LineDiagnostics& d = st.diagnostics;
+  for (int16_t k = 0; k < d.count; ++k) {
+    auto [stored, column] = d.entries[static_cast<size_t>(k)];
+    // The count is 16-bit signed; it stops at its largest value instead of wrapping to a
+    // negative figure or to 0, which would report a failed run as clean.
+    if (st.errorCount < INT16_MAX) ++st.errorCount;
+    ++st.diagnosticTotal;
+    unsigned message = stored;
+    if (message <= kShownInPass1) {
+      std::string line(storedText(message).substr(1));
+      line += " on line:";
+      line.append(st.listing.listedLineText.data(), st.listing.listedLineText.size());
+      line += " column:";
+      line += std::to_string(column);
+      st.host.console.line(line);
+    } else {
+      message -= kShownInPass1;
+    }
+    if (column != 0) {
+      for (unsigned b = 0; b < column + 28u; ++b) listChar(st, ' ');
+      listChar(st, '^');
+      listLineEnd(st);
+    }
+    std::string_view text = storedText(message);
+    std::string_view banner =
+        text[0] == 'E' ? "  ******  Error  ****** " : "  *****  Warning  ***** ";
+    for (char c : banner) listChar(st, c);
+    for (char c : text.substr(1)) listChar(st, c);
+    listLineEnd(st);
+  }
+  d.count = 0;
+}
+
+}  // namespace asm180

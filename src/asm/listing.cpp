@@ -1,0 +1,369 @@
+#include "asm/listing.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "asm/assembler_state.h"
+#include "asm/diagnostics.h"
+#include "lex/lexer.h"
+#include "lex/token_codes.h"
+
+namespace asm180 {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kCR = 13;
+constexpr char kLF = 10;
+constexpr char kFF = 12;
+constexpr char kEndOfInput = 26;
+
+constexpr std::string_view kListingDiskFull = "disk full cannot finish listing";
+constexpr std::string_view kSymbolFileDiskFull = "disk full cannot finish symbol file";
+
+// Writes one block; a short write is a full disk. The message is shown once for a run of
+// failing blocks, not once per 8192 bytes, but every later block is still tried. A lost
+// part of a file also makes the exit status report a problem, so a script does not take
+// the cut listing for a good one.
+void writeBlock(AssemblerState& st, host::File& file, const char* data, size_t count,
+                bool& failing, std::string_view message) {
+  if (count == 0) return;
+  size_t written = file.write(data, count);
+  if (written < count) {
+    if (!failing) {
+      st.host.console.line(message);
+      ++st.diagnosticTotal;
+    }
+    failing = true;
+  } else {
+    failing = false;
+  }
+}
+
+void writeOutListing(AssemblerState& st) {
+  ListingState& l = st.listing;
+  if (l.file)
+    writeBlock(st, *l.file, l.listingBuffer.data(), l.listingFill, l.listingDiskFull,
+               kListingDiskFull);
+  l.listingFill = 0;
+}
+
+void writeOutSymbolFile(AssemblerState& st) {
+  ListingState& l = st.listing;
+  if (l.symbolFile)
+    writeBlock(st, *l.symbolFile, l.symbolBuffer.data(), l.symbolBuffer.size(),
+               l.symbolDiskFull, kSymbolFileDiskFull);
+  l.symbolBuffer.clear();
+}
+
+void listText(AssemblerState& st, std::string_view text) {
+  for (char c : text) listChar(st, c);
+}
+
+void listBlanks(AssemblerState& st, int count) {
+  for (int k = 0; k < count; ++k) listChar(st, ' ');
+}
+
+void listHexWord(AssemblerState& st, uint16_t value) {
+  listHexByte(st, static_cast<uint8_t>(value >> 8));
+  listHexByte(st, static_cast<uint8_t>(value & 0xFF));
+}
+
+// The page length the page model works with, or 0 for a listing without page breaks.
+// Switch H accepts values the page model cannot hold: 0 (also +H without digits) and
+// negative values after 16-bit wrapping mean one endless page; 1 and 2 are raised to the
+// smallest page that holds the heading (if any) and one line, so a heading never starts a
+// page of its own and the symbol table always has a row per page.
+int pageModelLength(const AssemblerState& st) {
+  int length = st.options.pageLength;
+  if (length <= 0) return 0;
+  return std::max(length, st.listingTitle.empty() ? 2 : 3);
+}
+
+// Counts one more line on the page and starts the next page when this one is full.
+void countPageLine(AssemblerState& st) {
+  int length = pageModelLength(st);
+  if (length == 0) return;
+  if (st.listing.lineOnPage < length - 1)
+    ++st.listing.lineOnPage;
+  else
+    newPage(st);
+}
+
+// Address field: an equate's value once, otherwise the listing address.
+void listAddressField(AssemblerState& st) {
+  if (st.valueShown) {
+    listHexWord(st, st.shownValue);
+    st.valueShown = false;
+  } else {
+    listHexWord(st, st.listingAddress);
+  }
+}
+
+// Code field: eight two-character places. A record stream can deliver more bytes than a
+// line shows; only the first eight are listed, the object file gets all of them.
+void listCodeField(AssemblerState& st) {
+  int shown = std::clamp<int>(st.codeByteCount, 0, static_cast<int>(st.codeBytes.size()));
+  for (int k = 0; k < 8; ++k) {
+    if (k < shown)
+      listHexByte(st, st.codeBytes[static_cast<size_t>(k)]);
+    else
+      listBlanks(st, 2);
+  }
+  st.codeByteCount = 0;
+}
+
+// Consumes the current line and its line end; with `write`, copies both to the listing.
+// The line-end forms are the ones the lexer takes as one end of line, so both passes
+// count the same lines. Returns nothing at the end of the input (character 26 stays
+// current, as it does for the lexer).
+void consumeSourceLine(AssemblerState& st, bool write) {
+  SourceReader& r = st.reader;
+  auto put = [&](char c) {
+    if (write) listChar(st, c);
+  };
+  auto formFeed = [&] {
+    if (write) {
+      listChar(st, kFF);
+      st.listing.lineOnPage = 1;
+    }
+  };
+  while (r.current != kCR && r.current != kLF && r.current != kFF &&
+         r.current != kEndOfInput) {
+    put(static_cast<char>(r.current));
+    readChar(st);
+  }
+  switch (r.current) {
+    case kCR:
+      put(kCR);
+      readChar(st);
+      if (r.current == kLF) {
+        put(kLF);
+        readChar(st);
+        if (r.current == kFF) {
+          formFeed();
+          readChar(st);
+        }
+      } else if (r.current == kFF) {
+        formFeed();
+        readChar(st);
+        if (r.current == kLF) {
+          put(kLF);
+          readChar(st);
+        }
+      } else {
+        put(kLF);
+      }
+      break;
+    case kLF:
+      put(kCR);
+      put(kLF);
+      readChar(st);
+      if (r.current == kFF) {
+        formFeed();
+        readChar(st);
+      }
+      break;
+    case kFF:
+      put(kCR);
+      put(kLF);
+      formFeed();
+      readChar(st);
+      if (r.current == kLF) {
+        put(kLF);
+        readChar(st);
+      }
+      break;
+    default:  // end of the input: the last line has no line end
+      break;
+  }
+}
+
+void writeSymbolFileLine(AssemblerState& st, const SymbolRecord& symbol) {
+  std::string& out = st.listing.symbolBuffer;
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(symbol.value >> shift) & 0xF];
+  out += ' ';
+  out.append(symbol.name.data(), symbol.name.size());
+  out += kCR;
+  out += kLF;
+  if (out.size() >= kListingBufferSize) writeOutSymbolFile(st);
+}
+
+void listSymbolEntry(AssemblerState& st, const SymbolRecord& symbol) {
+  if (symbol.inSymbolFile && st.listing.symbolFile) writeSymbolFileLine(st, symbol);
+  listText(st, std::string_view(symbol.name.data(), symbol.name.size()));
+  listChar(st, '=');
+  listHexWord(st, symbol.value);
+  listBlanks(st, 2);
+}
+
+}  // namespace
+
+void buildPageHeading(AssemblerState& st) {
+  ListingState& l = st.listing;
+  l.pageHeading.clear();
+  if (!st.listingTitle.empty()) l.pageHeading = "Title: " + st.listingTitle + st.runStamp;
+  l.lineNumberText = {'0', '0', '0', '0', '0', '1'};
+  l.listedLineText = l.lineNumberText;
+  l.lineOnPage = 1;
+}
+
+void openListing(AssemblerState& st) {
+  ListingState& l = st.listing;
+  host::FileSystem& fs = st.host.fs;
+  if (st.options.symbolFileEnabled) {
+    host::guardOutput(fs, st.names.symbolFileName, st.names.sourceName);
+    l.symbolFile = fs.create(st.names.symbolFileName);
+    if (!l.symbolFile) {
+      addDiagnostic(st, MsgCannotOpenListing, 0);
+      st.options.symbolFileEnabled = false;
+    }
+  }
+  l.symbolBuffer.clear();
+  l.listingFill = 0;
+  host::guardOutput(fs, st.names.listingName, st.names.sourceName);
+  l.file = fs.create(st.names.listingName);
+  if (!l.file) {
+    addDiagnostic(st, MsgCannotOpenListing, 0);
+    st.options.listingRequested = false;
+  }
+}
+
+void listChar(AssemblerState& st, char c) {
+  if (!st.options.listingRequested || !st.options.listingOn) return;
+  ListingState& l = st.listing;
+  if (l.listingFill == kListingBufferSize) writeOutListing(st);
+  l.listingBuffer[l.listingFill++] = c;
+}
+
+void listHexByte(AssemblerState& st, uint8_t byte) {
+  listChar(st, kHexDigits[byte >> 4]);
+  listChar(st, kHexDigits[byte & 0xF]);
+}
+
+void listLineEnd(AssemblerState& st) {
+  listChar(st, kCR);
+  listChar(st, kLF);
+  countPageLine(st);
+}
+
+void newPage(AssemblerState& st) {
+  listChar(st, kFF);
+  st.listing.lineOnPage = 1;
+  writePageHeading(st);
+}
+
+void writePageHeading(AssemblerState& st) {
+  if (st.listingTitle.empty()) return;
+  listText(st, st.listing.pageHeading);
+  listLineEnd(st);
+}
+
+void advanceLineNumber(AssemblerState& st) {
+  ListingState& l = st.listing;
+  l.listedLineText = l.lineNumberText;
+  for (size_t k = l.lineNumberText.size(); k-- > 0;) {
+    char& digit = l.lineNumberText[k];
+    if (digit == '9') {
+      digit = '0';
+    } else {
+      ++digit;
+      break;
+    }
+  }
+}
+
+void listLineNumber(AssemblerState& st) {
+  for (char c : st.listing.lineNumberText) listChar(st, c);
+  listChar(st, ' ');
+}
+
+void listFullLine(AssemblerState& st) {
+  listLineNumber(st);
+  listAddressField(st);
+  listChar(st, ' ');
+  listCodeField(st);
+  st.listingAddress = st.pass2Counter;
+  copySourceLine(st);
+}
+
+void listCodeOnlyLine(AssemblerState& st) {
+  listBlanks(st, 7);
+  listAddressField(st);
+  listChar(st, ' ');
+  listCodeField(st);
+  st.listingAddress = st.pass2Counter;
+  listLineEnd(st);
+  reportLineDiagnostics(st);
+}
+
+void listSourceOnlyLine(AssemblerState& st) {
+  listLineNumber(st);
+  st.codeByteCount = 0;
+  listBlanks(st, 21);
+  copySourceLine(st);
+  st.listingAddress = st.pass2Counter;
+}
+
+void copySourceLine(AssemblerState& st) {
+  advanceLineNumber(st);
+  listChar(st, ' ');
+  consumeSourceLine(st, true);
+  st.listingAddress = st.pass2Counter;
+  countPageLine(st);
+  reportLineDiagnostics(st);
+}
+
+void skipSourceLine(AssemblerState& st) {
+  advanceLineNumber(st);
+  consumeSourceLine(st, false);
+  st.listingAddress = st.pass2Counter;
+  st.codeByteCount = 0;
+}
+
+void listSymbolTable(AssemblerState& st) {
+  std::vector<SymbolRecord*> symbols;
+  for (SymbolRecord* record : st.symbols.inListingOrder())
+    if (record->code == TokSymbol && record->defined) symbols.push_back(record);
+
+  // A width below 16 still gets one column.
+  const size_t cols = static_cast<size_t>(std::max(st.options.pageWidth / 16, 1));
+  const int length = pageModelLength(st);
+  // Without page breaks the whole table is one page, as few rows as its columns allow.
+  const size_t rowsPerPage =
+      length == 0 ? std::max<size_t>((symbols.size() + cols - 1) / cols, 1)
+                  : static_cast<size_t>(length - 1);
+  const size_t capacity = cols * rowsPerPage;
+
+  size_t first = 0;
+  do {
+    const size_t n = std::min(capacity, symbols.size() - first);
+    newPage(st);
+    const size_t rows = std::min(rowsPerPage, n);
+    for (size_t row = 0; row < rows; ++row) {
+      for (size_t k = row; k < n; k += rowsPerPage) listSymbolEntry(st, *symbols[first + k]);
+      listLineEnd(st);
+    }
+    first += n;
+  } while (first < symbols.size());
+}
+
+void closeListing(AssemblerState& st) {
+  ListingState& l = st.listing;
+  st.options.listingOn = true;
+  if (l.symbolFile) {
+    writeOutSymbolFile(st);
+    l.symbolFile->close();
+    l.symbolFile.reset();
+  }
+  if (st.options.listingRequested) {
+    writeOutListing(st);
+    if (l.file) {
+      l.file->close();
+      l.file.reset();
+    }
+  }
+}
+
+}  // namespace asm180

@@ -1,0 +1,162 @@
+#include "asm/object_writer.h"
+
+#include <cerrno>
+#include <set>
+
+#include "asm/assembler_state.h"
+#include "lex/symbol_table.h"
+
+namespace asm180 {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+// Records are collected up to this size before they are written.
+constexpr size_t kObjectBlockSize = 8192;
+
+bool perSegmentMode(const AssemblerState& st) {
+  return st.multipleSegments && !st.options.singleObjectFile;
+}
+
+void appendHexByte(std::string& out, uint8_t b) {
+  out += kHexDigits[b >> 4];
+  out += kHexDigits[b & 0x0F];
+}
+
+void writeBuffer(AssemblerState& st) {
+  ObjectWriter& ow = st.object;
+  if (ow.buffer.empty() || !ow.file) return;
+  size_t written = ow.file->write(ow.buffer.data(), ow.buffer.size());
+  // A short write means the medium is full; the object file would be cut off.
+  if (written < ow.buffer.size()) host::throwIoError(ow.fileName, ENOSPC);
+  ow.buffer.clear();
+}
+
+void closeFile(AssemblerState& st) {
+  ObjectWriter& ow = st.object;
+  writeBuffer(st);
+  if (ow.file) ow.file->close();
+  ow.file.reset();
+}
+
+void openFile(AssemblerState& st, const std::string& name, bool append) {
+  ObjectWriter& ow = st.object;
+  if (!append) host::guardOutput(st.host.fs, name, st.names.sourceName);
+  ow.file = append ? st.host.fs.openAppend(name) : st.host.fs.create(name);
+  if (!ow.file) host::throwIoError(name, st.host.fs.lastError());
+  ow.fileName = name;
+}
+
+// A data record of the collected bytes, or (end) the end record with endAddress.
+void writeRecord(AssemblerState& st, bool end) {
+  ObjectWriter& ow = st.object;
+  std::string& out = ow.buffer;
+  const auto count = static_cast<uint8_t>(end ? 0 : ow.recordByteCount);
+  const uint16_t address = end ? st.endAddress : ow.recordAddress;
+  ow.recordChecksum = 0;
+  auto put = [&](uint8_t b) {
+    appendHexByte(out, b);
+    ow.recordChecksum = static_cast<uint16_t>(ow.recordChecksum + b);
+  };
+  const bool motorola = st.options.objectFormat == 1;
+  if (motorola) {
+    out += end ? "S9" : "S1";
+    put(static_cast<uint8_t>(count + 3));
+  } else {
+    out += ':';
+    put(count);
+  }
+  put(static_cast<uint8_t>(address >> 8));
+  put(static_cast<uint8_t>(address));
+  if (!motorola) put(end ? 1 : 0);
+  for (uint8_t i = 0; i < count; ++i) put(ow.recordBytes[i]);
+  const auto low = static_cast<uint8_t>(ow.recordChecksum);
+  appendHexByte(out, motorola ? static_cast<uint8_t>(~low) : static_cast<uint8_t>(-low));
+  out += "\r\n";
+  ow.recordByteCount = 0;
+  ow.recordChecksum = 0;
+  if (out.size() >= kObjectBlockSize) writeBuffer(st);
+}
+
+}  // namespace
+
+std::string segmentFileName(const SymbolRecord& segment) {
+  std::string name;
+  for (char c : segment.name) {
+    if (c == ' ') break;
+    name += c;
+  }
+  name += ".SEG";
+  return name.substr(name.find_first_not_of('.'));
+}
+
+void openObjectOutput(AssemblerState& st) {
+  ObjectWriter& ow = st.object;
+  ow.recordByteCount = 0;
+  ow.recordChecksum = 0;
+  ow.buffer.clear();
+  ow.buffer.reserve(kObjectBlockSize + 64);
+  ow.perSegment = perSegmentMode(st);
+  if (!ow.perSegment) {
+    openFile(st, st.names.objectName, false);
+    return;
+  }
+  // Each file begins with an empty line. Two segments whose names give the same file
+  // (.CODE and CODE) share it rather than empty each other's code.
+  std::set<std::string> created;
+  for (SymbolRecord* segment : st.SegmentTable) {
+    if (segment == nullptr) continue;
+    std::string name = segmentFileName(*segment);
+    if (!created.insert(name).second) continue;
+    openFile(st, name, false);
+    ow.buffer = "\r\n";
+    closeFile(st);
+  }
+  if (st.SegmentTable[0] != nullptr) openFile(st, segmentFileName(*st.SegmentTable[0]), true);
+}
+
+void addObjectByte(AssemblerState& st, uint8_t byte) {
+  ObjectWriter& ow = st.object;
+  if (ow.recordByteCount >= static_cast<int16_t>(ow.recordBytes.size())) writeRecord(st, false);
+  if (ow.recordByteCount == 0)
+    ow.recordAddress = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
+  ow.recordBytes[static_cast<size_t>(ow.recordByteCount++)] = byte;
+}
+
+void flushObjectRecord(AssemblerState& st) {
+  if (st.object.recordByteCount > 0) writeRecord(st, false);
+}
+
+void switchObjectSegment(AssemblerState& st, uint16_t segment) {
+  ObjectWriter& ow = st.object;
+  if (!ow.perSegment) return;
+  SymbolRecord* record = st.SegmentTable[segment & 0xFF];
+  if (record == nullptr) return;
+  flushObjectRecord(st);
+  std::string name = segmentFileName(*record);
+  if (ow.file && name == ow.fileName) return;
+  closeFile(st);
+  openFile(st, name, true);
+}
+
+void closeObjectOutput(AssemblerState& st) {
+  ObjectWriter& ow = st.object;
+  flushObjectRecord(st);
+  if (!ow.perSegment) {
+    if (ow.file) writeRecord(st, true);
+    closeFile(st);
+    return;
+  }
+  closeFile(st);
+  std::set<std::string> ended;
+  for (SymbolRecord* segment : st.SegmentTable) {
+    if (segment == nullptr) continue;
+    std::string name = segmentFileName(*segment);
+    if (!ended.insert(name).second) continue;
+    openFile(st, name, true);
+    writeRecord(st, true);
+    closeFile(st);
+  }
+}
+
+}  // namespace asm180

@@ -1,0 +1,94 @@
+// Operand analysis shared by the encoder families: what a register or condition token stands
+// for, and the helpers beyond the common steps of statement.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+#include "asm/diagnostics.h"
+#include "lex/token_codes.h"
+
+namespace asm180 {
+
+struct AssemblerState;
+struct StatementContext;
+
+// What one register or condition token can be, by token code 68..91.
+struct RegisterInfo {
+  int8_t reg8 = -1;       // 3-bit number of A, B ... L
+  int8_t pair = -1;       // 2-bit number of BC, DE, HL, SP
+  int8_t stackPair = -1;  // PUSH and POP: AF takes the place of SP
+  int8_t condition = -1;  // 3-bit condition number; C is the carry condition 3
+  uint8_t prefix = 0;     // 0xDD or 0xFD for IX and IY
+};
+
+// By token code from TokA (68) to TokI (91): reg8, pair, stackPair, condition, prefix.
+constexpr std::array<RegisterInfo, 24> kRegisterTable = {{
+    {7, -1, -1, -1, 0},      // A
+    {-1, -1, 3, -1, 0},      // AF
+    {0, -1, -1, -1, 0},      // B
+    {1, -1, -1, 3, 0},       // C
+    {2, -1, -1, -1, 0},      // D
+    {3, -1, -1, -1, 0},      // E
+    {4, -1, -1, -1, 0},      // H
+    {5, -1, -1, -1, 0},      // L
+    {-1, 2, 2, -1, 0},       // HL
+    {-1, 0, 0, -1, 0},       // BC
+    {-1, 1, 1, -1, 0},       // DE
+    {-1, -1, -1, -1, 0xDD},  // IX
+    {-1, -1, -1, -1, 0xFD},  // IY
+    {-1, 3, -1, -1, 0},      // SP
+    {-1, -1, -1, -1, 0},     // (82)
+    {-1, -1, -1, 0, 0},      // NZ
+    {-1, -1, -1, 1, 0},      // Z
+    {-1, -1, -1, 2, 0},      // NC
+    {-1, -1, -1, 4, 0},      // PO
+    {-1, -1, -1, 5, 0},      // PE
+    {-1, -1, -1, 6, 0},      // P
+    {-1, -1, -1, 7, 0},      // M
+    {-1, -1, -1, -1, 0},     // R
+    {-1, -1, -1, -1, 0},     // I
+}};
+
+constexpr RegisterInfo registerInfo(uint8_t code) {
+  if (code < TokA || code > TokI) return RegisterInfo{};
+  return kRegisterTable[code - TokA];
+}
+
+constexpr bool isReg8(uint8_t code) {
+  return registerInfo(code).reg8 >= 0;
+}
+constexpr bool isPair(uint8_t code) {
+  return registerInfo(code).pair >= 0;
+}
+constexpr bool isIndex(uint8_t code) {
+  return registerInfo(code).prefix != 0;
+}
+constexpr bool isCondition(uint8_t code) {
+  return registerInfo(code).condition >= 0;
+}
+constexpr uint8_t reg8Number(uint8_t code) {
+  return static_cast<uint8_t>(registerInfo(code).reg8);
+}
+constexpr uint8_t pairNumber(uint8_t code) {
+  return static_cast<uint8_t>(registerInfo(code).pair);
+}
+constexpr uint8_t conditionNumber(uint8_t code) {
+  return static_cast<uint8_t>(registerInfo(code).condition);
+}
+
+// A literal record of the bytes; the location counter advances by their number.
+void emitCode(AssemblerState& st, std::initializer_list<uint8_t> bytes);
+// Adds to the location counter for bytes that a deferred record will produce.
+void advanceLocation(AssemblerState& st, uint16_t count);
+// Records the message at the current column.
+void warn(AssemblerState& st, Message message);
+// As emitImmediateByteOp with the check 0..255 (warning 47) and record 31.
+void emitPortOp(AssemblerState& st, StatementContext& ctx, uint8_t opcode, uint8_t prefix,
+                uint8_t column);
+// Parse the expression at the current token into value/evaluated (value2/evaluated2).
+void parseOperand(AssemblerState& st, StatementContext& ctx);
+void parseSecondOperand(AssemblerState& st, StatementContext& ctx);
+
+}  // namespace asm180

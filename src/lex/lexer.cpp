@@ -1,0 +1,420 @@
+#include "lex/lexer.h"
+
+#include "asm/assembler_state.h"
+#include "asm/diagnostics.h"
+#include "lex/token_codes.h"
+
+namespace asm180 {
+
+namespace {
+
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kLF = 10;
+constexpr uint8_t kFF = 12;
+constexpr uint8_t kCR = 13;
+constexpr uint8_t kEndOfInput = 26;
+
+// ASCII only: bytes from 128 up are no letters, whatever the host's locale says.
+bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool isBlank(uint8_t c) { return c == ' ' || c == kTab; }
+bool isNameChar(uint8_t c) { return isLetter(c) || isDigit(c) || c == '_' || c == '.'; }
+uint8_t upperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+
+// Value of c as a digit in any base up to 16, or 16 when it is none.
+uint8_t digitValue(uint8_t c) {
+  if (isDigit(c)) return static_cast<uint8_t>(c - '0');
+  c = upperCase(c);
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  return 16;
+}
+
+uint8_t current(const AssemblerState& st) { return st.reader.current; }
+
+void skipBlanks(AssemblerState& st) {
+  while (isBlank(current(st))) readChar(st);
+}
+
+void readName(AssemblerState& st) {
+  Token& t = st.token;
+  t.name.fill(' ');
+  t.name[0] = static_cast<char>(upperCase(static_cast<uint8_t>(t.text[0])));
+  t.nameLength = static_cast<uint8_t>(t.name.size());
+  // Characters after the eighth are read and dropped.
+  size_t count = 1;
+  while (isNameChar(current(st))) {
+    if (count < t.name.size()) t.name[count++] = static_cast<char>(upperCase(current(st)));
+    readChar(st);
+  }
+  if (current(st) == ':') {
+    readChar(st);
+    t.code = TokLabel;
+    return;
+  }
+  lookupCurrentName(st);
+}
+
+// Digits after B', O', Q', D', H', X', "$" or 0x: no digit at all gives 0.
+void readPrefixedDigits(AssemblerState& st, uint8_t base) {
+  uint16_t value = 0;
+  for (uint8_t d = digitValue(current(st)); d < base; d = digitValue(current(st))) {
+    value = static_cast<uint16_t>(value * base + d);
+    readChar(st);
+  }
+  st.token.code = TokNumber;
+  st.token.value = value;
+}
+
+void readNumber(AssemblerState& st) {
+  bool leadingZero = false;
+  if (current(st) == '0') {
+    leadingZero = true;
+    readChar(st);
+  }
+  if (leadingZero && upperCase(current(st)) == 'X') {
+    readChar(st);
+    readPrefixedDigits(st, 16);
+    return;
+  }
+  std::string& digits = st.reader.digits;
+  digits.assign(1, '0');
+  while (digitValue(current(st)) < 16) {
+    digits += static_cast<char>(current(st));
+    readChar(st);
+  }
+  // B and D are hexadecimal digits and so already collected; as the last digit they
+  // still name the base.
+  uint8_t base;
+  switch (upperCase(current(st))) {
+    case 'H':
+      base = 16;
+      readChar(st);
+      break;
+    case 'O':
+    case 'Q':
+      base = 8;
+      readChar(st);
+      break;
+    default:
+      switch (upperCase(static_cast<uint8_t>(digits.back()))) {
+        case 'B':
+          digits.pop_back();
+          base = 2;
+          break;
+        case 'D':
+          digits.pop_back();
+          base = 10;
+          break;
+        default:
+          base = leadingZero ? 8 : 10;
+      }
+  }
+  uint16_t value = 0;
+  for (char c : digits) {
+    uint8_t d = digitValue(static_cast<uint8_t>(c));
+    if (d >= base) break;
+    value = static_cast<uint16_t>(value * base + d);
+  }
+  st.token.code = TokNumber;
+  st.token.value = value;
+}
+
+// One character of a string or character constant, with backslash escapes.
+uint8_t readEscapedChar(AssemblerState& st) {
+  uint8_t c = current(st);
+  if (c != '\\') {
+    readChar(st);
+    return c;
+  }
+  readChar(st);
+  c = current(st);
+  switch (upperCase(c)) {
+    case '\\':
+    case '\'':
+    case '"':
+      readChar(st);
+      return c;
+    case 'O':
+      readChar(st);
+      return 0;
+    case 'T':
+      readChar(st);
+      return 9;
+    case 'B':
+      readChar(st);
+      return 8;
+    case 'R':
+      readChar(st);
+      return 13;
+    case 'F':
+      readChar(st);
+      return 12;
+    case 'N':
+      readChar(st);
+      return 10;
+    case 'X': {
+      readChar(st);
+      uint8_t result = 0;
+      for (int k = 0; k < 2 && digitValue(current(st)) < 16; ++k) {
+        result = static_cast<uint8_t>(result * 16 + digitValue(current(st)));
+        readChar(st);
+      }
+      return result;
+    }
+    default:
+      break;
+  }
+  if (c >= '0' && c <= '7') {
+    uint8_t result = 0;
+    for (int k = 0; k < 3 && current(st) >= '0' && current(st) <= '7'; ++k) {
+      result = static_cast<uint8_t>(result * 8 + (current(st) - '0'));
+      readChar(st);
+    }
+    return result;
+  }
+  // The character after the backslash is read again as an ordinary character.
+  addDiagnostic(st, MsgUnimplementedEscape, st.columnCounter);
+  return 0;
+}
+
+void readString(AssemblerState& st) {
+  Token& t = st.token;
+  t.text.clear();
+  readChar(st);
+  // Line ends do not end a string; the length limit does, so the end of the input (26 for
+  // ever) cannot make this loop run on.
+  while (current(st) != '"' && t.text.size() < 254)
+    t.text += static_cast<char>(readEscapedChar(st));
+  if (current(st) == '"')
+    readChar(st);
+  else
+    addDiagnostic(st, MsgStringTooLong, st.columnCounter);
+  t.code = TokString;
+  t.value = static_cast<uint16_t>(t.text.size());
+}
+
+void readCharConstant(AssemblerState& st) {
+  Token& t = st.token;
+  readChar(st);
+  t.value = readEscapedChar(st);
+  t.code = TokNumber;
+  if (current(st) == '\'') {
+    readChar(st);
+    return;
+  }
+  for (uint8_t c = current(st); c != kLF && c != kFF && c != kCR && c != kEndOfInput && c != '\'';
+       c = current(st))
+    readChar(st);
+  if (current(st) == '\'') readChar(st);
+  addDiagnostic(st, MsgBadCharConstant, st.columnCounter);
+}
+
+// Takes one line end: CR, then LF and FF in either order; LF, then FF; FF, then LF. The
+// listing's copy of the source takes exactly the same characters, so LF LF is two lines
+// in both passes.
+void readLineEnd(AssemblerState& st) {
+  uint8_t first = current(st);
+  readChar(st);
+  if (first == kCR) {
+    if (current(st) == kLF) {
+      readChar(st);
+      if (current(st) == kFF) readChar(st);
+    } else if (current(st) == kFF) {
+      readChar(st);
+      if (current(st) == kLF) readChar(st);
+    }
+  } else if (first == kLF) {
+    if (current(st) == kFF) readChar(st);
+  } else if (current(st) == kLF) {
+    readChar(st);
+  }
+  st.token.code = TokEndOfLine;
+}
+
+void readComment(AssemblerState& st) {
+  uint8_t remembered = st.columnCounter;
+  for (uint8_t c = current(st); c >= 32 || c == kTab; c = current(st)) readChar(st);
+  st.token.code = TokBlank;
+  st.columnCounter = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
+}
+
+void single(AssemblerState& st, uint8_t code) {
+  st.token.code = code;
+  readChar(st);
+}
+
+void emptyNameOperator(AssemblerState& st, uint8_t code) {
+  st.token.nameLength = 0;
+  single(st, code);
+}
+
+// ">>" and "<<" are shifts; a lone ">" or "<" is a comparison character.
+void shiftOrCompare(AssemblerState& st, uint8_t shift, uint8_t compare) {
+  uint8_t first = current(st);
+  readChar(st);
+  if (current(st) == first) {
+    emptyNameOperator(st, shift);
+  } else {
+    st.token.code = compare;
+  }
+}
+
+void badCharacter(AssemblerState& st) {
+  addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter);
+  st.token.text.clear();
+  st.token.code = TokBlank;
+  readChar(st);
+  skipBlanks(st);
+}
+
+}  // namespace
+
+void resetSourceReader(AssemblerState& st) {
+  SourceReader& r = st.reader;
+  if (r.file) r.file->seek(0);
+  r.position = 0;
+  r.last = 0;
+  r.endOfFile = false;
+  r.current = 0;
+  // The first character read stands in column 1, like the first of every later line.
+  st.columnCounter = st.pass1Active ? 0xFF : 0;
+}
+
+void readChar(AssemblerState& st) {
+  SourceReader& r = st.reader;
+  if (r.position >= r.last) {
+    size_t got = 0;
+    if (!r.endOfFile && r.file) got = r.file->read(r.buffer.data(), r.buffer.size());
+    if (got < r.buffer.size()) r.endOfFile = true;
+    if (got == 0) {
+      r.buffer[0] = kEndOfInput;
+      got = 1;
+    }
+    r.last = got;
+    r.position = 0;
+  }
+  r.current = r.buffer[r.position++];
+  if (st.pass1Active) ++st.columnCounter;
+}
+
+void scanToken(AssemblerState& st) {
+  Token& t = st.token;
+  const uint8_t c = current(st);
+  t.column = static_cast<uint8_t>(st.columnCounter + 1);
+  t.symbol = nullptr;
+  t.text.assign(1, static_cast<char>(c));
+
+  uint8_t base = 0;  // base of a prefixed literal for B', O', Q', D', H', X'
+  switch (upperCase(c)) {
+    case 'B':
+      base = 2;
+      break;
+    case 'O':
+    case 'Q':
+      base = 8;
+      break;
+    case 'D':
+      base = 10;
+      break;
+    case 'H':
+    case 'X':
+      base = 16;
+      break;
+    default:
+      break;
+  }
+  if (base != 0) {
+    readChar(st);
+    if (current(st) == '\'') {
+      readChar(st);
+      readPrefixedDigits(st, base);
+    } else {
+      readName(st);
+    }
+    return;
+  }
+  if (isLetter(c) || c == '.' || c == '_') {
+    readChar(st);
+    readName(st);
+    return;
+  }
+  if (isDigit(c)) {
+    readNumber(st);
+    return;
+  }
+  switch (c) {
+    case ' ':
+    case kTab:
+      t.code = TokBlank;
+      skipBlanks(st);
+      return;
+    case '$':
+      readChar(st);
+      readPrefixedDigits(st, 16);
+      return;
+    case kCR:
+    case kLF:
+    case kFF:
+      readLineEnd(st);
+      return;
+    case '"':
+      readString(st);
+      return;
+    case '\'':
+      readCharConstant(st);
+      return;
+    case ';':
+      readComment(st);
+      return;
+    case ',': return single(st, TokComma);
+    case '[': return single(st, TokLBracket);
+    case ']': return single(st, TokRBracket);
+    case '(': return single(st, TokLParen);
+    case ')': return single(st, TokRParen);
+    case '+': return single(st, TokPlus);
+    case '-': return single(st, TokMinus);
+    case '/': return single(st, TokSlash);
+    case '*': return single(st, TokStar);
+    case '=': return single(st, TokEqual);
+    case '#': return single(st, TokHash);
+    case '@': return single(st, TokAt);
+    case '&': return emptyNameOperator(st, TokAnd);
+    case '|': return emptyNameOperator(st, TokOr);
+    case '^': return emptyNameOperator(st, TokXor);
+    case '~': return emptyNameOperator(st, TokNot);
+    case '%': return emptyNameOperator(st, TokMod);
+    case '>': return shiftOrCompare(st, TokShr, TokGreater);
+    case '<': return shiftOrCompare(st, TokShl, TokLess);
+    case kEndOfInput:
+      // Not consumed: every later call delivers the end of the file again.
+      st.endOfSource = true;
+      t.code = TokEndOfFile;
+      st.columnCounter = 1;
+      return;
+    default:
+      badCharacter(st);
+      return;
+  }
+}
+
+void nextToken(AssemblerState& st) {
+  do {
+    scanToken(st);
+  } while (st.token.code == TokBlank);
+}
+
+void skipToEndOfLine(AssemblerState& st) {
+  do {
+    scanToken(st);
+  } while (st.token.code != TokEndOfLine && st.token.code != TokEndOfFile);
+}
+
+void lookupCurrentName(AssemblerState& st) {
+  Token& t = st.token;
+  SymbolRecord* r = st.symbols.lookup(t.name, true);
+  t.kind = r->kind;
+  t.code = r->code;
+  t.symbol = r;
+}
+
+}  // namespace asm180

@@ -1,0 +1,150 @@
+#include "lex/symbol_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "asm/assembler_state.h"
+#include "asm/diagnostics.h"
+#include "lex/keywords.h"
+
+namespace asm180 {
+
+namespace {
+
+constexpr size_t kInitialSlots = 1024;  // a power of two; holds the keywords with room
+
+char upperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+uint64_t nameKey(const SymbolName& name) {
+  uint64_t key;
+  std::memcpy(&key, name.data(), sizeof key);
+  return key;
+}
+
+// The whole name feeds the hash: names that share their first characters (LBL00001,
+// LBL00002, ...) must still spread over the table. The splitmix64 finaliser carries every
+// byte of the key into the low bits used as the slot number.
+uint64_t hashKey(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ULL;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  return x;
+}
+
+}  // namespace
+
+SymbolName makeSymbolName(std::string_view text) {
+  SymbolName name;
+  for (size_t k = 0; k < name.size(); ++k) name[k] = k < text.size() ? upperCase(text[k]) : ' ';
+  return name;
+}
+
+uint8_t CharClass(char c) {
+  c = upperCase(c);
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0' + 1);
+  if (c >= 'A' && c <= 'K') return static_cast<uint8_t>(c - 'A' + 11);
+  if (c >= 'L' && c <= 'Z') return static_cast<uint8_t>(c - 'L' + 23);
+  return 0;
+}
+
+void SymbolTable::clear() {
+  records_.clear();
+  slots_.assign(kInitialSlots, Slot{});
+}
+
+SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
+  if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
+  const uint64_t key = nameKey(name);
+  const size_t mask = slots_.size() - 1;
+  size_t slot = static_cast<size_t>(hashKey(key)) & mask;
+  for (; slots_[slot].entry != 0; slot = (slot + 1) & mask)
+    if (slots_[slot].key == key) return &records_[slots_[slot].entry - 1];
+  if (!insert) return nullptr;
+
+  SymbolRecord& r = records_.emplace_back();
+  r.name = name;
+  r.index = static_cast<uint32_t>(records_.size() - 1);
+  slots_[slot] = Slot{key, r.index + 1};
+  // At most half full, so that probe runs stay short.
+  if (records_.size() * 2 > slots_.size()) grow();
+  return &r;
+}
+
+void SymbolTable::grow() {
+  std::vector<Slot> bigger(slots_.size() * 2);
+  const size_t mask = bigger.size() - 1;
+  for (const Slot& s : slots_) {
+    if (s.entry == 0) continue;
+    size_t slot = static_cast<size_t>(hashKey(s.key)) & mask;
+    while (bigger[slot].entry != 0) slot = (slot + 1) & mask;
+    bigger[slot] = s;
+  }
+  slots_.swap(bigger);
+}
+
+std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
+  std::vector<SymbolRecord*> order;
+  order.reserve(records_.size());
+  for (SymbolRecord& r : records_) order.push_back(&r);
+  std::sort(order.begin(), order.end(), [](const SymbolRecord* a, const SymbolRecord* b) {
+    uint8_t a1 = CharClass(a->name[0]), b1 = CharClass(b->name[0]);
+    if (a1 != b1) return a1 < b1;
+    uint8_t a2 = CharClass(a->name[1]), b2 = CharClass(b->name[1]);
+    if (a2 != b2) return a2 < b2;
+    // Byte order, as unsigned characters: blank < "." < digits < letters < "_".
+    return std::memcmp(a->name.data(), b->name.data(), a->name.size()) < 0;
+  });
+  return order;
+}
+
+void loadKeywords(SymbolTable& table) {
+  for (const KeywordEntry& row : KeywordTable) {
+    SymbolName name;
+    std::memcpy(name.data(), row.name, name.size());
+    SymbolRecord* r = table.lookup(name, true);
+    r->code = row.code;
+    r->value = row.value;
+    r->level = row.level;
+    r->redefinable = row.redefinable != 0;
+    r->defined = true;
+    r->valueKnown = true;
+    r->kind = 2;
+  }
+}
+
+void addPendingLabel(AssemblerState& st) {
+  PendingLabels& p = st.pendingLabels;
+  if (p.count >= static_cast<int16_t>(p.entries.size())) {
+    addDiagnostic(st, MsgTooManyLabels, st.columnCounter);
+    return;
+  }
+  PendingLabel& e = p.entries[static_cast<size_t>(p.count++)];
+  e.name = st.token.name;
+  e.code = st.token.code;
+  e.column = st.token.column;
+  e.symbol = st.token.symbol;
+}
+
+void definePendingLabels(AssemblerState& st, bool valueKnown, bool redefinable) {
+  PendingLabels& p = st.pendingLabels;
+  for (int16_t k = 0; k < p.count; ++k) {
+    PendingLabel& e = p.entries[static_cast<size_t>(k)];
+    SymbolRecord* r = st.symbols.lookup(e.name, true);
+    if (r->defined && !r->redefinable) {
+      addDiagnostic(st, MsgRedefineSymbol, e.column);
+      continue;
+    }
+    r->defined = true;
+    r->valueKnown = valueKnown;
+    r->code = TokSymbol;
+    r->value = st.lineAddress;
+    r->redefinable = redefinable;
+    r->inSymbolFile = true;
+    e.symbol = r;
+  }
+  p.count = 0;
+}
+
+}  // namespace asm180

@@ -1,0 +1,313 @@
+// The built-in macros.
+#include <cstring>
+
+#include "macro/macro_processor.h"
+
+namespace asm180::macro {
+
+namespace {
+
+bool nonEmpty(const ArgumentBlock* block, int n) { return block->descriptors[n].length > 1; }
+
+std::string nameOf(const ArgumentBlock* block, int n) {
+  return normalizeName(block->chars(n), block->size(n));
+}
+
+}  // namespace
+
+void MacroProcessor::startBuiltin(MacroToken& token) {
+  uint8_t code = token.builtin;
+  switch (code) {
+    case BuiltinDefn:
+    case BuiltinDivert:
+    case BuiltinDivnum:
+    case BuiltinEval:
+    case BuiltinMacrowrap:
+    case BuiltinMaketemp:
+    case BuiltinSyscmd:
+    case BuiltinTranslit:
+    case BuiltinUndivert:
+      // Recognised but not carried out: the name goes on as text, and whatever follows it is
+      // read as ordinary input. Nothing is ever run or diverted.
+      report(MsgNotImplemented);
+      return;
+    case BuiltinTraceon:
+    case BuiltinTraceoff:
+      token.kind = MacroTokenKind::Consumed;
+      return;
+    case BuiltinMacroexit:
+      token.kind = MacroTokenKind::Consumed;
+      exitRequested = true;
+      return;
+    case BuiltinIfelse:
+      token.kind = MacroTokenKind::Consumed;
+      if (lookahead != '(') return;
+      nextChar();
+      openFrame(nullptr, code, false, 0, CallFrame::Stage::PairFirst);
+      return;
+    case BuiltinMacro:
+      token.kind = MacroTokenKind::Consumed;
+      startLineCall(nullptr, code);
+      return;
+    default: {
+      token.kind = MacroTokenKind::Consumed;
+      // shift builds its result in front of the arguments it quotes.
+      uint16_t offset = code == BuiltinShift ? 20 : 0;
+      if (lookahead == '(') {
+        nextChar();
+        openFrame(nullptr, code, false, offset, CallFrame::Stage::Arguments);
+      } else {
+        finishBuiltin(code, noArguments(offset));
+      }
+      return;
+    }
+  }
+}
+
+void MacroProcessor::pushNumber(ArgumentBlock* block, int16_t value) {
+  std::string text = std::to_string(value);
+  reserve(block, text.size() + 1);
+  std::memcpy(block->text.get(), text.data(), text.size());
+  block->text[text.size()] = kEndMarker;
+  block->descriptors[1] = ArgumentDescriptor{0, static_cast<uint16_t>(text.size() + 1)};
+  pushText(block, 1);
+}
+
+int16_t MacroProcessor::argumentToInteger(const ArgumentBlock* block, int n) const {
+  const uint8_t* s = block->chars(n);
+  size_t length = block->size(n);
+  while (length > 0 && (s[length - 1] == ' ' || s[length - 1] == '\t')) --length;
+  if (length > 20) length = 20;
+  size_t i = 0;
+  while (i < length && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  bool hex = i < length && s[i] == '$';
+  if (hex) ++i;
+  if (i == length) return 0;
+  uint64_t value = 0;
+  for (; i < length; ++i) {
+    uint8_t c = s[i];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return 0;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (value > (hex ? 0xFFFFFFFFull : 2147483647ull)) return 0;
+  }
+  uint16_t low = static_cast<uint16_t>(value);
+  if (negative) low = static_cast<uint16_t>(0u - low);
+  return static_cast<int16_t>(low);
+}
+
+void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
+  switch (code) {
+    case BuiltinChangequote: {
+      runClass[rightQuote] = savedRightQuote.run;
+      lexClass[rightQuote] = savedRightQuote.lex;
+      runClass[leftQuote] = savedLeftQuote.run;
+      lexClass[leftQuote] = savedLeftQuote.lex;
+      // An empty argument has no character to take: like a missing one, it restores the
+      // default quotes.
+      if (nonEmpty(block, 1) && nonEmpty(block, 2)) {
+        leftQuote = block->chars(1)[0];
+        rightQuote = block->chars(2)[0];
+      } else {
+        leftQuote = '`';
+        rightQuote = '\'';
+      }
+      savedLeftQuote = {runClass[leftQuote], lexClass[leftQuote]};
+      savedRightQuote = {runClass[rightQuote], lexClass[rightQuote]};
+      runClass[leftQuote] = 0;
+      lexClass[leftQuote] = 4;
+      giveBack(block);
+      return;
+    }
+    case BuiltinChangecom: {
+      lexClass[commentEnd] = savedCommentEnd.lex;
+      lexClass[commentStart] = savedCommentStart.lex;
+      if (commentStart != 0) {
+        runClass[commentEnd] = savedCommentEnd.run;
+        runClass[commentStart] = savedCommentStart.run;
+      }
+      // An empty argument counts as a missing one: no comments, or comments to the line feed.
+      commentStart = nonEmpty(block, 1) ? block->chars(1)[0] : 0;
+      commentEnd = nonEmpty(block, 2) ? block->chars(2)[0] : 10;
+      commentEndsAtLineEnd = false;
+      savedCommentStart = {runClass[commentStart], lexClass[commentStart]};
+      savedCommentEnd = {runClass[commentEnd], lexClass[commentEnd]};
+      if (commentStart != 0) {
+        runClass[commentStart] = 0;
+        lexClass[commentStart] = 5;
+      }
+      giveBack(block);
+      return;
+    }
+    case BuiltinChangemacroprefix:
+      macroPrefix = nonEmpty(block, 1) ? block->chars(1)[0] : '$';
+      updateActivePrefix();
+      giveBack(block);
+      return;
+    case BuiltinDeer:
+      pushNumber(block, static_cast<int16_t>(argumentToInteger(block, 1) - 1));
+      return;
+    case BuiltinIner:
+      pushNumber(block, static_cast<int16_t>(argumentToInteger(block, 1) + 1));
+      return;
+    case BuiltinDefine:
+    case BuiltinPushdef:
+    case BuiltinMacro: {
+      if (nonEmpty(block, 1)) {
+        std::string name = nameOf(block, 1);
+        MacroDefinition* d =
+            code == BuiltinPushdef ? table.pushDefinition(name) : table.defineMacro(name);
+        d->body = code == BuiltinMacro ? bodies.storeLineBody(block->chars(2), block->size(2))
+                                       : bodies.storeBody(block->chars(2), block->size(2));
+        d->bodyLength = static_cast<uint16_t>(block->size(2) + (code == BuiltinMacro ? 2 : 0));
+        d->callMarker = 1;
+        d->builtin = BuiltinNone;
+        d->lineForm = code == BuiltinMacro;
+        if (bodies.bytesTaken() + table.nodeCount() * sizeof(MacroDefinition) >
+            limits.maxDefinitionBytes)
+          throw host::FatalError("macro definitions take more than " +
+                                 std::to_string(limits.maxDefinitionBytes >> 20) +
+                                 " MB of memory; a macro probably defines names without end");
+      }
+      giveBack(block);
+      return;
+    }
+    case BuiltinDnl:
+      giveBack(block);
+      while (lookahead != 10 && lookahead != kEndMarker) nextChar();
+      if (lookahead == 10) nextChar();
+      return;
+    case BuiltinDumpdef: {
+      MacroDefinition* d = nonEmpty(block, 1) ? table.lookupMacro(nameOf(block, 1)) : nullptr;
+      // A name without a live definition writes nothing; a built-in has no body to show.
+      if (d != nullptr) {
+        output.putByte(';');
+        std::string_view name = d->nameText();
+        output.putBytes(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+        output.putByte(':');
+        output.putLineEnd();
+        output.putByte(';');
+        if (d->builtin != BuiltinNone) {
+          static constexpr std::string_view kBuiltin = "<built-in>";
+          output.putBytes(reinterpret_cast<const uint8_t*>(kBuiltin.data()), kBuiltin.size());
+        } else {
+          for (const uint8_t* p = d->body; *p != kEndMarker; ++p) {
+            output.putByte(*p);
+            if (*p == 10) output.putByte(';');
+          }
+        }
+      }
+      giveBack(block);
+      return;
+    }
+    case BuiltinErrprint:
+      for (int n = 1; n <= 9; ++n)
+        if (nonEmpty(block, n))
+          host.console.write(std::string_view(reinterpret_cast<const char*>(block->chars(n)),
+                                              block->size(n)));
+      giveBack(block);
+      return;
+    case BuiltinIfdef: {
+      bool defined = nonEmpty(block, 1) && table.lookupMacro(nameOf(block, 1)) != nullptr;
+      pushText(block, defined ? 2 : 3);
+      return;
+    }
+    case BuiltinInclude:
+    case BuiltinSinclude: {
+      std::string name(reinterpret_cast<const char*>(block->chars(1)), block->size(1));
+      giveBack(block);
+      pushFile(name, code == BuiltinInclude);
+      return;
+    }
+    case BuiltinIndex: {
+      if (!block->present(2)) {
+        // Nothing to look for: the call is incomplete, and the answer is "not found".
+        report(MsgParameterCount);
+        pushNumber(block, -1);
+        return;
+      }
+      size_t length1 = block->size(1), length2 = block->size(2);
+      int result = -1;
+      if (length2 == 0) {
+        result = static_cast<int>(length1);
+      } else {
+        for (size_t start = 0; start + length2 <= length1; ++start) {
+          if (std::memcmp(block->chars(1) + start, block->chars(2), length2) == 0) {
+            result = static_cast<int>(start);
+            break;
+          }
+        }
+      }
+      pushNumber(block, static_cast<int16_t>(result));
+      return;
+    }
+    case BuiltinLen:
+      pushNumber(block, static_cast<int16_t>(block->descriptors[1].length - 1));
+      return;
+    case BuiltinPopdef:
+      if (nonEmpty(block, 1)) table.popDefinition(nameOf(block, 1));
+      giveBack(block);
+      return;
+    case BuiltinUndefine:
+      if (nonEmpty(block, 1)) table.undefineMacro(nameOf(block, 1));
+      giveBack(block);
+      return;
+    case BuiltinShift: {
+      size_t needed = 0;
+      for (int n = 2; n <= 9; ++n)
+        if (block->present(n)) needed += block->size(n) + 3;
+      if (needed == 0) {
+        giveBack(block);
+        return;
+      }
+      reserve(block, needed);
+      uint8_t* out = block->text.get();
+      size_t w = 0;
+      for (int n = 2; n <= 9; ++n) {
+        if (!block->present(n)) continue;
+        out[w++] = leftQuote;
+        // The result grows by two characters per argument and starts 20 positions before
+        // the arguments, so it never overtakes text not yet copied.
+        std::memmove(out + w, block->chars(n), block->size(n));
+        w += block->size(n);
+        out[w++] = rightQuote;
+        out[w++] = ',';
+      }
+      out[w - 1] = kEndMarker;
+      block->descriptors[1] = ArgumentDescriptor{0, static_cast<uint16_t>(w)};
+      pushText(block, 1);
+      return;
+    }
+    case BuiltinSubstr: {
+      int from = argumentToInteger(block, 2);
+      int count = argumentToInteger(block, 3);
+      int length = static_cast<int>(block->size(1));
+      if (from >= 0 && from <= length) {
+        int rest = length - from;
+        if (count < 0 || !block->present(3) || count > rest) count = rest;
+        uint16_t start = static_cast<uint16_t>(block->descriptors[1].start + from);
+        block->text[start + count] = kEndMarker;
+        block->descriptors[1] = ArgumentDescriptor{start, static_cast<uint16_t>(count + 1)};
+      } else {
+        block->text[0] = kEndMarker;
+        block->descriptors[1] = ArgumentDescriptor{0, 1};
+      }
+      pushText(block, 1);
+      return;
+    }
+    default:
+      giveBack(block);
+      return;
+  }
+}
+
+}  // namespace asm180::macro

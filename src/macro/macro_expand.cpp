@@ -1,0 +1,329 @@
+// The expansion engine: macro calls, argument collection and the rescanning of results.
+//
+// Calls nested inside arguments are kept on a stack of CallFrames rather than in C++
+// recursion, so their depth costs heap memory only, up to MacroLimits::maxNestedCalls. Each
+// token that is not a call is handed to the innermost frame, or returned to the main loop when
+// no arguments are being collected.
+#include <cstring>
+
+#include "macro/macro_processor.h"
+
+namespace asm180::macro {
+
+namespace {
+
+constexpr uint16_t kLastPosition = kArgumentTextSize - 1;  // 4096, the last end marker
+
+std::string megabytes(size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+}  // namespace
+
+MacroProcessor::MacroProcessor(host::Host& h, MacroLimits l)
+    : host(h), limits(l), output(h), readPosition(kNoInputText) {
+  resetClassTables();
+}
+
+MacroProcessor::~MacroProcessor() = default;
+
+ArgumentBlock* MacroProcessor::takeBlock() {
+  ArgumentBlock* block;
+  if (freeBlocks_ != nullptr) {
+    block = freeBlocks_;
+    freeBlocks_ = block->link;
+    block->link = nullptr;
+  } else {
+    block = &blockArena_.emplace_back();
+  }
+  block->descriptors = {};
+  return block;
+}
+
+void MacroProcessor::giveBack(ArgumentBlock* block) {
+  if (block == nullptr) return;
+  block->link = freeBlocks_;
+  freeBlocks_ = block;
+}
+
+void MacroProcessor::reserve(ArgumentBlock* block, size_t size) {
+  if (block->capacity >= size) return;
+  size_t capacity = block->capacity < 64 ? 64 : block->capacity;
+  while (capacity < size) capacity *= 2;
+  if (capacity > kArgumentTextSize && size <= kArgumentTextSize) capacity = kArgumentTextSize;
+  argumentBytes += capacity - block->capacity;
+  if (argumentBytes > limits.maxArgumentBytes)
+    throw host::FatalError("macro arguments in use take more than " +
+                           megabytes(limits.maxArgumentBytes) +
+                           " of memory; a macro probably calls itself without end");
+  auto text = std::make_unique<uint8_t[]>(capacity);
+  if (block->capacity > 0) std::memcpy(text.get(), block->text.get(), block->capacity);
+  block->text = std::move(text);
+  block->capacity = capacity;
+}
+
+void MacroProcessor::noteCall() {
+  // Progress means that the innermost file has moved on since the last call.
+  InputSource* file = fileStack.empty() ? nullptr : fileStack.back();
+  uint64_t generation = file != nullptr ? file->generation : 0;
+  uint64_t filePosition = file != nullptr ? file->filePosition : 0;
+  const uint8_t* position =
+      file == nullptr ? nullptr : file == current ? readPosition : file->resumePosition;
+  if (generation != progressGeneration || filePosition != progressFilePosition ||
+      position != progressPosition) {
+    progressGeneration = generation;
+    progressFilePosition = filePosition;
+    progressPosition = position;
+    callsWithoutInput = 0;
+    pushedWithoutInput = 0;
+    return;
+  }
+  if (++callsWithoutInput > limits.maxCallsWithoutInput)
+    throw host::FatalError("more than " + std::to_string(limits.maxCallsWithoutInput) +
+                           " macro calls without reading further input; a macro probably calls "
+                           "itself without end");
+}
+
+void MacroProcessor::notePushed(size_t bytes) {
+  pushedWithoutInput += bytes;
+  if (pushedWithoutInput > limits.maxPushedBytesWithoutInput)
+    throw host::FatalError("more than " + megabytes(limits.maxPushedBytesWithoutInput) +
+                           " of macro expansion without reading further input; a macro "
+                           "probably calls itself without end");
+}
+
+void MacroProcessor::nextExpandedToken(MacroToken& token) {
+  for (;;) {
+    readToken(token);
+    if (token.kind == MacroTokenKind::MacroCall) {
+      startCall(token);
+      if (exitRequested) break;
+      if (token.kind == MacroTokenKind::Consumed) continue;
+    }
+    if (frames.empty()) return;
+    deliver(token);
+    if (exitRequested) break;
+  }
+  token.kind = MacroTokenKind::EndOfInput;
+  token.count = 0;
+}
+
+void MacroProcessor::startCall(MacroToken& token) {
+  noteCall();
+  if (token.builtin != BuiltinNone) {
+    startBuiltin(token);
+    return;
+  }
+  token.kind = MacroTokenKind::Consumed;
+  MacroDefinition* d = token.definition;
+  if (d->lineForm) {
+    startLineCall(d, BuiltinNone);
+  } else if (lookahead == '(') {
+    nextChar();
+    openFrame(d, BuiltinNone, false, 0, CallFrame::Stage::Arguments);
+  } else {
+    finishCall(d, BuiltinNone, noArguments(0));
+  }
+}
+
+void MacroProcessor::startLineCall(MacroDefinition* definition, uint8_t builtin) {
+  // The character after the name (a blank or a parenthesis) is dropped, but not a line end:
+  // the call then has no arguments and the next line stays where it is.
+  if (lexClass[lookahead] != 3) nextChar();
+  openFrame(definition, builtin, true, 0, CallFrame::Stage::Arguments);
+}
+
+ArgumentBlock* MacroProcessor::noArguments(uint16_t offset) {
+  ArgumentBlock* block = takeBlock();
+  reserve(block, offset + 1u);
+  block->text[offset] = kEndMarker;
+  for (int j = 1; j <= 10; ++j) block->descriptors[j] = ArgumentDescriptor{offset, 0};
+  return block;
+}
+
+void MacroProcessor::openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm,
+                               uint16_t offset, CallFrame::Stage stage) {
+  if (frames.size() >= limits.maxNestedCalls)
+    throw host::FatalError("macro calls nested more than " +
+                           std::to_string(limits.maxNestedCalls) + " deep inside arguments");
+  CallFrame& frame = frames.emplace_back();
+  frame.definition = definition;
+  frame.builtin = builtin;
+  frame.lineForm = lineForm;
+  frame.stage = stage;
+  frame.block = takeBlock();
+  frame.fill = offset;
+  reserve(frame.block, offset + 1u);
+  beginArgument(frame, 1);
+}
+
+void MacroProcessor::beginArgument(CallFrame& frame, uint8_t n) {
+  frame.argument = n;
+  frame.block->descriptors[n] = ArgumentDescriptor{frame.fill, 0};
+  frame.depth = 0;
+  frame.skipping = true;
+}
+
+void MacroProcessor::appendToken(CallFrame& frame, const MacroToken& token) {
+  // A line-form call keeps two positions free for the line end its body will add.
+  int room = (frame.lineForm ? 4093 : 4095) - static_cast<int>(frame.fill);
+  if (room < static_cast<int>(token.count)) {
+    report(MsgTooLong);
+    return;
+  }
+  reserve(frame.block, frame.fill + token.count + 1u);
+  std::memcpy(frame.block->text.get() + frame.fill, token.text.data(), token.count);
+  frame.fill = static_cast<uint16_t>(frame.fill + token.count);
+}
+
+void MacroProcessor::deliver(MacroToken& token) {
+  CallFrame& frame = frames.back();
+  if (frame.skipping) {
+    if (token.kind == MacroTokenKind::Blanks ||
+        (token.kind == MacroTokenKind::LineEnd && !frame.lineForm))
+      return;
+    frame.skipping = false;
+  }
+  switch (token.kind) {
+    case MacroTokenKind::Comma:
+      if (frame.depth == 0) {
+        endArgument(false);
+        return;
+      }
+      break;
+    case MacroTokenKind::OpenParen:
+      ++frame.depth;
+      break;
+    case MacroTokenKind::CloseParen:
+      if (frame.depth == 0) {
+        endArgument(true);
+        return;
+      }
+      --frame.depth;
+      break;
+    case MacroTokenKind::LineEnd:
+      if (frame.lineForm && frame.depth == 0) {
+        endArgument(true);
+        return;
+      }
+      break;
+    case MacroTokenKind::EndOfInput:
+      report(MsgRightParenExpected);
+      endArgument(true);
+      return;
+    default:
+      break;
+  }
+  appendToken(frame, token);
+}
+
+void MacroProcessor::endArgument(bool listEnded) {
+  CallFrame& frame = frames.back();
+  ArgumentDescriptor& d = frame.block->descriptors[frame.argument];
+  if (frame.fill <= kLastPosition) {
+    reserve(frame.block, frame.fill + 1u);
+    frame.block->text[frame.fill] = kEndMarker;
+    ++frame.fill;
+    d.length = static_cast<uint16_t>(frame.fill - d.start);
+  } else {
+    // The block is full up to its last end marker: the argument is there but empty. (Only
+    // a call with a great many arguments after a long one gets here.)
+    d = ArgumentDescriptor{kLastPosition, 1};
+  }
+  if (frame.stage != CallFrame::Stage::Arguments) {
+    ifelseStep(frame, listEnded);
+    return;
+  }
+  if (!listEnded) {
+    // Arguments after the tenth are collected into descriptor 10 in turn.
+    beginArgument(frame, frame.argument < 10 ? static_cast<uint8_t>(frame.argument + 1) : 10);
+    return;
+  }
+  completeFrame();
+}
+
+void MacroProcessor::completeFrame() {
+  CallFrame frame = frames.back();
+  frames.pop_back();
+  uint16_t m = frame.fill < kLastPosition ? frame.fill : kLastPosition;
+  reserve(frame.block, m + 1u);
+  frame.block->text[m] = kEndMarker;
+  for (int j = frame.argument + 1; j <= 10; ++j)
+    frame.block->descriptors[j] = ArgumentDescriptor{m, 0};
+  finishCall(frame.definition, frame.builtin, frame.block);
+}
+
+void MacroProcessor::finishCall(MacroDefinition* definition, uint8_t builtin,
+                                ArgumentBlock* block) {
+  if (builtin == BuiltinNone)
+    pushBody(definition, block);
+  else
+    finishBuiltin(builtin, block);
+}
+
+void MacroProcessor::ifelseStep(CallFrame& frame, bool listEnded) {
+  using Stage = CallFrame::Stage;
+  ArgumentBlock* block = frame.block;
+  auto done = [&](bool pushResult) {
+    frames.pop_back();
+    if (pushResult)
+      pushText(block, 1);
+    else
+      giveBack(block);
+  };
+  switch (frame.stage) {
+    case Stage::PairFirst:
+      if (!listEnded) {
+        frame.stage = Stage::PairSecond;
+        beginArgument(frame, 2);
+      } else if (frame.firstPair) {
+        report(MsgParameterCount);
+        done(false);
+      } else {
+        done(true);  // the single argument after the last pair is the default
+      }
+      return;
+    case Stage::PairSecond: {
+      bool equal = block->size(1) == block->size(2) &&
+                   std::memcmp(block->chars(1), block->chars(2), block->size(1)) == 0;
+      if (listEnded) {
+        // A pair with no result after it produces nothing, whether it matched or not.
+        done(false);
+        return;
+      }
+      frame.stage = equal ? Stage::Result : Stage::SkipResult;
+      beginArgument(frame, 1);
+      return;
+    }
+    case Stage::Result:
+      if (listEnded) {
+        done(true);
+        return;
+      }
+      frame.resultEnd = frame.fill;
+      frame.stage = Stage::DiscardAfterResult;
+      beginArgument(frame, 2);
+      return;
+    case Stage::DiscardAfterResult:
+      if (listEnded) {
+        done(true);
+        return;
+      }
+      // The arguments after the result are expanded and dropped; each reuses the same room.
+      frame.fill = frame.resultEnd;
+      beginArgument(frame, 2);
+      return;
+    case Stage::SkipResult:
+      if (listEnded) {
+        done(false);
+        return;
+      }
+      frame.firstPair = false;
+      frame.fill = 0;
+      frame.stage = Stage::PairFirst;
+      beginArgument(frame, 1);
+      return;
+    case Stage::Arguments:
+      return;
+  }
+}
+
+}  // namespace asm180::macro

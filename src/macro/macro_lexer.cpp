@@ -1,0 +1,224 @@
+// The macro lexer: groups the characters of the input stack into tokens under the current
+// quote, comment and class settings.
+#include <cstring>
+
+#include "macro/macro_processor.h"
+
+namespace asm180::macro {
+
+namespace {
+
+constexpr uint8_t kClassText = 0, kClassName = 1, kClassBlank = 2, kClassLineEnd = 3,
+                  kClassQuote = 4, kClassComment = 5, kClassEnd = 6, kClassOpen = 8,
+                  kClassClose = 9, kClassComma = 10, kClassIllegal = 11;
+
+constexpr uint8_t fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+
+}  // namespace
+
+void MacroProcessor::resetClassTables() {
+  // Bytes 128 to 255 are ordinary text: they start and continue text runs and pass through.
+  lexClass.fill(kClassText);
+  runClass.fill(0);
+  nameClass.fill(0);
+  for (int c = 0; c < 32; ++c) lexClass[c] = kClassIllegal;
+  lexClass[9] = kClassText;
+  for (int c = 10; c <= 13; ++c) lexClass[c] = kClassLineEnd;
+  lexClass[26] = kClassEnd;
+  lexClass[' '] = kClassBlank;
+  lexClass['`'] = kClassQuote;
+  lexClass[';'] = kClassComment;
+  lexClass['('] = kClassOpen;
+  lexClass[')'] = kClassClose;
+  lexClass[','] = kClassComma;
+  for (int c = 'A'; c <= 'Z'; ++c) lexClass[c] = lexClass[c + 32] = kClassName;
+  lexClass['_'] = kClassName;
+
+  runClass['\t'] = runClass[' '] = 1;
+  for (uint8_t c : std::string_view("!\"#$%&*+-./:<=>?@[\\]^{|}~")) runClass[c] = 1;
+  for (int c = '0'; c <= '9'; ++c) runClass[c] = 1;
+  runClass[127] = 1;
+  for (int c = 128; c < 256; ++c) runClass[c] = 1;
+
+  for (int c = 'A'; c <= 'Z'; ++c) nameClass[c] = nameClass[c + 32] = 1;
+  for (int c = '0'; c <= '9'; ++c) nameClass[c] = 1;
+  nameClass['_'] = nameClass['.'] = 1;
+}
+
+// Appends the lookahead and the characters after it while they belong to the token. Runs of
+// characters that need no refill and no parameter expansion are copied straight from the text.
+template <class Belongs>
+inline void takeWhile(MacroProcessor& mp, MacroToken& token, Belongs belongs,
+                      void (*appendRun)(MacroProcessor&, MacroToken&, const uint8_t*, size_t)) {
+  while (belongs(mp.lookahead)) {
+    const uint8_t* start = mp.readPosition - 1;  // the lookahead itself
+    const uint8_t* p = mp.readPosition;
+    const int prefix = mp.activePrefix;
+    uint8_t c;
+    while ((c = *p) != kEndMarker && c != prefix && belongs(c)) ++p;
+    appendRun(mp, token, start, static_cast<size_t>(p - start));
+    if (c == kEndMarker || c == prefix) {
+      mp.readPosition = p;
+      mp.slowNextChar();
+      continue;
+    }
+    mp.lookahead = c;
+    mp.readPosition = p + 1;
+    return;
+  }
+}
+
+namespace {
+
+void appendRun(MacroProcessor& mp, MacroToken& token, const uint8_t* text, size_t n) {
+  size_t room = kTokenMax - token.count;
+  size_t take = n < room ? n : room;
+  std::memcpy(token.text.data() + token.count, text, take);
+  token.count = static_cast<uint16_t>(token.count + take);
+  for (size_t i = take; i < n; ++i) mp.output.reportMacroError(MsgTooLong, 0);
+}
+
+}  // namespace
+
+void MacroProcessor::readToken(MacroToken& token) {
+  token.definition = nullptr;
+  token.builtin = BuiltinNone;
+  token.count = 0;
+  uint8_t first = lookahead;
+  switch (lexClass[first]) {
+    case kClassText:
+      token.kind = MacroTokenKind::Text;
+      takeWhile(*this, token, [this](uint8_t c) { return runClass[c] != 0; }, appendRun);
+      if (token.count == 0) {  // a character that starts a run without continuing one
+        append(token, first);
+        nextChar();
+      }
+      return;
+    case kClassName:
+      readName(token);
+      return;
+    case kClassBlank:
+      token.kind = MacroTokenKind::Blanks;
+      takeWhile(*this, token, [](uint8_t c) { return c == ' ' || c == '\t'; }, appendRun);
+      return;
+    case kClassLineEnd: {
+      token.kind = MacroTokenKind::LineEnd;
+      append(token, first);
+      nextChar();
+      // One line end is CR with an LF and an FF in either order after it, LF with an FF
+      // after it, or FF with an LF after it; so LF LF is two line ends.
+      if (first == 13) {
+        if (lookahead == 10) {
+          append(token, 10);
+          nextChar();
+          if (lookahead == 12) {
+            append(token, 12);
+            nextChar();
+          }
+        } else if (lookahead == 12) {
+          append(token, 12);
+          nextChar();
+          if (lookahead == 10) {
+            append(token, 10);
+            nextChar();
+          }
+        }
+      } else if (first == 10 && lookahead == 12) {
+        append(token, 12);
+        nextChar();
+      } else if (first == 12 && lookahead == 10) {
+        append(token, 10);
+        nextChar();
+      }
+      if (output.notesPending()) output.writePendingNotes();
+      return;
+    }
+    case kClassQuote:
+      readQuoted(token);
+      return;
+    case kClassComment: {
+      // A comment passes through unchanged: nothing in it is expanded.
+      token.kind = MacroTokenKind::Text;
+      append(token, first);
+      nextChar();
+      if (commentEndsAtLineEnd)
+        takeWhile(*this, token, [](uint8_t c) { return c != 13 && c != 10 && c != kEndMarker; },
+                  appendRun);
+      else
+        takeWhile(*this, token, [this](uint8_t c) { return c != commentEnd && c != kEndMarker; },
+                  appendRun);
+      return;
+    }
+    case kClassEnd:
+      token.kind = MacroTokenKind::EndOfInput;
+      return;
+    case kClassOpen:
+    case kClassClose:
+    case kClassComma:
+      token.kind = lexClass[first] == kClassOpen    ? MacroTokenKind::OpenParen
+                   : lexClass[first] == kClassClose ? MacroTokenKind::CloseParen
+                                                    : MacroTokenKind::Comma;
+      append(token, first);
+      nextChar();
+      return;
+    case kClassIllegal:
+    default:
+      report(MsgIllegalCharacter);
+      token.kind = MacroTokenKind::Text;
+      append(token, ' ');
+      nextChar();
+      takeWhile(*this, token, [](uint8_t c) { return c == ' ' || c == '\t'; }, appendRun);
+      return;
+  }
+}
+
+void MacroProcessor::readName(MacroToken& token) {
+  token.kind = MacroTokenKind::PlainName;
+  token.name[0] = static_cast<char>(fold(lookahead));
+  uint8_t length = 1;
+  append(token, lookahead);
+  nextChar();
+  while (nameClass[lookahead] != 0) {
+    if (length < kMacroNameMax) token.name[length++] = static_cast<char>(fold(lookahead));
+    append(token, lookahead);
+    nextChar();
+  }
+  token.nameLength = length;
+  MacroDefinition* d = table.lookupMacro(std::string_view(token.name.data(), length));
+  if (d != nullptr) {
+    token.kind = MacroTokenKind::MacroCall;
+    token.builtin = d->builtin;
+    token.definition = d;
+  }
+}
+
+void MacroProcessor::readQuoted(MacroToken& token) {
+  // The outer quotes are not kept; inner ones are, so one level of quoting comes off.
+  token.kind = MacroTokenKind::QuotedString;
+  nextChar();
+  uint32_t depth = 0;
+  for (;;) {
+    uint8_t c = lookahead;
+    if (c == rightQuote) {
+      if (depth == 0) {
+        nextChar();
+        return;
+      }
+      --depth;
+    } else if (c == kEndMarker) {
+      report(MsgNoEndOfString);
+      return;
+    } else if (c == leftQuote) {
+      ++depth;
+    } else {
+      uint8_t lq = leftQuote, rq = rightQuote;
+      takeWhile(*this, token, [lq, rq](uint8_t x) { return x != lq && x != rq && x != kEndMarker; },
+                appendRun);
+      continue;
+    }
+    append(token, c);
+    nextChar();
+  }
+}
+
+}  // namespace asm180::macro

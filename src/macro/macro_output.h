@@ -1,0 +1,98 @@
+// The macro output file and the preprocessor's own diagnostics: the console report of each
+// message and the notes written into the output under the offending line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace asm180::macro {
+
+enum MacroMessage : uint8_t {
+  MsgNotImplemented = 1,
+  MsgSourceNotFound = 2,
+  MsgCannotOpenOutput = 3,
+  MsgTooLong = 4,
+  MsgNoEndOfString = 5,
+  MsgIllegalCharacter = 6,
+  MsgRightParenExpected = 7,
+  MsgParameterCount = 8,
+};
+
+constexpr std::array<std::string_view, 9> kMacroMessageTable{{
+    "",
+    "reserved macro name-not implemented",
+    "source file not found",
+    "can not open macro output file",
+    "individual element or string too long( >4096 chars )",
+    "no end of string found or too long( > 4096 chars )",
+    "illegal character found in source--blank substituted",
+    "right parenthesis expected",
+    "improper amount of parameters in built-in",
+}};
+
+class MacroOutput {
+ public:
+  static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kFlushAt = 4095;
+  static constexpr size_t kMaxNotes = 15;
+
+  explicit MacroOutput(host::Host& host) : host_(host) {}
+
+  // Creates (or empties) the output file; message 3 when that fails.
+  void openMacroOutput(const std::string& name);
+  void putByte(uint8_t c) {
+    buffer_[position_++] = c;
+    column_ = isLineEndByte(c) ? 0 : column_ + 1;
+    if (position_ == kFlushAt) flushOutput();
+  }
+  void putBytes(const uint8_t* text, size_t count);
+  void putLineEnd() {
+    putByte(13);
+    putByte(10);
+  }
+  void flushOutput();
+  // Adds the final byte 26, writes the rest and closes the file.
+  void finishMacroOutput();
+
+  // Reports on the console and queues a note for the output.
+  void reportMacroError(uint8_t code, uint16_t column);
+  void writePendingNotes();
+  bool notesPending() const { return noteCount_ != 0; }
+  void clearPendingNotes() { noteCount_ = 0; }
+
+  // The 1-based column that the next byte written will take in its output line (saturated),
+  // or 0 while the output has not been opened yet.
+  uint16_t nextColumn() const {
+    if (!started_) return 0;
+    return column_ >= 65535 ? 65535 : static_cast<uint16_t>(column_ + 1);
+  }
+  bool isOpen() const { return file_ != nullptr; }
+  bool messagesReported() const { return messagesReported_; }
+
+ private:
+  static bool isLineEndByte(uint8_t c) { return c == 10 || c == 13 || c == 12 || c == 11; }
+
+  struct Note {
+    uint16_t column;
+    uint8_t code;
+  };
+
+  host::Host& host_;
+  std::unique_ptr<host::File> file_;
+  std::string name_;
+  std::array<uint8_t, kBufferSize + 1> buffer_{};
+  size_t position_ = 0;
+  uint32_t column_ = 0;
+  bool started_ = false;
+  std::array<Note, kMaxNotes> notes_{};
+  uint16_t noteCount_ = 0;
+  bool messagesReported_ = false;
+};
+
+}  // namespace asm180::macro

@@ -1,0 +1,286 @@
+// The state of one run of the macro preprocessor and the operations that share it: the input
+// stack with its file slots, the lexer, the expansion engine and the built-ins.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "macro/macro_output.h"
+#include "macro/macro_table.h"
+
+namespace asm180::macro {
+
+// Limits that stop a runaway expansion with a fatal error long before memory runs out. The
+// numbers are far beyond what a real source needs: a macro may call itself as a tail call any
+// number of times, and non-tail recursion a quarter of a million levels deep still works.
+struct MacroLimits {
+  // Texts open on the input stack at once: file, body, pushed-back and argument texts.
+  size_t maxOpenSources = 250000;
+  // Files open on the input stack at once (each holds a 4096-byte buffer).
+  size_t maxOpenFiles = 1000;
+  // Macro calls whose argument lists are being collected at once (calls inside arguments).
+  size_t maxNestedCalls = 100000;
+  // Bytes held by argument blocks and by the macro definitions.
+  size_t maxArgumentBytes = size_t{128} << 20;
+  size_t maxDefinitionBytes = size_t{256} << 20;
+  // Macro calls, and bytes of text pushed back for rescanning, while no character of a file
+  // is read: a macro that loops forever without growing the stack ends here.
+  uint64_t maxCallsWithoutInput = 10000000;
+  uint64_t maxPushedBytesWithoutInput = uint64_t{256} << 20;
+};
+
+enum class SourceKind : uint8_t { FileSource = 0, BodySource = 1, PushbackSource = 2, ArgumentSource = 3 };
+
+enum class MacroTokenKind : uint8_t {
+  Consumed = 0,
+  MacroCall = 1,
+  Text = 2,
+  CloseParen = 17,
+  OpenParen = 18,
+  LineEnd = 20,
+  EndOfInput = 21,
+  QuotedString = 27,
+  Comma = 48,
+  Blanks = 51,
+  PlainName = 52,
+};
+
+// Where the reader stands when no source is left: every read yields the end marker.
+inline constexpr uint8_t kNoInputText[1] = {kEndMarker};
+
+constexpr size_t kChunkSize = 4096;
+constexpr uint16_t kTokenMax = 4095;
+constexpr size_t kArgumentTextSize = 4097;  // positions 0 to 4096
+
+struct TextBuffer {
+  std::array<uint8_t, kChunkSize + 1> text;
+  TextBuffer* link = nullptr;
+};
+
+struct ArgumentDescriptor {
+  uint16_t start = 0;
+  uint16_t length = 0;  // characters plus one for the end marker; 0 = absent
+};
+
+// The arguments of one call. The text grows as it is filled, so that the many small blocks of
+// deep recursion stay small; the rules about room use the full 4097 positions.
+struct ArgumentBlock {
+  ArgumentBlock* link = nullptr;
+  std::array<ArgumentDescriptor, 11> descriptors{};
+  std::unique_ptr<uint8_t[]> text;
+  size_t capacity = 0;
+
+  bool present(int n) const { return descriptors[n].length != 0; }
+  size_t size(int n) const { return descriptors[n].length > 0 ? descriptors[n].length - 1u : 0; }
+  const uint8_t* chars(int n) const { return text.get() + descriptors[n].start; }
+};
+
+struct InputSource {
+  InputSource* link = nullptr;
+  bool open = false;
+  uint16_t slot = 0;
+  SourceKind kind = SourceKind::FileSource;
+  MacroDefinition* definition = nullptr;
+  bool mustExist = false;
+  std::string fileName;
+  const uint8_t* resumePosition = nullptr;
+  uint64_t filePosition = 0;
+  TextBuffer* buffer = nullptr;
+  ArgumentBlock* arguments = nullptr;
+  bool resumeExhausted = false;
+  uint64_t generation = 0;  // tells a reused record from the file it held before
+};
+
+struct FileSlot {
+  std::unique_ptr<host::File> file;
+  InputSource* holder = nullptr;
+};
+
+struct MacroToken {
+  std::array<char, kMacroNameMax> name{};
+  uint8_t nameLength = 0;
+  MacroTokenKind kind = MacroTokenKind::EndOfInput;
+  uint8_t builtin = BuiltinNone;
+  MacroDefinition* definition = nullptr;
+  std::array<uint8_t, kTokenMax + 1> text{};
+  uint16_t count = 0;
+};
+
+// A call whose arguments are being collected. The engine keeps these on a stack of its own
+// instead of recursing, so calls nested inside arguments cost no C++ stack.
+struct CallFrame {
+  enum class Stage : uint8_t { Arguments, PairFirst, PairSecond, Result, DiscardAfterResult, SkipResult };
+  MacroDefinition* definition = nullptr;
+  uint8_t builtin = BuiltinNone;
+  bool lineForm = false;
+  Stage stage = Stage::Arguments;
+  ArgumentBlock* block = nullptr;
+  uint16_t fill = 0;
+  uint8_t argument = 0;   // descriptor being collected
+  uint16_t depth = 0;     // parentheses open inside the argument
+  bool skipping = true;   // leading blanks (and line ends) are still being skipped
+  bool firstPair = true;  // ifelse: the first pair is being compared
+  uint16_t resultEnd = 0; // ifelse: where text after the result may go
+};
+
+class MacroProcessor {
+ public:
+  explicit MacroProcessor(host::Host& host, MacroLimits limits = {});
+  ~MacroProcessor();
+  MacroProcessor(const MacroProcessor&) = delete;
+  MacroProcessor& operator=(const MacroProcessor&) = delete;
+
+  host::Host& host;
+  MacroLimits limits;
+  MacroOutput output;
+  MacroTable table;
+  BodyStore bodies;
+
+  // Reader state.
+  InputSource* current = nullptr;
+  const uint8_t* readPosition = nullptr;
+  bool exhausted = true;
+  uint8_t lookahead = ' ';
+  // The macro prefix while a body is the current source, else a value no byte has: the
+  // character loop then needs one comparison for both tests.
+  int activePrefix = -1;
+  std::array<FileSlot, 3> slots;
+  uint16_t slotRotation = 0;
+  size_t openSources = 0;
+  size_t openFiles = 0;
+  uint64_t fileGeneration = 0;
+  std::vector<InputSource*> fileStack;  // the file sources on the stack, innermost last
+
+  // Class tables, indexed by byte. Bytes 128 to 255 are ordinary text.
+  std::array<uint8_t, 256> lexClass{};
+  std::array<uint8_t, 256> runClass{};
+  std::array<uint8_t, 256> nameClass{};
+
+  // Special characters and the classes they had before they became special.
+  uint8_t leftQuote = '`';
+  uint8_t rightQuote = '\'';
+  uint8_t commentStart = ';';
+  uint8_t commentEnd = 13;
+  bool commentEndsAtLineEnd = true;  // the initial comment end is CR or LF
+  uint8_t macroPrefix = '$';
+  struct SavedClass {
+    uint8_t run;
+    uint8_t lex;
+  };
+  SavedClass savedLeftQuote{1, 0}, savedRightQuote{1, 0}, savedCommentStart{1, 0},
+      savedCommentEnd{0, 3};
+
+  // Engine state.
+  MacroToken mainToken;
+  std::vector<CallFrame> frames;
+  bool exitRequested = false;
+  size_t argumentBytes = 0;
+  // Progress marks for the runaway check.
+  uint64_t callsWithoutInput = 0;
+  uint64_t pushedWithoutInput = 0;
+  uint64_t progressGeneration = ~uint64_t{0};
+  uint64_t progressFilePosition = 0;
+  const uint8_t* progressPosition = nullptr;
+
+  // Input (macro_input.cpp).
+  void nextChar() {
+    uint8_t c = *readPosition;
+    if (c == kEndMarker || c == activePrefix) {
+      slowNextChar();
+      return;
+    }
+    lookahead = c;
+    ++readPosition;
+  }
+  void slowNextChar();
+  void pushFile(const std::string& name, bool mustExist);
+  void pushBody(MacroDefinition* definition, ArgumentBlock* arguments);
+  void pushText(ArgumentBlock* block, int n);
+  void pushArgument(int n);
+  // Closes the file slots at the end of the run, ignoring errors.
+  void closeSlots();
+  // The name a file is opened under on this host.
+  std::string hostFileName(const std::string& name);
+
+  // Lexer (macro_lexer.cpp).
+  void readToken(MacroToken& token);
+  void resetClassTables();
+  void report(uint8_t code) { output.reportMacroError(code, output.nextColumn()); }
+
+  // Engine (macro_expand.cpp).
+  void nextExpandedToken(MacroToken& token);
+  ArgumentBlock* takeBlock();
+  void giveBack(ArgumentBlock* block);
+  // Makes room for `size` positions of text in the block.
+  void reserve(ArgumentBlock* block, size_t size);
+
+  // Built-ins (macro_builtins.cpp).
+  // Starts a call of a built-in: acts at once or opens a frame for its arguments. Leaves the
+  // token a MacroCall for the built-ins that are not implemented.
+  void startBuiltin(MacroToken& token);
+  void finishBuiltin(uint8_t code, ArgumentBlock* block);
+  void pushNumber(ArgumentBlock* block, int16_t value);
+  int16_t argumentToInteger(const ArgumentBlock* block, int n) const;
+
+  // The whole phase (macro_phase.cpp).
+  void run(const std::string& sourceName, const std::string& outputName);
+
+ private:
+  // Reader internals.
+  InputSource* newSource(SourceKind kind);
+  void saveResume();
+  void linkSource(InputSource* source);
+  bool popSource();
+  void refill();
+  void openInSlot(InputSource* source);
+  bool expandParameter();
+  // The pushes without reading the first character, for use inside the character loop.
+  void pushTextRaw(ArgumentBlock* block, int n);
+  void pushArgumentRaw(int n);
+  void updateActivePrefix() {
+    activePrefix = current != nullptr && current->kind == SourceKind::BodySource ? macroPrefix : -1;
+  }
+  TextBuffer* takeTextBuffer();
+
+  // Lexer internals.
+  void append(MacroToken& token, uint8_t c) {
+    if (token.count == kTokenMax) {
+      output.reportMacroError(MsgTooLong, 0);
+      return;
+    }
+    token.text[token.count++] = c;
+  }
+  void readName(MacroToken& token);
+  void readQuoted(MacroToken& token);
+
+  // Engine internals.
+  void startCall(MacroToken& token);
+  void startLineCall(MacroDefinition* definition, uint8_t builtin);
+  ArgumentBlock* noArguments(uint16_t offset);
+  void openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm, uint16_t offset,
+                 CallFrame::Stage stage);
+  void deliver(MacroToken& token);
+  void endArgument(bool listEnded);
+  void beginArgument(CallFrame& frame, uint8_t n);
+  void appendToken(CallFrame& frame, const MacroToken& token);
+  void completeFrame();
+  void finishCall(MacroDefinition* definition, uint8_t builtin, ArgumentBlock* block);
+  void noteCall();
+  void notePushed(size_t bytes);
+  void ifelseStep(CallFrame& frame, bool listEnded);
+
+  std::deque<InputSource> sourceArena_;
+  std::vector<InputSource*> freeSources_;
+  std::deque<TextBuffer> bufferArena_;
+  TextBuffer* freeBuffers_ = nullptr;
+  std::deque<ArgumentBlock> blockArena_;
+  ArgumentBlock* freeBlocks_ = nullptr;
+};
+
+}  // namespace asm180::macro

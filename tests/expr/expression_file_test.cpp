@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "expr_fixture.h"
+
+namespace asm180::test {
+namespace {
+
+// "LAB+k" with LAB unknown is stored as 4 elements: start, LAB, k, +.
+std::string deferredList(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += (k == 0 ? "LAB+" : ",LAB+") + std::to_string(k);
+  return text + "\n";
+}
+
+void parseList(ExprFixture& f, int count) {
+  for (int k = 0; k < count; ++k) {
+    if (k > 0) {
+      ASSERT_EQ(f.st->token.code, TokComma);
+      nextToken(*f.st);
+    }
+    ASSERT_FALSE(parseExpression(*f.st).evaluated);
+  }
+}
+
+TEST(ExpressionFile, NothingDeferredCreatesNoFile) {
+  ExprFixture f("1+2,3*4\n");
+  parseExpression(*f.st);
+  nextToken(*f.st);
+  parseExpression(*f.st);
+  f.finishPass1();
+  EXPECT_FALSE(f.st->expressionFile.spilled);
+  EXPECT_TRUE(f.temporaryFiles().empty());
+}
+
+TEST(ExpressionFile, SpillsAcrossBlocksAndReadsBackInOrder) {
+  // Expression 256 starts at index 1020 and is being parsed when the block fills up.
+  const int count = 700;
+  ExprFixture f(deferredList(count));
+  parseList(f, 256);
+  ExpressionFile& ef = f.st->expressionFile;
+  EXPECT_TRUE(ef.spilled);
+  EXPECT_EQ(ef.startIndex, 0) << "the expression being parsed moved to the fresh block";
+  EXPECT_EQ(ef.writeIndex, 4);
+  auto files = f.temporaryFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("z1z1z1z1.", 0), 0u) << files[0];
+  nextToken(*f.st);
+  parseList(f, count - 256);
+
+  SymbolRecord* l = f.symbol("LAB");
+  l->value = 1000;
+  l->valueKnown = true;
+  f.finishPass1();
+  for (int k = 0; k < count; ++k) ASSERT_EQ(evaluateNextStoredExpression(*f.st), 1000 + k) << k;
+  EXPECT_TRUE(f.diagnostics().empty());
+
+  removeExpressionFile(*f.st);
+  EXPECT_TRUE(f.temporaryFiles().empty());
+}
+
+TEST(ExpressionFile, ReadingPastTheLastExpressionLosesSyncOnce) {
+  for (int count : {3, 400}) {  // in memory, and spilled to the file
+    ExprFixture f(deferredList(count));
+    parseList(f, count);
+    f.symbol("LAB")->valueKnown = true;
+    f.finishPass1();
+    for (int k = 0; k < count; ++k) ASSERT_EQ(evaluateNextStoredExpression(*f.st), k);
+    EXPECT_EQ(evaluateNextStoredExpression(*f.st), 0);
+    EXPECT_EQ(evaluateNextStoredExpression(*f.st), 0);
+    EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}})) << count;
+  }
+}
+
+TEST(ExpressionFile, DeferredEquateAssignsEverySymbolInPass2) {
+  ExprFixture f("LATER*2\n");
+  ASSERT_FALSE(parseExpression(*f.st).evaluated);
+  SymbolRecord* a = f.symbol("A1");
+  SymbolRecord* b = f.symbol("B1");
+  SymbolRecord* c = f.symbol("C1");
+  for (SymbolRecord* s : {a, b, c}) appendAssignment(*f.st, s, 0);
+  EXPECT_EQ(f.st->expressionFile.writeIndex, 7);
+  SymbolRecord* later = f.symbol("LATER");
+  later->value = 21;
+  later->valueKnown = true;
+  f.finishPass1();
+  EXPECT_EQ(evaluateNextStoredExpression(*f.st), 42);
+  for (SymbolRecord* s : {a, b, c}) {
+    EXPECT_TRUE(s->valueKnown);
+    EXPECT_EQ(s->value, 42);
+  }
+}
+
+TEST(ExpressionFile, AssignmentCarriedAcrossTheBlockBoundary) {
+  // 255 expressions fill indices 0 to 1019; -LAB takes 1020 to 1022. Its assignment finds the
+  // block full, and the deferred expression moves into the next block together with it.
+  std::string text = deferredList(255);
+  text.pop_back();
+  ExprFixture f(text + ",-LAB\n");
+  parseList(f, 255);
+  ExpressionFile& ef = f.st->expressionFile;
+  ASSERT_EQ(ef.writeIndex, 1020);
+  nextToken(*f.st);
+  ASSERT_FALSE(parseExpression(*f.st).evaluated);
+  ASSERT_EQ(ef.writeIndex, 1023);
+  SymbolRecord* x = f.symbol("X");
+  appendAssignment(*f.st, x, 0);
+  EXPECT_TRUE(ef.spilled);
+  EXPECT_EQ(ef.startIndex, 0);
+  EXPECT_EQ(ef.writeIndex, 4);
+
+  SymbolRecord* l = f.symbol("LAB");
+  l->value = 7;
+  l->valueKnown = true;
+  f.finishPass1();
+  for (int k = 0; k < 255; ++k) ASSERT_EQ(evaluateNextStoredExpression(*f.st), 7 + k);
+  EXPECT_EQ(evaluateNextStoredExpression(*f.st), static_cast<uint16_t>(-7));
+  EXPECT_TRUE(x->valueKnown);
+  EXPECT_EQ(x->value, static_cast<uint16_t>(-7));
+  EXPECT_TRUE(f.diagnostics().empty());
+}
+
+TEST(ExpressionFile, ExpressionFillingAWholeBlockStaysIntact) {
+  // -LAB followed by 510 times +1 is exactly 1023 elements: it fills a block alone, after the
+  // block holding the expressions before it has been spilled.
+  std::string big = "-LAB";
+  for (int i = 0; i < 510; ++i) big += "+1";
+  ExprFixture f("LAB+1," + big + ",LAB+2\n");
+  ASSERT_FALSE(parseExpression(*f.st).evaluated);
+  nextToken(*f.st);
+  ASSERT_FALSE(parseExpression(*f.st).evaluated);
+  ExpressionFile& ef = f.st->expressionFile;
+  EXPECT_EQ(ef.startIndex, 0);
+  EXPECT_EQ(ef.writeIndex, 1023);
+  // No room is left for an assignment to it: error 21, the expression itself is kept.
+  SymbolRecord* x = f.symbol("X");
+  appendAssignment(*f.st, x, 0);
+  EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}}));
+  nextToken(*f.st);
+  ASSERT_FALSE(parseExpression(*f.st).evaluated);
+
+  SymbolRecord* l = f.symbol("LAB");
+  l->value = 100;
+  l->valueKnown = true;
+  f.finishPass1();
+  EXPECT_EQ(evaluateNextStoredExpression(*f.st), 101);
+  EXPECT_EQ(evaluateNextStoredExpression(*f.st), static_cast<uint16_t>(-100 + 510));
+  EXPECT_EQ(evaluateNextStoredExpression(*f.st), 102);
+  EXPECT_FALSE(x->valueKnown);
+  EXPECT_EQ(f.diagnostics().size(), 1u) << "pass 2 stays in step";
+}
+
+TEST(ExpressionFile, ShortWriteIsDiskFullAndPass2LosesSync) {
+  ExprFixture f(deferredList(300));
+  f.host.fs.writeLimit["z1z1z1z1"] = 100;
+  parseList(f, 300);
+  EXPECT_EQ(f.diagnostics(), (DiagList{{1, 0}}));
+  f.st->diagnostics.count = 0;
+  f.symbol("LAB")->valueKnown = true;
+  f.finishPass1();
+  // Only 100 bytes reached the file: nothing of the first block can be trusted.
+  for (int k = 0; k < 300; ++k) evaluateNextStoredExpression(*f.st);
+  bool lostSync = false;
+  for (auto d : f.diagnostics()) lostSync = lostSync || d.first == 21;
+  EXPECT_TRUE(lostSync);
+}
+
+}  // namespace
+}  // namespace asm180::test

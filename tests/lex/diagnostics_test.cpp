@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "asm/diagnostics.h"
+#include "lex_fixture.h"
+
+namespace asm180 {
+namespace {
+
+using test::LexFixture;
+
+std::string listed(const AssemblerState& st) {
+  return std::string(st.listing.listingBuffer.data(), st.listing.listingFill);
+}
+
+TEST(Diagnostics, AFullLineKeeps255AndTheLatestAsEntry256) {
+  LexFixture f("");
+  for (unsigned k = 0; k < 300; ++k) addDiagnostic(f.st, k % 56 + 1, k);
+  const LineDiagnostics& d = f.st.diagnostics;
+  ASSERT_EQ(d.count, 256);
+  for (unsigned k = 0; k < 255; ++k) {
+    EXPECT_EQ(d.entries[k].first, k % 56 + 1);
+    EXPECT_EQ(d.entries[k].second, k);
+  }
+  EXPECT_EQ(d.entries[255].first, 299 % 56 + 1);
+  EXPECT_EQ(d.entries[255].second, 299 % 256);
+}
+
+TEST(Diagnostics, NumberAndColumnAreTakenModulo256) {
+  LexFixture f("");
+  addDiagnostic(f.st, 256 + 30, 300);
+  EXPECT_EQ(f.diagnostics(), "30@44");
+}
+
+TEST(Diagnostics, MessageTableSeverities) {
+  const std::set<unsigned> errors = {1, 2, 3, 14, 21, 26, 29, 31, 32, 33, 34, 35, 39, 42, 43, 44, 46};
+  for (unsigned n = 1; n <= 56; ++n) {
+    std::string_view text = MessageTable[n];
+    ASSERT_GE(text.size(), 2u) << n;
+    EXPECT_LE(text.size(), 60u) << n;
+    EXPECT_EQ(text[0], errors.count(n) ? 'E' : 'W') << n;
+  }
+}
+
+TEST(Diagnostics, PassOneWritesRecordsAndTheConsoleForm) {
+  LexFixture f("");
+  f.st.lineCounter = 9;
+  addDiagnostic(f.st, MsgUnrecognizedChar, 6);
+  addDiagnostic(f.st, MsgUnnecessaryExpressions, 123);
+  flushLineDiagnostics(f.st);
+  EXPECT_EQ(f.th.console.out,
+            " ***** unrecognized character--blank substituted in line     10,column=  6\n"
+            " ***** unnecessary expressions in line     10,column=123\n");
+  const uint8_t* b = f.st.passFile.buffer.data();
+  EXPECT_EQ(f.st.passFile.position, 6u);
+  EXPECT_EQ(std::vector<uint8_t>(b, b + 6), (std::vector<uint8_t>{26, 30, 6, 26, 7, 123}));
+  // The list itself is emptied by the end-of-line step, not here.
+  EXPECT_EQ(f.st.diagnostics.count, 2);
+
+  f.th.console.out.clear();
+  f.st.diagnostics.count = 0;
+  f.st.lineCounter = 1234567;
+  addDiagnostic(f.st, MsgTooManyLabels, 0);
+  flushLineDiagnostics(f.st);
+  EXPECT_EQ(f.th.console.out, " ***** too many labels on one line in line 1234568,column=  0\n");
+}
+
+TEST(Diagnostics, PassTwoCountsShowsOnlyNewOnesAndListsCaretAndBanner) {
+  LexFixture f("");
+  f.st.pass1Active = false;
+  f.st.listing.listedLineText = {'0', '0', '0', '0', '1', '2'};
+  addDiagnostic(f.st, 128 + MsgUnrecognizedChar, 9);  // shown in pass 1 already
+  addDiagnostic(f.st, MsgUndefinedSymbol, 0);
+  addDiagnostic(f.st, MsgExprListLostSync, 3);
+  reportLineDiagnostics(f.st);
+  EXPECT_EQ(f.th.console.out,
+            "undefined symbol on second pass on line:000012 column:0\n"
+            "exprlist lost sync--assembler failure on line:000012 column:3\n");
+  // Column 9 puts the caret at position 38, under the ninth source character.
+  EXPECT_EQ(listed(f.st),
+            std::string(37, ' ') + "^\r\n"
+            "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
+            "  *****  Warning  ***** undefined symbol on second pass\r\n" +
+                std::string(31, ' ') + "^\r\n" +
+                "  ******  Error  ****** exprlist lost sync--assembler failure\r\n");
+  EXPECT_EQ(f.st.errorCount, 3);
+  EXPECT_EQ(f.st.diagnosticTotal, 3u);
+  EXPECT_EQ(f.st.diagnostics.count, 0);
+}
+
+TEST(Diagnostics, WithoutListingTheConsoleAndTheCountStayTheSame) {
+  LexFixture f("");
+  f.options.listingRequested = false;
+  f.st.listing.listedLineText = {'0', '0', '0', '0', '0', '7'};
+  addDiagnostic(f.st, MsgCommaExpected, 12);
+  addDiagnostic(f.st, 128 + MsgCommaExpected, 12);
+  reportLineDiagnostics(f.st);
+  EXPECT_EQ(f.th.console.out, "comma expected on line:000007 column:12\n");
+  EXPECT_EQ(listed(f.st), "");
+  EXPECT_EQ(f.st.errorCount, 2);
+}
+
+TEST(Diagnostics, TheErrorCountStopsAtItsLargestValue) {
+  LexFixture f("");
+  f.options.listingRequested = false;
+  f.st.errorCount = 32766;
+  f.st.diagnosticTotal = 32766;
+  for (int k = 0; k < 3; ++k) addDiagnostic(f.st, 128 + MsgCommaExpected, 1);
+  reportLineDiagnostics(f.st);
+  EXPECT_EQ(f.st.errorCount, 32767);
+  EXPECT_EQ(f.st.diagnosticTotal, 32769u);
+}
+
+}  // namespace
+}  // namespace asm180

@@ -1,0 +1,121 @@
+// An assembler state reading a source text from a file, in pass 1, with the reserved words
+// loaded and the first character read: the state the lexer finds at the start of a pass.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "asm/assembler_state.h"
+#include "lex/lexer.h"
+#include "lex/symbol_table.h"
+#include "lex/token_codes.h"
+#include "test_support.h"
+
+namespace asm180::test {
+
+struct LexFixture {
+  TempDir dir;
+  TestHost th;
+  driver::Options options;
+  driver::FileNames names;
+  AssemblerState st{th.host, options, names, "", false};
+
+  explicit LexFixture(const std::string& text) {
+    writeFile(dir.file("SRC.ASM"), text);
+    st.symbols.clear();
+    loadKeywords(st.symbols);
+    st.reader.file = th.fs.openRead(dir.file("SRC.ASM"));
+    st.pass1Active = true;
+    resetSourceReader(st);
+    readChar(st);
+  }
+
+  // scanToken, and after a line end the column reset of the pass-1 line-end step.
+  void scan() {
+    scanToken(st);
+    if (st.token.code == TokEndOfLine) st.columnCounter = 0;
+  }
+
+  // The diagnostics recorded so far as "30@6 28@4".
+  std::string diagnostics() const {
+    std::string out;
+    for (int k = 0; k < st.diagnostics.count; ++k) {
+      auto [message, column] = st.diagnostics.entries[static_cast<size_t>(k)];
+      if (!out.empty()) out += ' ';
+      out += std::to_string(message) + "@" + std::to_string(column);
+    }
+    return out;
+  }
+};
+
+inline std::string trimmedName(const SymbolName& name) {
+  std::string s(name.data(), name.size());
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+inline std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 32 && c < 127 && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// One token as text: "_" blank, "$" line end, "EOF", "n255" number, "s'text'" string,
+// "LABEL:" label, "NAME/code" for a name, the character for punctuation and operators
+// ("&" etc. only when their name was emptied), then "@column".
+inline std::string renderToken(const Token& t) {
+  std::string out;
+  switch (t.code) {
+    case TokBlank: out = "_"; break;
+    case TokEndOfLine: out = "$"; break;
+    case TokEndOfFile: out = "EOF"; break;
+    case TokNumber: out = "n" + std::to_string(t.value); break;
+    case TokString:
+      out = "s'" + printable(t.text) + "'";
+      if (t.value != t.text.size()) out += "(value " + std::to_string(t.value) + ")";
+      break;
+    case TokLabel: out = trimmedName(t.name) + ":"; break;
+    case TokComma: out = ","; break;
+    case TokLParen: out = "("; break;
+    case TokRParen: out = ")"; break;
+    case TokLBracket: out = "["; break;
+    case TokRBracket: out = "]"; break;
+    case TokPlus: out = "+"; break;
+    case TokMinus: out = "-"; break;
+    case TokSlash: out = "/"; break;
+    case TokStar: out = "*"; break;
+    case TokEqual: out = "="; break;
+    case TokHash: out = "#"; break;
+    case TokAt: out = "@"; break;
+    case TokGreater: out = ">"; break;
+    case TokLess: out = "<"; break;
+    default:
+      if (t.symbol != nullptr) {
+        out = trimmedName(t.name) + "/" + std::to_string(t.code);
+      } else if (t.nameLength == 0) {
+        switch (t.code) {
+          case TokAnd: out = "&"; break;
+          case TokOr: out = "|"; break;
+          case TokXor: out = "^"; break;
+          case TokNot: out = "~"; break;
+          case TokMod: out = "%"; break;
+          case TokShl: out = "<<"; break;
+          case TokShr: out = ">>"; break;
+          default: out = "?" + std::to_string(t.code);
+        }
+      } else {
+        out = "?" + std::to_string(t.code);
+      }
+  }
+  return out + "@" + std::to_string(t.column);
+}
+
+}  // namespace asm180::test

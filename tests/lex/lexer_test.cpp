@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lex_fixture.h"
+
+namespace asm180 {
+namespace {
+
+using test::LexFixture;
+using test::renderToken;
+
+// Every token up to and including the first end of file, as rendered text.
+std::string scanAll(LexFixture& f) {
+  std::string out;
+  for (int guard = 0; guard < 100000; ++guard) {
+    f.scan();
+    if (!out.empty()) out += ' ';
+    out += renderToken(f.st.token);
+    if (f.st.token.code == TokEndOfFile) return out;
+  }
+  return out + " ...no end of file";
+}
+
+struct LexCase {
+  std::string source;
+  const char* tokens;
+  const char* diagnostics;
+};
+
+void PrintTo(const LexCase& c, std::ostream* os) { *os << test::printable(c.source); }
+
+class LexerCases : public ::testing::TestWithParam<LexCase> {};
+
+TEST_P(LexerCases, GiveTokensAndDiagnostics) {
+  const LexCase& c = GetParam();
+  LexFixture f(c.source);
+  EXPECT_EQ(scanAll(f), c.tokens) << test::printable(c.source);
+  EXPECT_EQ(f.diagnostics(), c.diagnostics) << test::printable(c.source);
+}
+
+// Columns: a token starts at columnCounter + 1; a diagnostic of the lexer carries
+// columnCounter as it stands when the problem is seen.
+INSTANTIATE_TEST_SUITE_P(
+    Statements, LexerCases,
+    ::testing::Values(
+        // The comment ends at the line end; its column rule moves the line end back by 2.
+        LexCase{"LABEL: LD A,0FFH ; load\n",
+                "LABEL:@1 _@7 LD/121@8 _@10 A/68@11 ,@12 n255@13 _@17 _@18 $@16 EOF@1", ""},
+        LexCase{"ABCDEFGHIJ ABCDEFGHXX\n", "ABCDEFGH/67@1 _@11 ABCDEFGH/67@12 $@22 EOF@1", ""},
+        LexCase{"LABEL : NOP\n", "LABEL/67@1 _@6 _@7 NOP/127@9 $@12 EOF@1", "30@6"},
+        LexCase{"A: B:C:\n", "A:@1 _@3 B:@4 C:@6 $@8 EOF@1", ""},
+        LexCase{"ABCDEFGHIJ: X\n", "ABCDEFGH:@1 _@12 X/67@13 $@14 EOF@1", ""},
+        LexCase{"b'101 BC B\n", "n5@1 _@6 BC/77@7 _@9 B/70@10 $@11 EOF@1", ""},
+        LexCase{"_X .Y X.1 A_B .end\n",
+                "_X/67@1 _@3 .Y/67@4 _@6 X.1/67@7 _@10 A_B/67@11 _@14 .END/17@15 $@19 EOF@1", ""},
+        LexCase{" \t \tNOP", "_@1 NOP/127@5 EOF@8", ""},
+        // Operator words reach the operator rows in any case; the dotted rows only as
+        // written.
+        LexCase{"and And AND AND..... xor Or",
+                "AND/33@1 _@4 AND/33@5 _@8 AND/33@9 _@12 AND...../94@13 _@21 XOR/36@22 _@25 "
+                "OR/35@26 EOF@28",
+                ""},
+        LexCase{"&|^~%<<>> <>=#@+-*/()[],\n",
+                "&@1 |@2 ^@3 ~@4 %@5 <<@6 >>@8 _@10 <@11 >@12 =@13 #@14 @@15 +@16 -@17 *@18 "
+                "/@19 (@20 )@21 [@22 ]@23 ,@24 $@25 EOF@1",
+                ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, LexerCases,
+    ::testing::Values(LexCase{"A\r\nB", "A/68@1 $@2 B/70@1 EOF@2", ""},
+                      LexCase{"A\r\n\fB", "A/68@1 $@2 B/70@1 EOF@2", ""},
+                      LexCase{"A\r\f\nB", "A/68@1 $@2 B/70@1 EOF@2", ""},
+                      LexCase{"A\rB", "A/68@1 $@2 B/70@1 EOF@2", ""},
+                      LexCase{"A\r\rB", "A/68@1 $@2 $@1 B/70@1 EOF@2", ""},
+                      // LF LF is two line ends: an empty line is a statement of its own.
+                      LexCase{"A\n\nB\n", "A/68@1 $@2 $@1 B/70@1 $@2 EOF@1", ""},
+                      LexCase{"A\n\fB", "A/68@1 $@2 B/70@1 EOF@2", ""},
+                      LexCase{"A\f\nB", "A/68@1 $@2 B/70@1 EOF@2", ""},
+                      LexCase{"A\n\r\nB", "A/68@1 $@2 $@1 B/70@1 EOF@2", ""},
+                      LexCase{"\r\n", "$@1 EOF@1", ""}, LexCase{"", "EOF@1", ""},
+                      LexCase{"NOP", "NOP/127@1 EOF@4", ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CharactersAndStrings, LexerCases,
+    ::testing::Values(
+        LexCase{"'A'\n", "n65@1 $@4 EOF@1", ""}, LexCase{"'\\n'\n", "n10@1 $@5 EOF@1", ""},
+        LexCase{"'\\x41'\n", "n65@1 $@7 EOF@1", ""},
+        LexCase{"'\\101'\n", "n65@1 $@7 EOF@1", ""},
+        LexCase{"'\\400'\n", "n0@1 $@7 EOF@1", ""},
+        LexCase{"'\\q'\n", "n0@1 $@5 EOF@1", "15@2 28@4"},
+        LexCase{"'AB\n", "n65@1 $@4 EOF@1", "28@3"},
+        LexCase{"'ABC' X\n", "n65@1 _@6 X/67@7 $@8 EOF@1", "28@5"},
+        LexCase{"'", "n26@1 EOF@3", "28@2"}, LexCase{"'\\", "n0@1 EOF@3", "15@2 28@2"},
+        LexCase{"\"\"\n", "s''@1 $@3 EOF@1", ""},
+        LexCase{"\"ab\ncd\"\n", "s'ab\\x0Acd'@1 $@8 EOF@1", ""},
+        LexCase{"\"\\t\\\"\\\\\\'\\o\\b\\r\\f\\n\\x4g\\7\\0101\"",
+                "s'\\x09\"\\x5C'\\x00\\x08\\x0D\\x0C\\x0A\\x04g\\x07\\x081'@1 EOF@32", ""},
+        LexCase{"\"\\T\\X41\"", "s'\\x09A'@1 EOF@9", ""},
+        LexCase{"\"a\\qb\"", "s'a\\x00qb'@1 EOF@7", "15@3"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    BadCharactersAndComments, LexerCases,
+    ::testing::Values(
+        LexCase{std::string("\0?X\n", 4), "_@1 _@2 X/67@3 $@4 EOF@1", "30@0 30@1"},
+        LexCase{std::string("; a\0B\n", 6), "_@1 _@1 B/70@2 $@3 EOF@1", "30@0"},
+        LexCase{"\x80\xFF A", "_@1 _@2 A/68@4 EOF@5", "30@0 30@1"},
+        LexCase{"!:\\`{}\x7F", "_@1 _@2 _@3 _@4 _@5 _@6 _@7 EOF@8",
+                "30@0 30@1 30@2 30@3 30@4 30@5 30@6"},
+        LexCase{"NOP;x\tyz\n", "NOP/127@1 _@4 $@2 EOF@1", ""},
+        LexCase{"A ;c\n", "A/68@1 _@2 _@3 $@3 EOF@1", ""},
+        LexCase{";c\n", "_@1 $@1 EOF@1", ""},
+        LexCase{"; \xE9t\xE9\nB", "_@1 $@1 B/70@1 EOF@2", ""}));
+
+}  // namespace
+}  // namespace asm180
+
+namespace asm180 {
+namespace {
+
+struct NumberCase {
+  const char* text;
+  uint16_t value;
+  uint8_t nextColumn;  // where the token after the literal starts
+};
+
+TEST(LexerNumbers, BasesSuffixesPrefixesAndWrapping) {
+  const NumberCase cases[] = {
+      {"0FFH", 255, 5},   {"0ffh", 255, 5},  {"1010B", 10, 6},   {"1010b", 10, 6},
+      {"377Q", 255, 5},   {"377O", 255, 5},  {"377o", 255, 5},   {"0377", 255, 5},
+      {"12", 12, 3},      {"12D", 12, 4},    {"19", 19, 3},      {"1FH", 31, 4},
+      {"0ABH", 171, 5},   {"101BH", 0x101B, 6},
+      // A digit outside the base ends the conversion silently.
+      {"12AB", 1, 5},     {"09", 0, 3},      {"8Q", 0, 3},       {"0b101", 0, 6},
+      {"0B", 0, 3},       {"0D", 0, 3},      {"0", 0, 2},
+      // Letters beyond F and other characters end the literal.
+      {"12G", 12, 3},     {"1.5", 1, 2},     {"1_2", 1, 2},
+      {"0x1F", 31, 5},    {"0X1f", 31, 5},   {"0x", 0, 3},       {"0xG", 0, 3},
+      {"$FF", 255, 4},    {"$", 0, 2},       {"$1234G", 0x1234, 6},
+      {"H'1F", 31, 5},    {"h'1f", 31, 5},   {"X'1F", 31, 5},    {"x'ffff", 0xFFFF, 7},
+      {"D'99", 99, 5},    {"d'9A", 9, 4},    {"O'17", 15, 5},    {"Q'18", 1, 4},
+      {"B'101", 5, 6},    {"b'102", 2, 5},   {"B'", 0, 3},
+      // 16 bits, wrapping silently.
+      {"65535", 65535, 6}, {"65536", 0, 6},  {"70000", 4464, 6}, {"0FFFFFH", 0xFFFF, 8},
+      {"$12345", 0x2345, 7},
+  };
+  for (const NumberCase& c : cases) {
+    LexFixture f(std::string(c.text) + " ");
+    f.scan();
+    EXPECT_EQ(f.st.token.code, TokNumber) << c.text;
+    EXPECT_EQ(f.st.token.value, c.value) << c.text;
+    EXPECT_EQ(f.st.token.column, 1) << c.text;
+    f.scan();
+    EXPECT_EQ(f.st.token.column, c.nextColumn) << c.text;
+    EXPECT_EQ(f.diagnostics(), "") << c.text;
+  }
+}
+
+TEST(LexerStrings, UnterminatedStringAtTheEndFillsWithCharacter26) {
+  LexFixture f("X \"abc");
+  f.scan();
+  f.scan();
+  f.scan();
+  EXPECT_EQ(f.st.token.code, TokString);
+  EXPECT_EQ(f.st.token.value, 254);
+  EXPECT_EQ(f.st.token.text, "abc" + std::string(251, '\x1A'));
+  // The quote stands in column 3; 255 characters were read after it.
+  EXPECT_EQ(f.diagnostics(), "9@1");  // 2 + 1 + 254 = 257, 8 bits
+  f.scan();
+  EXPECT_EQ(f.st.token.code, TokEndOfFile);
+  EXPECT_TRUE(f.st.endOfSource);
+}
+
+TEST(LexerStrings, StopAfter254CharactersAndGoOnWithTheRest) {
+  const std::string body(254, 'x');
+  {
+    LexFixture f("\"" + body + "\"\n");
+    f.scan();
+    EXPECT_EQ(f.st.token.text, body);
+    EXPECT_EQ(f.st.token.value, 254);
+    EXPECT_EQ(f.diagnostics(), "");
+    f.scan();
+    EXPECT_EQ(f.st.token.code, TokEndOfLine);
+  }
+  {
+    // The 255th character is left for the next token; the closing quote then opens a
+    // string that runs to the end of the input.
+    LexFixture f("\"" + body + "y\"\n");
+    f.scan();
+    EXPECT_EQ(f.st.token.text, body);
+    EXPECT_EQ(f.diagnostics(), "9@255");
+    f.scan();
+    EXPECT_EQ(test::renderToken(f.st.token), "Y/67@0");
+  }
+}
+
+TEST(LexerReader, EveryCallAfterTheEndGivesEndOfFile) {
+  LexFixture f("NOP\n");
+  f.scan();
+  f.scan();
+  for (int k = 0; k < 5; ++k) {
+    f.scan();
+    EXPECT_EQ(f.st.token.code, TokEndOfFile);
+    EXPECT_EQ(f.st.reader.current, 26);
+  }
+  for (int k = 0; k < 3; ++k) {
+    readChar(f.st);
+    EXPECT_EQ(f.st.reader.current, 26);
+  }
+}
+
+TEST(LexerReader, CharacterTwentySixEndsTheSourceWhereverItStands) {
+  LexFixture f("A\x1A" "B\n");
+  EXPECT_EQ(scanAll(f), "A/68@1 EOF@2");
+}
+
+TEST(LexerReader, TokensAcrossBlockBoundaries) {
+  // Around 8192 bytes a block read delivers exactly a block, or one byte more or less.
+  for (size_t size : {8190u, 8191u, 8192u, 8193u, 8194u, 16384u}) {
+    std::string text(size - 6, ' ');
+    text += "LD A\n";
+    text += "B";  // the last line has no line end
+    LexFixture f(text);
+    std::vector<uint8_t> codes;
+    for (int k = 0; k < 10 && (codes.empty() || codes.back() != TokEndOfFile); ++k) {
+      f.scan();
+      codes.push_back(f.st.token.code);
+    }
+    EXPECT_EQ(codes, (std::vector<uint8_t>{TokBlank, TokLD, TokBlank, TokA, TokEndOfLine, TokB,
+                                           TokEndOfFile}))
+        << size;
+  }
+}
+
+TEST(LexerReader, LongLinesGiveOneTokenEach) {
+  LexFixture f(std::string(5000, 'Q') + " " + std::string(5000, '7') + " " +
+               std::string(3000, '?') + "\n");
+  f.scan();
+  EXPECT_EQ(test::renderToken(f.st.token), "QQQQQQQQ/67@1");
+  f.scan();
+  f.scan();
+  EXPECT_EQ(f.st.token.code, TokNumber);
+  f.scan();
+  for (int k = 0; k < 3000; ++k) {
+    f.scan();
+    ASSERT_EQ(f.st.token.code, TokBlank);
+  }
+  EXPECT_EQ(f.st.diagnostics.count, 256);
+  f.scan();
+  EXPECT_EQ(f.st.token.code, TokEndOfLine);
+}
+
+TEST(LexerReader, SecondPassRereadsTheSourceWithoutCountingColumns) {
+  LexFixture f("AB\nC");
+  std::string first;
+  for (int k = 0; k < 5; ++k, readChar(f.st)) first += static_cast<char>(f.st.reader.current);
+  EXPECT_EQ(first, "AB\nC\x1A");
+  f.st.pass1Active = false;
+  f.st.columnCounter = 7;
+  resetSourceReader(f.st);
+  readChar(f.st);
+  std::string second;
+  for (int k = 0; k < 5; ++k, readChar(f.st)) second += static_cast<char>(f.st.reader.current);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(f.st.columnCounter, 0);
+}
+
+TEST(LexerCalls, NextTokenSkipsBlanksAndSkipToEndOfLinePassesALineEnd) {
+  LexFixture f("A  B ; c\nD E\nF");
+  nextToken(f.st);
+  EXPECT_EQ(test::renderToken(f.st.token), "A/68@1");
+  nextToken(f.st);
+  EXPECT_EQ(test::renderToken(f.st.token), "B/70@4");
+  skipToEndOfLine(f.st);
+  EXPECT_EQ(f.st.token.code, TokEndOfLine);
+  f.st.columnCounter = 0;
+  skipToEndOfLine(f.st);  // already at a line end: goes on to the next one
+  EXPECT_EQ(test::renderToken(f.st.token), "$@4");
+  f.st.columnCounter = 0;
+  nextToken(f.st);
+  EXPECT_EQ(test::renderToken(f.st.token), "F/67@1");
+  skipToEndOfLine(f.st);
+  EXPECT_EQ(f.st.token.code, TokEndOfFile);
+  skipToEndOfLine(f.st);
+  EXPECT_EQ(f.st.token.code, TokEndOfFile);
+}
+
+TEST(LexerNames, EveryNameIsEnteredAndKeepsItsRecord) {
+  LexFixture f("LDX ldx Ldxyzzyq1 LDXYZZYQ2\n");
+  const size_t before = f.st.symbols.size();
+  std::vector<SymbolRecord*> seen;
+  for (int k = 0; k < 7; ++k) {
+    f.scan();
+    if (f.st.token.code != TokBlank) seen.push_back(f.st.token.symbol);
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_NE(seen[0], nullptr);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[2], seen[3]);
+  EXPECT_NE(seen[0], seen[2]);
+  EXPECT_EQ(f.st.symbols.size(), before + 2);
+  EXPECT_EQ(seen[0]->code, TokIdentifier);
+  EXPECT_EQ(f.st.token.kind, 0);
+}
+
+TEST(LexerNames, OperatorWordsKeepTheirNameOperatorCharactersEmptyIt) {
+  LexFixture f("AND & MOD % LD");
+  nextToken(f.st);
+  EXPECT_EQ(f.st.token.code, TokAnd);
+  EXPECT_EQ(f.st.token.nameLength, 8);
+  EXPECT_EQ(f.st.token.kind, 2);
+  nextToken(f.st);
+  EXPECT_EQ(f.st.token.code, TokAnd);
+  EXPECT_EQ(f.st.token.nameLength, 0);
+  EXPECT_EQ(f.st.token.symbol, nullptr);
+  nextToken(f.st);
+  EXPECT_EQ(f.st.token.code, TokMod);
+  EXPECT_EQ(f.st.token.nameLength, 8);
+  nextToken(f.st);
+  EXPECT_EQ(f.st.token.nameLength, 0);
+  // The rewriting of the statement dispatcher: characters 4 to 8 become dots.
+  nextToken(f.st);
+  EXPECT_EQ(f.st.token.code, TokLD);
+  f.st.token.name = makeSymbolName("OR .....");
+  lookupCurrentName(f.st);
+  EXPECT_EQ(f.st.token.code, TokInstrOr);
+  f.st.token.name = makeSymbolName("MOD.....");
+  lookupCurrentName(f.st);
+  EXPECT_EQ(f.st.token.code, TokIdentifier);
+}
+
+}  // namespace
+}  // namespace asm180

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "expr/expression.h"
+#include "expr/expression_file.h"
+#include "lex/keywords.h"
+#include "lex_fixture.h"
+
+namespace asm180 {
+namespace {
+
+using test::LexFixture;
+using test::trimmedName;
+
+std::vector<std::string> listingOrder(SymbolTable& table, bool userOnly = true) {
+  std::vector<std::string> names;
+  for (SymbolRecord* r : table.inListingOrder())
+    if (!userOnly || r->kind == 0) names.push_back(trimmedName(r->name));
+  return names;
+}
+
+TEST(SymbolTable, LookupWithInsertionEntersOnceAndWithoutOnlyFinds) {
+  SymbolTable table;
+  table.clear();
+  EXPECT_EQ(table.lookup(makeSymbolName("ALPHA"), false), nullptr);
+  SymbolRecord* a = table.lookup(makeSymbolName("ALPHA"), true);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(table.lookup(makeSymbolName("alpha"), true), a);
+  EXPECT_EQ(table.lookup(makeSymbolName("ALPHA"), false), a);
+  EXPECT_EQ(table.size(), 1u);
+  // Significant to 8 characters.
+  EXPECT_EQ(table.lookup(makeSymbolName("ABCDEFGHIJ"), true),
+            table.lookup(makeSymbolName("ABCDEFGHXX"), true));
+  EXPECT_EQ(table.size(), 2u);
+  // Defaults of a new record; its index is its number.
+  EXPECT_EQ(a->code, TokIdentifier);
+  EXPECT_FALSE(a->defined);
+  EXPECT_FALSE(a->valueKnown);
+  EXPECT_TRUE(a->redefinable);
+  EXPECT_EQ(a->level, 1);
+  EXPECT_EQ(a->kind, 0);
+  EXPECT_FALSE(a->inSymbolFile);
+  EXPECT_EQ(&table.record(a->index), a);
+}
+
+TEST(SymbolTable, RecordsStayInPlaceAsTheTableGrows) {
+  SymbolTable table;
+  table.clear();
+  SymbolRecord* first = table.lookup(makeSymbolName("FIRST"), true);
+  for (int k = 0; k < 20000; ++k) table.lookup(makeSymbolName("S" + std::to_string(k)), true);
+  EXPECT_EQ(table.lookup(makeSymbolName("FIRST"), false), first);
+  for (int k = 0; k < 20000; k += 997) {
+    SymbolRecord* r = table.lookup(makeSymbolName("S" + std::to_string(k)), false);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(trimmedName(r->name), "S" + std::to_string(k));
+    EXPECT_EQ(&table.record(r->index), r);
+  }
+  EXPECT_EQ(table.size(), 20001u);
+}
+
+TEST(SymbolTable, ListingOrderIsByClassPairThenName) {
+  SymbolTable table;
+  table.clear();
+  for (const char* n : {"ZETA", "ALPHA", "ZERO", "ZA"}) table.lookup(makeSymbolName(n), true);
+  EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"ALPHA", "ZA", "ZERO", "ZETA"}));
+
+  // The classes, not the byte values, order the first two characters: "." and "_" are
+  // both class 0, digits come before letters, and K (21) before L (23).
+  table.clear();
+  for (const char* n : {"X.", "X", "_A", ".Z", "A_", "AB", "A1", "K", "L", "9Z", "_"})
+    table.lookup(makeSymbolName(n), true);
+  EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"_", "_A", ".Z", "9Z", "A_", "A1",
+                                                           "AB", "K", "L", "X", "X."}));
+}
+
+TEST(SymbolTable, CharClassOfEveryCharacter) {
+  for (int c = 0; c < 256; ++c) {
+    char ch = static_cast<char>(c);
+    uint8_t expected = 0;
+    if (c >= '0' && c <= '9') expected = static_cast<uint8_t>(c - '0' + 1);
+    if (c >= 'A' && c <= 'K') expected = static_cast<uint8_t>(c - 'A' + 11);
+    if (c >= 'a' && c <= 'k') expected = static_cast<uint8_t>(c - 'a' + 11);
+    if (c >= 'L' && c <= 'Z') expected = static_cast<uint8_t>(c - 'L' + 23);
+    if (c >= 'l' && c <= 'z') expected = static_cast<uint8_t>(c - 'l' + 23);
+    EXPECT_EQ(CharClass(ch), expected) << c;
+  }
+}
+
+TEST(Keywords, LoadedAsReservedWords) {
+  SymbolTable table;
+  table.clear();
+  loadKeywords(table);
+  EXPECT_EQ(table.size(), 127u);
+  struct Row {
+    const char* name;
+    uint8_t code;
+    uint16_t value;
+    bool redefinable;
+  };
+  const Row rows[] = {
+      {"ADC", 92, 0, false},      {"AND.....", 94, 0, false}, {"OR .....", 128, 0, false},
+      {"SUB", 157, 0, false},     {"XOR.....", 168, 0, false}, {"SLP", 158, 0, false},
+      {"TST", 167, 0, false},     {"TSTIO", 166, 0, false},   {"OTDMR", 165, 0, false},
+      {"M", 89, 7, false},        {"NC", 85, 2, false},        {"NZ", 83, 0, false},
+      {"P", 88, 6, false},        {"PE", 87, 5, false},        {"PO", 86, 4, false},
+      {"Z", 84, 1, false},        {"A", 68, 7, false},         {"C", 71, 1, false},
+      {"L", 75, 5, false},        {"HL", 76, 2, false},        {"SP", 81, 3, false},
+      {"IX", 79, 0xDD, false},    {"IY", 80, 0xFD, false},     {"AF", 69, 3, false},
+      {"R", 90, 0, false},        {"I", 91, 0, false},         {".NULL", 0, 0, false},
+      {".SEGMENT", 13, 0, false}, {".COMMAND", 15, 0, false},  {".CEQU", 11, 0, false},
+      {".CSET", 10, 0, false},    {".END", 17, 0, false},      {".ALIGN", 19, 0, false},
+      {"AND", 33, 0, true},       {"OR", 35, 0, true},         {"NOT", 41, 0, true},
+      {"XOR", 36, 0, true},       {"MOD", 24, 0, true},        {"SHL", 39, 0, true},
+      {"SHR", 40, 0, true},
+  };
+  for (const Row& row : rows) {
+    SymbolRecord* r = table.lookup(makeSymbolName(row.name), false);
+    ASSERT_NE(r, nullptr) << row.name;
+    EXPECT_EQ(r->code, row.code) << row.name;
+    EXPECT_EQ(r->value, row.value) << row.name;
+    EXPECT_EQ(r->redefinable, row.redefinable) << row.name;
+    EXPECT_TRUE(r->defined && r->valueKnown) << row.name;
+    EXPECT_EQ(r->kind, 2) << row.name;
+    EXPECT_EQ(r->level, 1) << row.name;
+  }
+  // No separate condition row for C, and no word below the mnemonics' range left out.
+  uint16_t mnemonics = 0;
+  for (const KeywordEntry& row : KeywordTable)
+    if (row.code >= 92) ++mnemonics;
+  EXPECT_EQ(mnemonics, 77);
+  EXPECT_EQ(table.lookup(makeSymbolName("CY"), false), nullptr);
+}
+
+// Collects the labels of the first line the way the statement start does.
+void collectLabels(LexFixture& f) {
+  nextToken(f.st);
+  while (f.st.token.code == TokLabel) {
+    addPendingLabel(f.st);
+    nextToken(f.st);
+  }
+}
+
+TEST(PendingLabels, ThirtyThreeLabelsKeepTheFirst32) {
+  std::string line;
+  for (int k = 1; k <= 33; ++k) line += "L" + std::to_string(k) + ": ";
+  LexFixture f(line + "NOP\n");
+  collectLabels(f);
+  EXPECT_EQ(f.st.pendingLabels.count, 32);
+  // The 33rd label, "L33:" in columns 152 to 155, has been read when warning 8 is given.
+  EXPECT_EQ(f.diagnostics(), "8@155");
+  f.st.lineAddress = 0x1234;
+  definePendingLabels(f.st, true, false);
+  EXPECT_EQ(f.st.pendingLabels.count, 0);
+  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("L32"), false)->value, 0x1234);
+  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("L33"), false), nullptr);
+}
+
+TEST(PendingLabels, DefinitionSetsTheRecordAndRefusesARedefinition) {
+  LexFixture f("FWD: X: X: LD: SHR: NOP\n");
+  SymbolRecord* fwd = f.st.symbols.lookup(makeSymbolName("FWD"), true);
+  fwd->code = TokSymbol;  // used in an expression before its definition
+  collectLabels(f);
+  EXPECT_EQ(f.st.pendingLabels.count, 5);
+  f.st.lineAddress = 0x0100;
+  definePendingLabels(f.st, true, false);
+  // The second X (column 9) and LD (column 12) are refused at their own columns.
+  EXPECT_EQ(f.diagnostics(), "12@9 12@12");
+  EXPECT_TRUE(fwd->defined && fwd->valueKnown && fwd->inSymbolFile);
+  EXPECT_EQ(fwd->code, TokSymbol);
+  EXPECT_EQ(fwd->value, 0x0100);
+  EXPECT_FALSE(fwd->redefinable);
+  SymbolRecord* ld = f.st.symbols.lookup(makeSymbolName("LD"), false);
+  EXPECT_EQ(ld->code, TokLD);
+  EXPECT_FALSE(ld->inSymbolFile);
+  // A redefinable operator word becomes an ordinary symbol.
+  SymbolRecord* shr = f.st.symbols.lookup(makeSymbolName("SHR"), false);
+  EXPECT_EQ(shr->code, TokSymbol);
+  EXPECT_EQ(shr->kind, 2);
+  EXPECT_EQ(shr->value, 0x0100);
+
+  // The first definition stays.
+  f.st.diagnostics.count = 0;
+  f.st.token.name = makeSymbolName("X");
+  f.st.token.column = 3;
+  addPendingLabel(f.st);
+  f.st.lineAddress = 0x0200;
+  definePendingLabels(f.st, true, false);
+  EXPECT_EQ(f.diagnostics(), "12@3");
+  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("X"), false)->value, 0x0100);
+}
+
+TEST(PendingLabels, SetSymbolsMayBeSetAgainEquatesMayNot) {
+  LexFixture f("");
+  auto define = [&](const char* name, uint16_t value, bool redefinable) {
+    f.st.token.name = makeSymbolName(name);
+    f.st.token.column = 1;
+    addPendingLabel(f.st);
+    f.st.lineAddress = value;
+    definePendingLabels(f.st, true, redefinable);
+  };
+  define("COUNT", 1, true);
+  define("COUNT", 2, true);
+  define("COUNT", 3, true);
+  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("COUNT"), false)->value, 3);
+  define("LIMIT", 10, false);
+  define("LIMIT", 11, false);
+  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("LIMIT"), false)->value, 10);
+  EXPECT_EQ(f.diagnostics(), "12@1");
+}
+
+TEST(PendingLabels, DeferredDefinitionsAreAssignedInPassTwo) {
+  LexFixture f("EQ1: EQ2: X: UNDEF+1\n");
+  SymbolRecord* x = f.st.symbols.lookup(makeSymbolName("X"), true);
+  x->defined = true;
+  x->redefinable = false;
+  x->code = TokSymbol;
+  x->value = 0x77;
+  resetExpressionFile(f.st);
+  collectLabels(f);
+  f.st.lineAddress = 0x4000;
+  ExprResult r = parseExpression(f.st);
+  ASSERT_FALSE(r.evaluated);
+  definePendingLabelsDeferred(f.st, false);
+  // X is refused at the current column; the line end has been read.
+  EXPECT_EQ(f.diagnostics(), "27@21");
+  EXPECT_EQ(f.st.pendingLabels.count, 0);
+  SymbolRecord* eq1 = f.st.symbols.lookup(makeSymbolName("EQ1"), false);
+  SymbolRecord* eq2 = f.st.symbols.lookup(makeSymbolName("EQ2"), false);
+  for (SymbolRecord* e : {eq1, eq2}) {
+    EXPECT_TRUE(e->defined);
+    EXPECT_FALSE(e->valueKnown);
+    EXPECT_FALSE(e->redefinable);
+    EXPECT_FALSE(e->inSymbolFile);
+    EXPECT_EQ(e->code, TokSymbol);
+    EXPECT_EQ(e->value, 0x4000);
+  }
+  EXPECT_EQ(x->value, 0x77);
+
+  finishExpressionFilePass1(f.st);
+  SymbolRecord* undef = f.st.symbols.lookup(makeSymbolName("UNDEF"), false);
+  undef->defined = undef->valueKnown = true;
+  undef->value = 0x41;
+  f.st.pass1Active = false;
+  EXPECT_EQ(evaluateNextStoredExpression(f.st), 0x42);
+  for (SymbolRecord* e : {eq1, eq2}) {
+    EXPECT_TRUE(e->valueKnown);
+    EXPECT_EQ(e->value, 0x42);
+  }
+}
+
+}  // namespace
+}  // namespace asm180

@@ -1,0 +1,86 @@
+// A pass-2 listing set-up without the passes: an AssemblerState on a small source file in a
+// fresh directory, so a test can call the listing functions the way the record handlers do
+// and compare the exact listing text.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "asm/assembler_state.h"
+#include "asm/listing.h"
+#include "lex/lexer.h"
+#include "test_support.h"
+
+namespace asm180::test {
+
+class ListingRun {
+ public:
+  static inline const std::string kStamp =
+      " File: PROG.ASM Created: 12/01/1990 14:05:09 Assembled: 12/22/2026  9:05:07";
+
+  explicit ListingRun(const std::string& source) {
+    writeFile(dir_.file("PROG.ASM"), source);
+    names_.sourceName = dir_.file("PROG.ASM");
+    names_.listingName = dir_.file("PROG.LST");
+    names_.symbolFileName = dir_.file("PROG.sym");
+    st_ = std::make_unique<AssemblerState>(host_.host, options_, names_, kStamp, false);
+    st_->symbols.clear();
+    st_->reader.file = host_.fs.openRead(names_.sourceName);
+    resetSourceReader(*st_);
+    readChar(*st_);
+  }
+
+  // Pass-2 set-up as the pass driver does it: heading text, files, first heading.
+  void start() {
+    buildPageHeading(*st_);
+    if (options_.listingRequested) openListing(*st_);
+    writePageHeading(*st_);
+  }
+
+  // Pass-2 finish; returns the listing file ("" when none was written).
+  std::string finish() {
+    closeListing(*st_);
+    return fileExists(names_.listingName) ? readFile(names_.listingName) : "";
+  }
+
+  std::string symbolFile() const {
+    return fileExists(names_.symbolFileName) ? readFile(names_.symbolFileName) : "";
+  }
+
+  // The code field of the next listing line, as emitted code bytes leave it.
+  void code(std::initializer_list<uint8_t> bytes) {
+    st_->codeByteCount = 0;
+    for (uint8_t b : bytes) st_->codeBytes[static_cast<size_t>(st_->codeByteCount++)] = b;
+  }
+
+  // A user symbol as pass 1 leaves it.
+  SymbolRecord& define(const std::string& name, uint16_t value, bool label = true) {
+    SymbolRecord* r = st_->symbols.lookup(makeSymbolName(name), true);
+    r->code = TokSymbol;
+    r->defined = true;
+    r->valueKnown = true;
+    r->redefinable = false;
+    r->value = value;
+    r->inSymbolFile = label;
+    return *r;
+  }
+
+  AssemblerState& st() { return *st_; }
+  driver::Options& options() { return options_; }
+  driver::FileNames& names() { return names_; }
+  FaultyFileSystem& fs() { return host_.fs; }
+  std::string console() const { return host_.console.out; }
+  const std::string& listingName() const { return names_.listingName; }
+  const std::string& symbolFileName() const { return names_.symbolFileName; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+ private:
+  TempDir dir_;
+  TestHost host_;
+  driver::Options options_;
+  driver::FileNames names_;
+  std::unique_ptr<AssemblerState> st_;
+};
+
+}  // namespace asm180::test

@@ -1,0 +1,249 @@
+// The object writer on its own: record texts, checksums, record breaks, segment files and
+// the failures that end the run. Expected records are worked out by hand from the two
+// formats; srec_info reads every file as well.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "asm/assembler_state.h"
+#include "asm/object_writer.h"
+#include "srecord_check.h"
+#include "test_support.h"
+
+namespace asm180 {
+namespace {
+
+using test::readFile;
+
+struct Writer {
+  test::TempDir dir;
+  test::ChangeDir cd{dir.path()};
+  test::TestHost host;
+  driver::Options options;
+  driver::FileNames names;
+  AssemblerState st{host.host, options, names, "", false};
+
+  Writer() {
+    names.sourceName = "PROG.ASM";
+    names.objectName = "PROG.OBJ";
+    test::writeFile(dir.file("PROG.ASM"), " NOP\n");
+  }
+  // As the origin record does: a break in the addresses, then bytes from `address` on.
+  void place(uint16_t address, const std::vector<uint8_t>& bytes) {
+    flushObjectRecord(st);
+    st.pass2Counter = address;
+    emit(bytes);
+  }
+  void emit(const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) {
+      addObjectByte(st, b);
+      st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + 1);
+    }
+  }
+  // As the segment-switch record does.
+  void enterSegment(uint16_t number) {
+    st.SegmentTable[st.currentSegment]->value = st.pass2Counter;
+    st.currentSegment = number;
+    st.pass2Counter = st.SegmentTable[number]->value;
+    st.activeSegmentBase = st.SegmentTable[number]->segmentOrigin;
+    flushObjectRecord(st);
+    switchObjectSegment(st, number);
+  }
+  void expectReadable(const std::string& name) {
+    EXPECT_EQ(test::srecordProblems(dir.file(name), options.objectFormat == 0), "") << name;
+  }
+};
+
+SymbolRecord segmentRecord(const char* name, uint8_t number, uint16_t origin) {
+  SymbolRecord r;
+  r.name.fill(' ');
+  for (size_t i = 0; name[i] != '\0' && i < r.name.size(); ++i) r.name[i] = name[i];
+  r.code = 14;
+  r.kind = 2;
+  r.segmentIndex = number;
+  r.segmentOrigin = origin;
+  return r;
+}
+
+struct Piece {
+  uint16_t address;
+  std::vector<uint8_t> bytes;
+};
+
+struct SingleFileCase {
+  const char* what;
+  std::vector<Piece> pieces;
+  uint16_t base;  // activeSegmentBase
+  uint16_t endAddress;
+  const char* intel;
+  const char* motorola;
+};
+
+const SingleFileCase kSingleFileCases[] = {
+    {"two bytes and an end address", {{0x0100, {0x3E, 0x01}}}, 0, 0x0100,
+     ":020100003E01BE\r\n:00010001FE\r\n", "S10501003E01BA\r\nS9030100FB\r\n"},
+    {"no code at all", {}, 0, 0, ":00000001FF\r\n", "S9030000FC\r\n"},
+    {"seventeen bytes give records of 16 and 1",
+     {{0x0200, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C,
+                0x1D, 0x1E, 0x1F, 0x20}}},
+     0, 0,
+     ":10020000101112131415161718191A1B1C1D1E1F76\r\n:0102100020CD\r\n:00000001FF\r\n",
+     "S1130200101112131415161718191A1B1C1D1E1F72\r\nS104021020C9\r\nS9030000FC\r\n"},
+    {"an origin change ends a short record", {{0x0300, {0xAA}}, {0x0400, {0xBB, 0xCC}}}, 0,
+     0x1234, ":01030000AA52\r\n:02040000BBCC73\r\n:00123401B9\r\n",
+     "S1040300AA4E\r\nS1050400BBCC6F\r\nS9031234B6\r\n"},
+    {"a break at the next address still starts a record",
+     {{0x8000, {0xC9}}, {0x8001, {0xC9}}}, 0, 0, ":01800000C9B6\r\n:01800100C9B5\r\n:00000001FF\r\n",
+     "S1048000C9B2\r\nS1048001C9B1\r\nS9030000FC\r\n"},
+    {"a record running past FFFF is not split", {{0xFFFE, {1, 2, 3, 4}}}, 0, 0,
+     ":04FFFE0001020304F5\r\n:00000001FF\r\n", "S107FFFE01020304F1\r\nS9030000FC\r\n"},
+    {"segment base plus counter wraps", {{0x9000, {0x76}}}, 0x7000, 0,
+     ":010000007689\r\n:00000001FF\r\n", "S10400007685\r\nS9030000FC\r\n"},
+};
+
+TEST(ObjectWriter, SingleFileRecordsInBothFormats) {
+  for (const SingleFileCase& c : kSingleFileCases) {
+    for (uint16_t format : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (format == 0 ? " (Intel)" : " (Motorola)"));
+      Writer w;
+      w.options.objectFormat = format;
+      w.st.endAddress = c.endAddress;
+      w.st.activeSegmentBase = c.base;
+      openObjectOutput(w.st);
+      for (const Piece& p : c.pieces) w.place(p.address, p.bytes);
+      closeObjectOutput(w.st);
+      EXPECT_EQ(readFile(w.dir.file("PROG.OBJ")), format == 0 ? c.intel : c.motorola);
+      w.expectReadable("PROG.OBJ");
+    }
+  }
+}
+
+TEST(ObjectWriter, ManyRecordsAreWrittenWholeAndReadable) {
+  Writer w;
+  openObjectOutput(w.st);
+  w.st.pass2Counter = 0;
+  for (int i = 0; i < 40000; ++i) w.emit({static_cast<uint8_t>(i * 7)});
+  closeObjectOutput(w.st);
+  std::string text = readFile(w.dir.file("PROG.OBJ"));
+  // 2500 full records of 16 bytes, then the end record.
+  ASSERT_EQ(text.size(), 2500u * 45 + 13);
+  EXPECT_EQ(text.substr(0, 9), ":10000000");
+  EXPECT_EQ(text.substr(2499 * 45, 9), ":109C3000");
+  w.expectReadable("PROG.OBJ");
+}
+
+TEST(ObjectWriter, SegmentFileNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".CODE", "CODE.SEG"}, {"RAMSEG", "RAMSEG.SEG"}, {"ABCDEFGH", "ABCDEFGH.SEG"},
+      {"..X.Y", "X.Y.SEG"},  {"A", "A.SEG"},
+  };
+  for (auto [name, file] : cases) EXPECT_EQ(segmentFileName(segmentRecord(name, 1, 0)), file);
+}
+
+// .CODE, then RAMSEG at 8000H and DATA at 4000H, code added to each in several pieces.
+struct ThreeSegments : Writer {
+  SymbolRecord code = segmentRecord(".CODE", 0, 0);
+  SymbolRecord ram = segmentRecord("RAMSEG", 1, 0x8000);
+  SymbolRecord data = segmentRecord("DATA", 2, 0x4000);
+
+  ThreeSegments() {
+    st.SegmentTable[0] = &code;
+    st.SegmentTable[1] = &ram;
+    st.SegmentTable[2] = &data;
+    st.lastSegmentNumber = 2;
+    st.multipleSegments = true;
+    st.endAddress = 0x0100;
+  }
+  void run() {
+    openObjectOutput(st);
+    emit({0x00});
+    enterSegment(1);
+    emit({0x01, 0x02});
+    enterSegment(0);
+    emit({0x03});
+    enterSegment(2);
+    emit({0x04});
+    enterSegment(1);
+    emit({0x05});
+    closeObjectOutput(st);
+  }
+};
+
+TEST(ObjectWriter, OneFilePerSegmentWithItsOwnEndRecord) {
+  ThreeSegments w;
+  w.options.singleObjectFile = false;
+  w.run();
+  EXPECT_EQ(readFile(w.dir.file("CODE.SEG")),
+            "\r\n:0100000000FF\r\n:0100010003FB\r\n:00010001FE\r\n");
+  EXPECT_EQ(readFile(w.dir.file("RAMSEG.SEG")),
+            "\r\n:0280000001027B\r\n:018002000578\r\n:00010001FE\r\n");
+  EXPECT_EQ(readFile(w.dir.file("DATA.SEG")), "\r\n:0140000004BB\r\n:00010001FE\r\n");
+  EXPECT_FALSE(test::fileExists(w.dir.file("PROG.OBJ")));
+  for (const char* name : {"CODE.SEG", "RAMSEG.SEG", "DATA.SEG"}) w.expectReadable(name);
+}
+
+TEST(ObjectWriter, SegmentsShareOneFileUnlessPerSegmentModeIsChosen) {
+  // With O on, or without a .SEGMENT, every segment's records go to the object file in the
+  // order the code was emitted.
+  for (bool multiple : {true, false}) {
+    ThreeSegments w;
+    w.st.multipleSegments = multiple;
+    w.options.singleObjectFile = multiple;
+    w.run();
+    EXPECT_EQ(readFile(w.dir.file("PROG.OBJ")),
+              ":0100000000FF\r\n:0280000001027B\r\n:0100010003FB\r\n:0140000004BB\r\n"
+              ":018002000578\r\n:00010001FE\r\n");
+    EXPECT_FALSE(test::fileExists(w.dir.file("CODE.SEG")));
+    w.expectReadable("PROG.OBJ");
+  }
+}
+
+TEST(ObjectWriter, SegmentsWhoseNamesGiveOneFileShareIt) {
+  ThreeSegments w;
+  w.ram = segmentRecord("CODE", 1, 0x8000);  // CODE.SEG, like .CODE
+  w.options.singleObjectFile = false;
+  w.options.objectFormat = 1;
+  w.run();
+  EXPECT_EQ(readFile(w.dir.file("CODE.SEG")),
+            "\r\nS104000000FB\r\nS1058000010277\r\nS104000103F7\r\nS10480020574\r\nS9030100FB\r\n");
+  EXPECT_EQ(readFile(w.dir.file("DATA.SEG")), "\r\nS104400004B7\r\nS9030100FB\r\n");
+  w.expectReadable("CODE.SEG");
+}
+
+TEST(ObjectWriter, OutputThatWouldReplaceTheSourceStopsTheRun) {
+  Writer w;
+  w.names.objectName = "PROG.ASM";
+  EXPECT_THROW(openObjectOutput(w.st), host::FatalError);
+  EXPECT_EQ(readFile(w.dir.file("PROG.ASM")), " NOP\n");
+
+  ThreeSegments s;
+  s.names.sourceName = "DATA.SEG";
+  test::writeFile(s.dir.file("DATA.SEG"), "mine");
+  s.options.singleObjectFile = false;
+  EXPECT_THROW(openObjectOutput(s.st), host::FatalError);
+  EXPECT_EQ(readFile(s.dir.file("DATA.SEG")), "mine");
+}
+
+TEST(ObjectWriter, FilesThatCannotBeWrittenAreFatal) {
+  {
+    Writer w;
+    w.host.fs.cannotCreate = {"PROG.OBJ"};
+    EXPECT_THROW(openObjectOutput(w.st), host::FatalError);
+  }
+  {
+    Writer w;
+    w.host.fs.writeLimit["PROG.OBJ"] = 20;  // a full disk
+    openObjectOutput(w.st);
+    w.place(0, {1, 2, 3});
+    try {
+      closeObjectOutput(w.st);
+      ADD_FAILURE() << "a short write went unnoticed";
+    } catch (const host::FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find("PROG.OBJ"), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace asm180
