@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     console.errorLine(std::string("asm180: fatal: ") + error.what());
   } catch (const std::bad_alloc&) {
     console.errorLine("asm180: fatal: out of memory");
+  } catch (const std::exception& error) {
+    // Caught so that the stack unwinds and the temporary files go.
+    console.errorLine(std::string("asm180: fatal: internal error: ") + error.what());
   }
   return status;
 }

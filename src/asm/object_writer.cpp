@@ -141,6 +141,7 @@ void switchObjectSegment(AssemblerState& st, uint16_t segment) {
 
 void closeObjectOutput(AssemblerState& st) {
   ObjectWriter& ow = st.object;
+  if (ow.endAddressDeferred) st.endAddress = st.shownValue;
   flushObjectRecord(st);
   if (!ow.perSegment) {
     if (ow.file) writeRecord(st, true);

@@ -18,11 +18,14 @@ struct ObjectWriter {
   int16_t recordByteCount = 0;
   uint16_t recordAddress = 0;
   uint16_t recordChecksum = 0;
-  bool perSegment = false;  // one file per segment
+  bool perSegment = false;           // one file per segment
   std::unique_ptr<host::File> file;  // the current object file
   // Records are collected here and written in blocks, never a record in pieces.
   std::string buffer;
   std::string fileName;  // name of the current object file
+  // Set in pass 1 by an .END whose address is known only in pass 2: its line shows the value,
+  // and the end record takes it from there.
+  bool endAddressDeferred = false;
 };
 
 // The segment file of a segment name: CODE.SEG for ".CODE".

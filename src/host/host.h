@@ -61,7 +61,7 @@ class FileSystem {
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
   // Creates, exclusively, a new file in the current directory whose name is
   // prefix + "." + a unique part + ".tmp". The file is removed when the returned object is
-  // destroyed and also if the process is ended by SIGINT or SIGTERM.
+  // destroyed and also if the process is ended by a signal (installSignalHandlers).
   virtual std::unique_ptr<File> createTemporary(const std::string& prefix) = 0;
   // errno of the last failed open/create, for the fatal error text.
   virtual int lastError() const = 0;
@@ -103,7 +103,8 @@ void guardOutput(FileSystem& fs, const std::string& outputName, const std::strin
 Console& systemConsole();
 FileSystem& systemFileSystem();
 Clock& systemClock();
-// Installs the SIGINT/SIGTERM handlers that remove live temporary files.
+// Installs the handlers that remove live temporary files when SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE ends the process; the signal then ends it as it would have.
 void installSignalHandlers();
 
 // Parses a SOURCE_DATE_EPOCH value: decimal seconds since 1970, nothing else.

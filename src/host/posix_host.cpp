@@ -45,18 +45,21 @@ DateTime toDateTime(const std::tm& t) {
 }
 
 // Names of live temporary files, kept where a signal handler can reach them without
-// allocating: fixed slots, each claimed and released atomically.
+// allocating: fixed slots, each claimed, then filled, then marked live, so that the handler
+// never reads a name while it is being written.
 constexpr size_t kTempSlots = 16;
 constexpr size_t kTempNameMax = 256;
 std::array<char[kTempNameMax], kTempSlots> tempNames{};
-std::array<std::atomic<bool>, kTempSlots> tempUsed{};
+std::array<std::atomic<bool>, kTempSlots> tempClaimed{};
+std::array<std::atomic<bool>, kTempSlots> tempLive{};
 
 int registerTemp(const std::string& name) {
   if (name.size() >= kTempNameMax) return -1;
   for (size_t i = 0; i < kTempSlots; ++i) {
     bool expected = false;
-    if (tempUsed[i].compare_exchange_strong(expected, true)) {
+    if (tempClaimed[i].compare_exchange_strong(expected, true)) {
       std::memcpy(tempNames[i], name.c_str(), name.size() + 1);
+      tempLive[i] = true;
       return static_cast<int>(i);
     }
   }
@@ -64,15 +67,19 @@ int registerTemp(const std::string& name) {
 }
 
 void releaseTemp(int slot) {
-  if (slot >= 0) tempUsed[static_cast<size_t>(slot)] = false;
+  if (slot < 0) return;
+  tempLive[static_cast<size_t>(slot)] = false;
+  tempClaimed[static_cast<size_t>(slot)] = false;
 }
 
 extern "C" void removeTempsAndReraise(int signalNumber) {
   for (size_t i = 0; i < kTempSlots; ++i)
-    if (tempUsed[i]) unlink(tempNames[i]);
+    if (tempLive[i]) unlink(tempNames[i]);
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
 }
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 class PosixFile : public File {
  public:
@@ -82,8 +89,8 @@ class PosixFile : public File {
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
     if (temporary_) {
-      unlink(name_.c_str());
       releaseTemp(tempSlot_);
+      unlink(name_.c_str());
     }
   }
 
@@ -272,8 +279,13 @@ Clock& systemClock() {
 }
 
 void installSignalHandlers() {
-  std::signal(SIGINT, removeTempsAndReraise);
-  std::signal(SIGTERM, removeTempsAndReraise);
+  for (int signalNumber : kCleanupSignals) {
+    // A signal the caller chose to ignore (nohup, a shell's background job) stays ignored.
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+      continue;
+    std::signal(signalNumber, removeTempsAndReraise);
+  }
 }
 
 }  // namespace asm180::host

@@ -1,0 +1,206 @@
+// Each directive end to end: the bytes it places, the symbol values it gives (shown through
+// .DW), and its diagnostics with their lines and columns.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "directive_support.h"
+
+namespace asm180 {
+namespace {
+
+using test::assemble;
+
+struct DirectiveCase {
+  const char* source;
+  const char* layout;       // see test::layout
+  const char* diagnostics;  // see test::diagnostics
+};
+
+void runCases(const DirectiveCase* begin, const DirectiveCase* end) {
+  for (const DirectiveCase* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->source);
+    test::Assembly a = assemble(c->source);
+    EXPECT_EQ(test::layout(a), c->layout);
+    EXPECT_EQ(test::diagnostics(a), c->diagnostics);
+    test::expectReadableObject(a.object, true);
+  }
+}
+
+// Origins, pages, alignment and reservations move the counter; labels take the address
+// before or after the move as each directive says.
+const DirectiveCase kCounterCases[] = {
+    {"START: .ORG 100H\n .DW START\n", "0100: 01 00", ""},
+    // Deferred origin: error 14, the counter stays, and the later .DW still gets its own
+    // expression in pass 2.
+    {" .ORG LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00", "1:14:12"},
+    {" .ORG 12FFH\n .PAGE\nPG: .DW PG\n", "1300: 13 00", ""},
+    {" .ORG 1200H\nPG: .PAGE\n .DW PG\n", "1300: 13 00", ""},
+    {" .ORG 0FF00H\n .PAGE\nPG: .DW PG\n", "0000: 00 00", ""},
+    {" .DB 1\nA1: .ALIGN\n .DW A1\n", "0000: 01 00 00 02", ""},
+    {" .DW 1\nA1: .ALIGN\n .DW A1\n", "0000: 00 01 00 02", ""},
+    {" .ORG 100H\nRSV: .DS 10\nN: .DW RSV,N\n", "010A: 01 00 01 0A", ""},
+    {" .ORG 100H\nRSV: .RS 10\nN: .DW RSV,N\n", "010A: 01 00 01 0A", ""},
+    {" .DS 0FFFFH\n .DS 3\nN: .DW N\n", "0002: 00 02", ""},
+    {" .DS LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00", "1:26:11"},
+    {" .RS LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00", "1:26:11"},
+    {"LB: .NULL anything ( at all\n .DW LB\n", "0000: 00 00", ""},
+    {"A1:\nA2: ; only labels\n .DW A1,A2\n", "0000: 00 00 00 00", ""},
+};
+
+TEST(Directives, CounterAndLabels) {
+  runCases(std::begin(kCounterCases), std::end(kCounterCases));
+}
+
+const DirectiveCase kDataCases[] = {
+    {" .DB \"AB\",0,-1,300\nNEXT: .DW NEXT\n", "0000: 41 42 00 FF 2C 00 05", "1:36:0"},
+    {" .DB -128,255,-129,256\n", "0000: 80 FF 7F 00", "1:36:0 1:36:0"},
+    {" .DB \"\",\"A\\n\"\n", "0000: 41 0A", ""},
+    {" .DB 1,,2\n", "0000: 01 00 02", ""},
+    {" .DB *,*\n .DB *\n", "0000: 00 00 02", ""},
+    {" .DW 1234H\n .DRW 1234H\n", "0000: 12 34 34 12", ""},
+    {" .DW -1,0\n .DRW 1,2\n", "0000: FF FF 00 00 01 00 02 00", ""},
+    // Forward references: the values come in pass 2, with the same range test for .DB.
+    {" .DW F\n .DRW F\n .DB F\nF: NOP\n", "0000: 00 05 05 00 05 00", ""},
+    {" .DB V,W\n .EQU V,300\n .EQU W,-129\n", "0000: 2C 7F", "1:36:0p 1:36:0p"},
+    {" .DB 1,NOWHERE,2\n", "0000: 01 00 02", "1:40:8p"},
+    {" .DB 1 2\n", "0000: 01", "1:22:8"},
+};
+
+TEST(Directives, Data) {
+  runCases(std::begin(kDataCases), std::end(kDataCases));
+}
+
+const DirectiveCase kEquateCases[] = {
+    {"X: .CEQU Y+1\n .DW X\nY: NOP\n", "0000: 00 03 00", ""},
+    {" .EQU X,5\n .EQU X,6\n .DW X\n", "0000: 00 05", "2:12:7"},
+    {" .SET X,5\n .DW X\n .SET X,6\n .DW X\n", "0000: 00 05 00 06", ""},
+    {" .SET X,F\n .DW X\nF: NOP\n", "0000: 00 02 00", ""},
+    {" .EQU X,F+1\n .DW X\nF: NOP\n", "0000: 00 03 00", ""},
+    {"X: .CSET 1\n .DW X\nX: .CSET 2\n .DW X\n", "0000: 00 01 00 02", ""},
+    {"X: .CEQU 1\nX: .CEQU 2\n .DW X\n", "0000: 00 01", "2:12:1"},
+    // A deferred redefinition is refused, and its expression is still consumed in step.
+    {"X: .CEQU 1\nX: .CEQU F\n .DW X,F\nF: NOP\n", "0000: 00 01 00 04 00", "2:27:11"},
+    {"A1: A2: .CEQU F\n .DW A1,A2\nF: NOP\n", "0000: 00 04 00 04 00", ""},
+    {"LB: .EQU X,7\n .DW LB,X\n", "0000: 00 00 00 07", ""},
+    {" .EQU 5,6\n .DB 1\n", "0000: 01", "1:27:7"},
+    {" .EQU X 5\n .DW X\n", "0000: 00 05", "1:19:9"},
+    {" .EQU X,NOWHERE\n .DW X\n", "0000: 00 00", "1:40:9p"},
+    {"LB: NOP\n .EQU LB,5\n .DW LB\n", "0000: 00 00 00", "2:12:7"},
+};
+
+TEST(Directives, EquatesAndSetSymbols) {
+  runCases(std::begin(kEquateCases), std::end(kEquateCases));
+}
+
+const DirectiveCase kSegmentCases[] = {
+    // The segment's labels are offsets, its bytes land at its base; .CODE resumes at 1.
+    {" .SEGMENT RAMSEG,8000H\n NOP\n RAMSEG\nRX: .DB 1\n .DW RX\n .CODE\n .DB 2\n",
+     "0000: 00 | 8000: 01 00 00 | 0001: 02", ""},
+    {" .SEGMENT S,4000H\n S\n NOP\n S\n NOP\n", "4000: 00 00", ""},
+    {" .SEGMENT S 4000H\n S\n NOP\n", "4000: 00", ""},
+    // Deferred base: error 14, base 0, and the stored expressions stay in step.
+    {" .SEGMENT S LATER\n S\n NOP\n .DW FWD\n .CODE\nLATER: NOP\nFWD: NOP\n",
+     "0000: 00 00 01 | 0000: 00 00", "1:14:18"},
+    // A name that is already a symbol is not a new segment.
+    {"LB: NOP\n .SEGMENT LB,100H\n LB\n", "0000: 00 00 00 00", "2:7:12 3:20:3"},
+    {" .SEGMENT .CODE,100H\n NOP\n", "0000: 00", "1:7:15"},
+};
+
+TEST(Directives, Segments) {
+  runCases(std::begin(kSegmentCases), std::end(kSegmentCases));
+}
+
+const DirectiveCase kAliasCases[] = {
+    {" .OPDEF MOVE,LD\n MOVE A,B\n", "0000: 78", ""},
+    {" .OPDEF ACC,A\n LD ACC,5\n", "0000: 3E 05", ""},
+    {" .OPDEF ORIGIN,.ORG\n ORIGIN 200H\n NOP\n", "0200: 00", ""},
+    {" .EQU K,42\n .OPDEF KK,K\n .DB KK\n", "0000: 2A", ""},
+    // An alias of a segment switches to the segment itself and resumes its counter.
+    {" .SEGMENT S,4000H\n .OPDEF T,S\n S\n NOP\n .CODE\n T\n NOP\n", "4000: 00 00", ""},
+    {"X: NOP\n .OPDEF X,LD\n", "0000: 00", "2:27:9"},
+    {" .OPDEF Y,5\n", "", "1:24:11 1:7:11"},
+    {" .OPDEF Y LD\n Y A,B\n", "0000: 78", "1:19:12"},
+};
+
+TEST(Directives, Aliases) {
+  runCases(std::begin(kAliasCases), std::end(kAliasCases));
+}
+
+const DirectiveCase kOtherCases[] = {
+    {" FOO A\n", "0000: 00 00 00", "1:20:4"},
+    {" MOD A\n NOP\n", "0000: 00 00 00 00", "1:20:4"},
+    {"LB: 5\n .DW LB,*\n", "0000: 00 00 00 00 00 00 03", "1:20:5"},
+    {" .TITLE 5\n", "", "1:17:9"},
+    {" .TITLE \"T\"\n NOP\n", "0000: 00", ""},
+    {" .EJECT\n NOP\n", "0000: 00", ""},
+    // Switches in the source: the machine level counts from this line on.
+    {" .COMMAND -M0\n NOP\n", "0000: 00", "1:45:0 2:45:0"},
+    {" .COMMAND +X\n", "", "1:43:12"},
+    {"\t.COMMAND\t+X\n", "", "1:43:12"},
+    {" .COMMAND +M5\n", "", "1:46:13"},
+    {" .COMMAND +X ; +Y\n", "", "1:43:12"},
+    {" .COMMAND +T\n", "", "1:43:12"},
+    {" .COMMAND PROG\n", "", "1:32:16"},
+    {" .COMMAND OUT: +X\n", "", "1:43:17"},
+    {"LBL: .COMMAND +X\n .DW LBL\n", "0000: 00 00", "1:43:16"},
+    // The line end closes the text: the next line is a statement of its own.
+    {" .COMMAND +X\n .DB 1\n", "0000: 01", "1:43:12"},
+    {" .COMMAND\n .DB 1\n", "0000: 01", ""},
+    // A missing operand never takes the next line into the statement.
+    {" .EQU\n .DB 1\n", "0000: 01", "1:27:6"},
+    {" .OPDEF\n .DB 1\n", "0000: 01", "1:27:8"},
+    {" .TITLE\n .DB 1\n", "0000: 01", "1:17:8"},
+    {"", "", ""},
+};
+
+TEST(Directives, OtherStatements) {
+  runCases(std::begin(kOtherCases), std::end(kOtherCases));
+}
+
+TEST(Directives, EndStopsTheSourceAndGivesTheStartAddress) {
+  struct Case {
+    const char* source;
+    uint16_t endAddress;
+    const char* layout;
+    const char* diagnostics;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {" NOP\n .END 1234H\n NOP\n FOO\n", 0x1234, "0000: 00", "", "000002 lines assembled"},
+      {" .END\n NOP\n", 0, "", "", "000001 lines assembled"},
+      {" NOP\n", 0, "0000: 00", "", "000001 lines assembled"},
+      {"START: .ORG 100H\n NOP\n .END START\n", 0x0100, "0100: 00", "", "000003 lines assembled"},
+      // A start address whose value comes only in pass 2 still reaches the end record.
+      {" .ORG 100H\nS: .CEQU MAIN\nMAIN: NOP\n .END S\n", 0x0100, "0100: 00", "",
+       "000004 lines assembled"},
+      {" NOP\n .END NOWHERE\n", 0, "0000: 00", "2:40:7p", "000002 lines assembled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    test::Assembly a = assemble(c.source);
+    EXPECT_EQ(a.endAddress, c.endAddress);
+    EXPECT_EQ(test::layout(a), c.layout);
+    EXPECT_EQ(test::diagnostics(a), c.diagnostics);
+    EXPECT_NE(a.console.find(c.lines), std::string::npos) << a.console;
+  }
+}
+
+TEST(Directives, SegmentLimitIsTwoHundredFiftySixWithTheDefault) {
+  std::string source;
+  for (int i = 1; i <= 300; ++i) source += " .SEGMENT S" + std::to_string(i) + ",0\n";
+  source += " S255\n NOP\n S256\n";
+  test::Assembly a = assemble(source);
+  std::string expected;
+  for (int line = 256; line <= 300; ++line) {
+    if (!expected.empty()) expected += ' ';
+    expected += std::to_string(line) + ":2:17";
+  }
+  // The last user segment still works; the first refused one is only a name.
+  expected += " 303:20:5";
+  EXPECT_EQ(test::diagnostics(a), expected);
+  EXPECT_EQ(test::layout(a), "0000: 00 00 00 00");
+}
+
+}  // namespace
+}  // namespace asm180

@@ -1,0 +1,135 @@
+// The executable itself: what it prints and how it ends before the phases, or with both
+// phases switched off.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace asm180 {
+namespace {
+
+using test::runAsm180;
+using test::TempDir;
+
+const std::string kTitle = "Orvane(tm) 180z assembler. V2.4.09";
+const std::string kUsage =
+    "Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Vdev: +-Wdd filename]";
+const std::string kPrompt = kUsage + "\nsource file name [.ASM assumed]: ";
+
+// The output after the six banner lines, which must open it.
+std::string afterBanner(const std::string& out) {
+  EXPECT_EQ(out.rfind("\n" + kTitle + "\n", 0), 0u) << out;
+  size_t end = 0;
+  for (int k = 0; k < 6 && end != std::string::npos; ++k) end = out.find('\n', end) + 1;
+  return end == 0 ? out : out.substr(end);
+}
+
+TEST(Executable, DialogueAtThePrompt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+  } cases[] = {
+      // The name typed at the prompt; "-A prog" takes the blank as the format letter.
+      {{}, "-M1 -A prog\n", 0, kPrompt + "\n"},
+      {{"nothere"}, "-M1 -A prog\n", 0, " cannot find file: nothere.asm\n" + kPrompt + "\n"},
+      {{"+X", "prog"}, "", 2, "Einvalid switch option\n" + kPrompt + "\nno source file given\n"},
+      {{"-M1", "-A", "prog"}, "", 0, ""},
+      // A last line without its line end still counts.
+      {{}, "-M1 -A prog", 0, kPrompt + "\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    test::writeFile(dir.file("prog.asm"), " nop\n");
+    test::RunResult r = runAsm180(dir.path(), c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << c.input;
+    EXPECT_EQ(afterBanner(r.out), c.out) << c.input;
+    EXPECT_EQ(r.err, "");
+    // Both phases off: nothing is made.
+    EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"prog.asm"});
+  }
+}
+
+TEST(Executable, EndOfInputAtThePromptEndsAtOnce) {
+  TempDir dir;
+  auto start = std::chrono::steady_clock::now();
+  test::RunResult r = runAsm180(dir.path(), {}, "", {}, 5);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(afterBanner(r.out), kPrompt + "\nno source file given\n");
+}
+
+TEST(Executable, HelpAndVersionAreTheOnlyArgument) {
+  TempDir dir;
+  test::RunResult version = runAsm180(dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, kTitle + "\n");
+  test::RunResult help = runAsm180(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind(kUsage + "\n", 0), 0u);
+  for (const char* item : {"+-A", "+-D", "+-H", "+-L", "+-M", "+-O", "+-P", "+-S", "+-T",
+                           "+-V", "+-W", "--version"})
+    EXPECT_NE(help.out.find(item), std::string::npos) << item;
+  // With anything beside it, --help is an ordinary (bad) switch.
+  test::RunResult mixed = runAsm180(dir.path(), {"--help", "prog"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_EQ(afterBanner(mixed.out).rfind("Einvalid switch option\n", 0), 0u);
+}
+
+TEST(Executable, DefaultBytesFollowTheirMarkerInTheProgram) {
+  std::string image = test::readFile(ASM180_EXE);
+  EXPECT_NE(image.find(std::string("default:\x01\x01", 10)), std::string::npos);
+}
+
+TEST(Executable, AnOutputThatIsTheSourceStopsTheRun) {
+  TempDir dir;
+  test::writeFile(dir.file("prog.mac"), "keep me\n");
+  test::RunResult r = runAsm180(dir.path(), {"prog.mac"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "asm180: fatal: output file prog.mac would overwrite the source\n");
+  EXPECT_EQ(test::readFile(dir.file("prog.mac")), "keep me\n");
+  EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"prog.mac"});
+}
+
+TEST(Executable, BadInputGivesAMessageNeverACrash) {
+  const std::string longName(300, 'a');
+  const std::string longLine(1000, 'b');
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+  } cases[] = {
+      {{longName}, "", " cannot find file: " + longName + ".asm\n"},
+      {{"+D", longName + "/" + longName}, "",
+       " cannot find file: " + longName + "/" + longName + ".asm\n"},
+      {{"\xe9\xff"}, "",
+       "Eimproper value on command line\nEimproper value on command line\n"
+       " cannot find file: .ASM\n"},
+      {{""}, "", " cannot find file: .ASM\n"},
+      {{"", ""}, "", " cannot find file: .ASM\n"},
+      {{"+P" + longName + ":", ";"}, "", " cannot find file: .ASM\n"},
+      // A typed line keeps its first 255 characters.
+      {{}, longLine + "\n",
+       kPrompt + "\n cannot find file: " + std::string(255, 'b') + ".asm\n"},
+      {{}, std::string("\0\x80\r\n", 4), kPrompt + "\nEimproper value on command line\n"
+                                                   "Eimproper value on command line\n"
+                                                   " cannot find file: .ASM\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    test::RunResult r = runAsm180(dir.path(), c.args, c.input);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(afterBanner(r.out), c.out + kPrompt + "\nno source file given\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace asm180
