@@ -13,11 +13,17 @@ namespace asm180 {
 
 namespace {
 
-uint8_t lowByte(uint16_t value) { return static_cast<uint8_t>(value); }
-uint8_t highByte(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
+uint8_t lowByte(uint16_t value) {
+  return static_cast<uint8_t>(value);
+}
+uint8_t highByte(uint16_t value) {
+  return static_cast<uint8_t>(value >> 8);
+}
 
 // Every handler that defines its labels before its own work does it like an instruction.
-void defineLabels(AssemblerState& st) { definePendingLabels(st, true, false); }
+void defineLabels(AssemblerState& st) {
+  definePendingLabels(st, true, false);
+}
 
 ExprResult parseOperand(AssemblerState& st, StatementContext& ctx) {
   ExprResult r = parseExpression(st);
@@ -246,16 +252,11 @@ bool endsCommandText(uint8_t c) {
 
 uint8_t commandMessage(driver::CommandError error) {
   switch (error) {
-    case driver::ErrDeviceBeforePath:
-      return MsgDeviceBeforePath;
-    case driver::ErrSourceAlreadySpecified:
-      return MsgSourceSpecified;
-    case driver::ErrInvalidSwitch:
-      return MsgInvalidSwitch;
-    case driver::ErrImproperValue:
-      return MsgImproperValue;
-    case driver::ErrInvalidMachineLevel:
-      return MsgInvalidMachineLevel;
+    case driver::ErrDeviceBeforePath: return MsgDeviceBeforePath;
+    case driver::ErrSourceAlreadySpecified: return MsgSourceSpecified;
+    case driver::ErrInvalidSwitch: return MsgInvalidSwitch;
+    case driver::ErrImproperValue: return MsgImproperValue;
+    case driver::ErrInvalidMachineLevel: return MsgInvalidMachineLevel;
   }
   return MsgInvalidSwitch;
 }
@@ -334,36 +335,20 @@ void dispatchDirective(AssemblerState& st, StatementContext& ctx) {
       discardRestOfStatement(st);
       defineLabels(st);
       return;
-    case TokDirOpdef:
-      directiveOpdef(st);
-      return;
-    case TokDirOrg:
-      directiveOrg(st, ctx);
-      return;
+    case TokDirOpdef: directiveOpdef(st); return;
+    case TokDirOrg: directiveOrg(st, ctx); return;
     case TokDirEject:
       defineLabels(st);
       emitRecord(st, RecEject);
       st.lineRecordType = RecLineHidden;
       nextToken(st);
       return;
-    case TokDirPage:
-      directivePage(st);
-      return;
-    case TokDirSet:
-      directiveNamedEquate(st, ctx, true);
-      return;
-    case TokDirDb:
-      directiveDb(st, ctx);
-      return;
-    case TokDirDw:
-      directiveWords(st, ctx, true);
-      return;
-    case TokDirDrw:
-      directiveWords(st, ctx, false);
-      return;
-    case TokDirDs:
-      directiveReserve(st, ctx, RecReserveDs);
-      return;
+    case TokDirPage: directivePage(st); return;
+    case TokDirSet: directiveNamedEquate(st, ctx, true); return;
+    case TokDirDb: directiveDb(st, ctx); return;
+    case TokDirDw: directiveWords(st, ctx, true); return;
+    case TokDirDrw: directiveWords(st, ctx, false); return;
+    case TokDirDs: directiveReserve(st, ctx, RecReserveDs); return;
     case TokDirCset:
     case TokDirCequ: {
       // The labels of the statement are the names; they are not defined beforehand.
@@ -372,42 +357,22 @@ void dispatchDirective(AssemblerState& st, StatementContext& ctx) {
       defineEquate(st, ctx, redefinable);
       return;
     }
-    case TokDirRs:
-      directiveReserve(st, ctx, RecReserveRs);
-      return;
-    case TokDirSegment:
-      directiveSegment(st, ctx);
-      return;
-    case TokDirCode:
-      directiveCode(st);
-      return;
-    case TokDirCommand:
-      directiveCommand(st);
-      return;
-    case TokDirEqu:
-      directiveNamedEquate(st, ctx, false);
-      return;
-    case TokDirEnd:
-      directiveEnd(st, ctx);
-      return;
-    case TokDirTitle:
-      directiveTitle(st);
-      return;
-    case TokDirAlign:
-      directiveAlign(st);
-      return;
-    case TokEndOfLine:
-      defineLabels(st);
-      return;
+    case TokDirRs: directiveReserve(st, ctx, RecReserveRs); return;
+    case TokDirSegment: directiveSegment(st, ctx); return;
+    case TokDirCode: directiveCode(st); return;
+    case TokDirCommand: directiveCommand(st); return;
+    case TokDirEqu: directiveNamedEquate(st, ctx, false); return;
+    case TokDirEnd: directiveEnd(st, ctx); return;
+    case TokDirTitle: directiveTitle(st); return;
+    case TokDirAlign: directiveAlign(st); return;
+    case TokEndOfLine: defineLabels(st); return;
     case TokEndOfFile:
       // As .END without an address; there is nothing left to parse.
       defineLabels(st);
       if (!parseExpression(st).evaluated) discardLastExpression(st);
       st.endOfSource = true;
       return;
-    default:
-      undefinedOpcode(st);
-      return;
+    default: undefinedOpcode(st); return;
   }
 }
 

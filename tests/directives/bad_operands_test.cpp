@@ -10,18 +10,45 @@ namespace asm180 {
 namespace {
 
 const char* const kOperations[] = {
-    ".NULL", ".OPDEF", ".ORG",  ".EJECT", ".PAGE", ".SET",   ".DB",    ".DW",    ".DRW",
-    ".DS",   ".CSET",  ".CEQU", ".RS",    ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".TITLE",
-    ".ALIGN", "SEG",   "FOO",   "MOD",    "5",
+    ".NULL", ".OPDEF", ".ORG",   ".EJECT", ".PAGE", ".SET",     ".DB",   ".DW",
+    ".DRW",  ".DS",    ".CSET",  ".CEQU",  ".RS",   ".SEGMENT", ".CODE", ".COMMAND",
+    ".EQU",  ".TITLE", ".ALIGN", "SEG",    "FOO",   "MOD",      "5",
 };
 
 // No quotes: an unclosed string or character constant runs on into the next lines by design.
 const char* const kOperands[] = {
-    "",        ",",        ",,",       "(",        ")",       "((((1",   "A",
-    "HL",      "(HL)",     "5 6",      "+",        "-",       "*",       "1/0",
-    "NOWHERE,", ",NOWHERE", "LD",      ".ORG",     "NOWHERE+", "~",       "$",
-    "0x",      "\\",       "?",        "\x01",     "SEG",     ".CODE",   "NEW1 NEW2,3",
-    "NEW3,NEW4,NEW5",       "-M0 +X +Q", "+AM +Pdev: x.y", "1,2,3,4,5,6,7,8,9,10",
+    "",
+    ",",
+    ",,",
+    "(",
+    ")",
+    "((((1",
+    "A",
+    "HL",
+    "(HL)",
+    "5 6",
+    "+",
+    "-",
+    "*",
+    "1/0",
+    "NOWHERE,",
+    ",NOWHERE",
+    "LD",
+    ".ORG",
+    "NOWHERE+",
+    "~",
+    "$",
+    "0x",
+    "\\",
+    "?",
+    "\x01",
+    "SEG",
+    ".CODE",
+    "NEW1 NEW2,3",
+    "NEW3,NEW4,NEW5",
+    "-M0 +X +Q",
+    "+AM +Pdev: x.y",
+    "1,2,3,4,5,6,7,8,9,10",
 };
 
 TEST(DirectiveBadOperands, RunFinishesAndStoredExpressionsStayInStep) {
