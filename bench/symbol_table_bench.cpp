@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "asm/assembler_state.h"
 #include "host/host.h"
 #include "lex/lexer.h"
@@ -91,32 +95,46 @@ double throughLexer(const std::vector<asm180::SymbolName>& names) {
 }  // namespace
 
 int main() {
-  const size_t sizes[] = {10000, 100000};
-  const std::vector<asm180::SymbolName> names[] = {labelNames(sizes[0]), labelNames(sizes[1])};
-  // The sizes take turns, and each keeps its best run, so that load on the machine from
-  // other work does not land on one size only.
-  Timing best[2] = {{1e30, 1e30}, {1e30, 1e30}};
+#if defined(__GLIBC__)
+  // Keep freed memory in the heap. Otherwise the large tables of the bigger sizes come
+  // from fresh pages of the system on every run and the smaller ones from recycled heap,
+  // and the figures compare page faults instead of the table.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+  // 1,000 labels as well, to show where the cost per label steps: a table of 10,000 still
+  // fits the second-level cache of a core, one of 100,000 does not.
+  constexpr int kSizes = 3;
+  const size_t sizes[kSizes] = {1000, 10000, 100000};
+  std::vector<asm180::SymbolName> names[kSizes];
+  for (int k = 0; k < kSizes; ++k) names[k] = labelNames(sizes[k]);
+  // The sizes take turns and each keeps its best run, so that load on the machine from
+  // other work does not land on one size only. Smaller sizes run more often per round.
+  Timing best[kSizes];
+  for (Timing& b : best) b = {1e30, 1e30};
   for (int round = 0; round < 15; ++round) {
-    for (int k = 0; k < 2; ++k) {
-      for (int r = 0; r < (k == 0 ? 10 : 1); ++r) {
+    for (int k = 0; k < kSizes; ++k) {
+      const int repeats = static_cast<int>(sizes[kSizes - 1] / sizes[k]);
+      for (int r = 0; r < repeats; ++r) {
         Timing t = run(names[k]);
         best[k].enterNs = std::min(best[k].enterNs, t.enterNs);
         best[k].lookupNs = std::min(best[k].lookupNs, t.lookupNs);
       }
     }
   }
-  for (int k = 0; k < 2; ++k)
-    std::printf("%7zu labels: enter %6.1f ns/label, look up %6.1f ns/label\n", sizes[k],
-                best[k].enterNs, best[k].lookupNs);
-  std::printf("ratio 100000/10000: enter %.2f, look up %.2f\n", best[1].enterNs / best[0].enterNs,
-              best[1].lookupNs / best[0].lookupNs);
+  for (int k = 0; k < kSizes; ++k)
+    std::printf("%7zu labels: enter %6.1f ns/label, look up %6.1f ns/label, both %6.1f\n", sizes[k],
+                best[k].enterNs, best[k].lookupNs, best[k].enterNs + best[k].lookupNs);
+  std::printf("ratio 100000/10000: enter %.2f, look up %.2f, both %.2f\n",
+              best[2].enterNs / best[1].enterNs, best[2].lookupNs / best[1].lookupNs,
+              (best[2].enterNs + best[2].lookupNs) / (best[1].enterNs + best[1].lookupNs));
 
-  double lexed[2] = {1e30, 1e30};
+  double lexed[kSizes] = {1e30, 1e30, 1e30};
   for (int round = 0; round < 5; ++round)
-    for (int k = 0; k < 2; ++k) lexed[k] = std::min(lexed[k], throughLexer(names[k]));
-  for (int k = 0; k < 2; ++k)
+    for (int k = 1; k < kSizes; ++k) lexed[k] = std::min(lexed[k], throughLexer(names[k]));
+  for (int k = 1; k < kSizes; ++k)
     std::printf("%7zu labels through the lexer: %6.1f ns/label (definition and reference)\n",
                 sizes[k], lexed[k]);
-  std::printf("ratio 100000/10000 through the lexer: %.2f\n", lexed[1] / lexed[0]);
+  std::printf("ratio 100000/10000 through the lexer: %.2f\n", lexed[2] / lexed[1]);
   return 0;
 }

@@ -71,7 +71,7 @@ void addDiagnostic(AssemblerState& st, unsigned message, unsigned column) {
   // A full list keeps its first 255 entries; the last slot holds the latest diagnostic.
   if (d.count < static_cast<int16_t>(d.entries.size())) ++d.count;
   d.entries[static_cast<size_t>(d.count - 1)] = {static_cast<uint8_t>(message & 0xFF),
-                                                  static_cast<uint8_t>(column & 0xFF)};
+                                                 static_cast<uint8_t>(column & 0xFF)};
 }
 
 }  // namespace asm180

@@ -18,7 +18,7 @@ struct ObjectWriter {
   int16_t recordByteCount = 0;
   uint16_t recordAddress = 0;
   uint16_t recordChecksum = 0;
-  bool perSegment = false;  // one file per segment
+  bool perSegment = false;           // one file per segment
   std::unique_ptr<host::File> file;  // the current object file
   // Records are collected here and written in blocks, never a record in pieces.
   std::string buffer;

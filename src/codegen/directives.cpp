@@ -13,17 +13,30 @@ namespace asm180 {
 
 namespace {
 
-uint8_t lowByte(uint16_t value) { return static_cast<uint8_t>(value); }
-uint8_t highByte(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
+uint8_t lowByte(uint16_t value) {
+  return static_cast<uint8_t>(value);
+}
+uint8_t highByte(uint16_t value) {
+  return static_cast<uint8_t>(value >> 8);
+}
 
 // Every handler that defines its labels before its own work does it like an instruction.
-void defineLabels(AssemblerState& st) { definePendingLabels(st, true, false); }
+void defineLabels(AssemblerState& st) {
+  definePendingLabels(st, true, false);
+}
 
 ExprResult parseOperand(AssemblerState& st, StatementContext& ctx) {
   ExprResult r = parseExpression(st);
   ctx.evaluated = r.evaluated;
   ctx.value = static_cast<int16_t>(r.value);
   return r;
+}
+
+// Drops the rest of the statement. The line end itself stays for the end-of-statement step:
+// passing over it would take the next line into this statement and put the listing out of
+// step with the source.
+void discardRestOfStatement(AssemblerState& st) {
+  if (st.token.code != TokEndOfLine && st.token.code != TokEndOfFile) skipToEndOfLine(st);
 }
 
 void advance(AssemblerState& st, uint16_t count) {
@@ -149,7 +162,7 @@ void directiveNamedEquate(AssemblerState& st, StatementContext& ctx, bool redefi
   nextToken(st);
   if (st.token.code != TokSymbol && st.token.code != TokIdentifier) {
     addDiagnostic(st, MsgRedefineNotAllowed, st.columnCounter);
-    skipToEndOfLine(st);
+    discardRestOfStatement(st);
     return;
   }
   addPendingLabel(st);
@@ -162,7 +175,7 @@ void directiveOpdef(AssemblerState& st) {
   nextToken(st);
   if (st.token.code != TokIdentifier || st.token.symbol == nullptr) {
     addDiagnostic(st, MsgRedefineNotAllowed, st.columnCounter);
-    skipToEndOfLine(st);
+    discardRestOfStatement(st);
     return;
   }
   SymbolRecord* alias = st.token.symbol;
@@ -239,16 +252,11 @@ bool endsCommandText(uint8_t c) {
 
 uint8_t commandMessage(driver::CommandError error) {
   switch (error) {
-    case driver::ErrDeviceBeforePath:
-      return MsgDeviceBeforePath;
-    case driver::ErrSourceAlreadySpecified:
-      return MsgSourceSpecified;
-    case driver::ErrInvalidSwitch:
-      return MsgInvalidSwitch;
-    case driver::ErrImproperValue:
-      return MsgImproperValue;
-    case driver::ErrInvalidMachineLevel:
-      return MsgInvalidMachineLevel;
+    case driver::ErrDeviceBeforePath: return MsgDeviceBeforePath;
+    case driver::ErrSourceAlreadySpecified: return MsgSourceSpecified;
+    case driver::ErrInvalidSwitch: return MsgInvalidSwitch;
+    case driver::ErrImproperValue: return MsgImproperValue;
+    case driver::ErrInvalidMachineLevel: return MsgInvalidMachineLevel;
   }
   return MsgInvalidSwitch;
 }
@@ -291,11 +299,14 @@ void directiveEnd(AssemblerState& st, StatementContext& ctx) {
 void directiveTitle(AssemblerState& st) {
   defineLabels(st);
   nextToken(st);
-  if (st.token.code == TokString)
+  if (st.token.code == TokString) {
     st.listingTitle = st.token.text;
-  else
-    addDiagnostic(st, MsgImproperElement, st.columnCounter);
-  nextToken(st);
+    nextToken(st);
+    return;
+  }
+  addDiagnostic(st, MsgImproperElement, st.columnCounter);
+  // The improper operand is passed over, but never the line end.
+  if (st.token.code != TokEndOfLine && st.token.code != TokEndOfFile) nextToken(st);
 }
 
 void directiveAlign(AssemblerState& st) {
@@ -313,7 +324,7 @@ void undefinedOpcode(AssemblerState& st) {
   advance(st, 3);
   emitLiteral(st, {0, 0, 0});
   addDiagnostic(st, MsgUndefinedOpcode, st.columnCounter);
-  skipToEndOfLine(st);
+  discardRestOfStatement(st);
 }
 
 }  // namespace
@@ -321,39 +332,23 @@ void undefinedOpcode(AssemblerState& st) {
 void dispatchDirective(AssemblerState& st, StatementContext& ctx) {
   switch (st.token.code) {
     case TokDirNull:
-      skipToEndOfLine(st);
+      discardRestOfStatement(st);
       defineLabels(st);
       return;
-    case TokDirOpdef:
-      directiveOpdef(st);
-      return;
-    case TokDirOrg:
-      directiveOrg(st, ctx);
-      return;
+    case TokDirOpdef: directiveOpdef(st); return;
+    case TokDirOrg: directiveOrg(st, ctx); return;
     case TokDirEject:
       defineLabels(st);
       emitRecord(st, RecEject);
       st.lineRecordType = RecLineHidden;
       nextToken(st);
       return;
-    case TokDirPage:
-      directivePage(st);
-      return;
-    case TokDirSet:
-      directiveNamedEquate(st, ctx, true);
-      return;
-    case TokDirDb:
-      directiveDb(st, ctx);
-      return;
-    case TokDirDw:
-      directiveWords(st, ctx, true);
-      return;
-    case TokDirDrw:
-      directiveWords(st, ctx, false);
-      return;
-    case TokDirDs:
-      directiveReserve(st, ctx, RecReserveDs);
-      return;
+    case TokDirPage: directivePage(st); return;
+    case TokDirSet: directiveNamedEquate(st, ctx, true); return;
+    case TokDirDb: directiveDb(st, ctx); return;
+    case TokDirDw: directiveWords(st, ctx, true); return;
+    case TokDirDrw: directiveWords(st, ctx, false); return;
+    case TokDirDs: directiveReserve(st, ctx, RecReserveDs); return;
     case TokDirCset:
     case TokDirCequ: {
       // The labels of the statement are the names; they are not defined beforehand.
@@ -362,42 +357,22 @@ void dispatchDirective(AssemblerState& st, StatementContext& ctx) {
       defineEquate(st, ctx, redefinable);
       return;
     }
-    case TokDirRs:
-      directiveReserve(st, ctx, RecReserveRs);
-      return;
-    case TokDirSegment:
-      directiveSegment(st, ctx);
-      return;
-    case TokDirCode:
-      directiveCode(st);
-      return;
-    case TokDirCommand:
-      directiveCommand(st);
-      return;
-    case TokDirEqu:
-      directiveNamedEquate(st, ctx, false);
-      return;
-    case TokDirEnd:
-      directiveEnd(st, ctx);
-      return;
-    case TokDirTitle:
-      directiveTitle(st);
-      return;
-    case TokDirAlign:
-      directiveAlign(st);
-      return;
-    case TokEndOfLine:
-      defineLabels(st);
-      return;
+    case TokDirRs: directiveReserve(st, ctx, RecReserveRs); return;
+    case TokDirSegment: directiveSegment(st, ctx); return;
+    case TokDirCode: directiveCode(st); return;
+    case TokDirCommand: directiveCommand(st); return;
+    case TokDirEqu: directiveNamedEquate(st, ctx, false); return;
+    case TokDirEnd: directiveEnd(st, ctx); return;
+    case TokDirTitle: directiveTitle(st); return;
+    case TokDirAlign: directiveAlign(st); return;
+    case TokEndOfLine: defineLabels(st); return;
     case TokEndOfFile:
       // As .END without an address; there is nothing left to parse.
       defineLabels(st);
       if (!parseExpression(st).evaluated) discardLastExpression(st);
       st.endOfSource = true;
       return;
-    default:
-      undefinedOpcode(st);
-      return;
+    default: undefinedOpcode(st); return;
   }
 }
 

@@ -15,11 +15,21 @@ constexpr uint8_t kCR = 13;
 constexpr uint8_t kEndOfInput = 26;
 
 // ASCII only: bytes from 128 up are no letters, whatever the host's locale says.
-bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool isBlank(uint8_t c) { return c == ' ' || c == kTab; }
-bool isNameChar(uint8_t c) { return isLetter(c) || isDigit(c) || c == '_' || c == '.'; }
-uint8_t upperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+bool isLetter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+bool isBlank(uint8_t c) {
+  return c == ' ' || c == kTab;
+}
+bool isNameChar(uint8_t c) {
+  return isLetter(c) || isDigit(c) || c == '_' || c == '.';
+}
+uint8_t upperCase(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
 
 // Value of c as a digit in any base up to 16, or 16 when it is none.
 uint8_t digitValue(uint8_t c) {
@@ -29,7 +39,9 @@ uint8_t digitValue(uint8_t c) {
   return 16;
 }
 
-uint8_t current(const AssemblerState& st) { return st.reader.current; }
+uint8_t current(const AssemblerState& st) {
+  return st.reader.current;
+}
 
 void skipBlanks(AssemblerState& st) {
   while (isBlank(current(st))) readChar(st);
@@ -105,8 +117,7 @@ void readNumber(AssemblerState& st) {
           digits.pop_back();
           base = 10;
           break;
-        default:
-          base = leadingZero ? 8 : 10;
+        default: base = leadingZero ? 8 : 10;
       }
   }
   uint16_t value = 0;
@@ -131,27 +142,13 @@ uint8_t readEscapedChar(AssemblerState& st) {
   switch (upperCase(c)) {
     case '\\':
     case '\'':
-    case '"':
-      readChar(st);
-      return c;
-    case 'O':
-      readChar(st);
-      return 0;
-    case 'T':
-      readChar(st);
-      return 9;
-    case 'B':
-      readChar(st);
-      return 8;
-    case 'R':
-      readChar(st);
-      return 13;
-    case 'F':
-      readChar(st);
-      return 12;
-    case 'N':
-      readChar(st);
-      return 10;
+    case '"': readChar(st); return c;
+    case 'O': readChar(st); return 0;
+    case 'T': readChar(st); return 9;
+    case 'B': readChar(st); return 8;
+    case 'R': readChar(st); return 13;
+    case 'F': readChar(st); return 12;
+    case 'N': readChar(st); return 10;
     case 'X': {
       readChar(st);
       uint8_t result = 0;
@@ -161,8 +158,7 @@ uint8_t readEscapedChar(AssemblerState& st) {
       }
       return result;
     }
-    default:
-      break;
+    default: break;
   }
   if (c >= '0' && c <= '7') {
     uint8_t result = 0;
@@ -259,8 +255,10 @@ void shiftOrCompare(AssemblerState& st, uint8_t shift, uint8_t compare) {
   }
 }
 
+// The warning points at the bad character itself, which is still the current one (column
+// columnCounter + 1), so that the caret stands under it and one in column 1 keeps its column.
 void badCharacter(AssemblerState& st) {
-  addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter);
+  addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter + 1u);
   st.token.text.clear();
   st.token.code = TokBlank;
   readChar(st);
@@ -306,22 +304,13 @@ void scanToken(AssemblerState& st) {
 
   uint8_t base = 0;  // base of a prefixed literal for B', O', Q', D', H', X'
   switch (upperCase(c)) {
-    case 'B':
-      base = 2;
-      break;
+    case 'B': base = 2; break;
     case 'O':
-    case 'Q':
-      base = 8;
-      break;
-    case 'D':
-      base = 10;
-      break;
+    case 'Q': base = 8; break;
+    case 'D': base = 10; break;
     case 'H':
-    case 'X':
-      base = 16;
-      break;
-    default:
-      break;
+    case 'X': base = 16; break;
+    default: break;
   }
   if (base != 0) {
     readChar(st);
@@ -354,18 +343,10 @@ void scanToken(AssemblerState& st) {
       return;
     case kCR:
     case kLF:
-    case kFF:
-      readLineEnd(st);
-      return;
-    case '"':
-      readString(st);
-      return;
-    case '\'':
-      readCharConstant(st);
-      return;
-    case ';':
-      readComment(st);
-      return;
+    case kFF: readLineEnd(st); return;
+    case '"': readString(st); return;
+    case '\'': readCharConstant(st); return;
+    case ';': readComment(st); return;
     case ',': return single(st, TokComma);
     case '[': return single(st, TokLBracket);
     case ']': return single(st, TokRBracket);
@@ -391,9 +372,7 @@ void scanToken(AssemblerState& st) {
       t.code = TokEndOfFile;
       st.columnCounter = 1;
       return;
-    default:
-      badCharacter(st);
-      return;
+    default: badCharacter(st); return;
   }
 }
 

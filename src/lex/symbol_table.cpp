@@ -13,7 +13,9 @@ namespace {
 
 constexpr size_t kInitialSlots = 1024;  // a power of two; holds the keywords with room
 
-char upperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 uint64_t nameKey(const SymbolName& name) {
   uint64_t key;

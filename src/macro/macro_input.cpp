@@ -75,7 +75,15 @@ InputSource* MacroProcessor::newSource(SourceKind kind) {
   if (!freeSources_.empty()) {
     s = freeSources_.back();
     freeSources_.pop_back();
-    *s = InputSource{};
+    // Every push sets the fields its kind uses; the rest only need to be cleared.
+    s->open = false;
+    s->slot = 0;
+    s->definition = nullptr;
+    s->mustExist = false;
+    s->filePosition = 0;
+    s->buffer = nullptr;
+    s->arguments = nullptr;
+    s->generation = 0;
   } else {
     s = &sourceArena_.emplace_back();
   }

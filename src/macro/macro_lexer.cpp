@@ -172,6 +172,57 @@ void MacroProcessor::readToken(MacroToken& token) {
   }
 }
 
+void MacroProcessor::passThrough() {
+  if (activePrefix >= 0 || lookahead == kEndMarker || output.notesPending()) return;
+  // Every token ahead starts at p; the lookahead is the character just before readPosition.
+  const uint8_t* const start = readPosition - 1;
+  const uint8_t* p = start;
+  for (;;) {
+    const uint8_t c = *p;
+    const uint8_t* q = p + 1;
+    switch (lexClass[c]) {
+      case kClassText:
+        while (runClass[*q] != 0) ++q;  // the end marker never continues a run
+        break;
+      case kClassBlank:
+        while (*q == ' ' || *q == '\t') ++q;
+        break;
+      case kClassName: {
+        while (nameClass[*q] != 0) ++q;
+        size_t length = static_cast<size_t>(q - p);
+        if (length > kMacroNameMax) length = kMacroNameMax;
+        if (!table.mayBeDefined(length, fold(p[0]), fold(p[length - 1]))) break;
+        char name[kMacroNameMax];
+        for (size_t i = 0; i < length; ++i) name[i] = static_cast<char>(fold(p[i]));
+        if (table.lookupMacro(std::string_view(name, length)) != nullptr) goto stop;
+        break;
+      }
+      case kClassComment:
+        if (commentEndsAtLineEnd)
+          while (*q != 13 && *q != 10 && *q != kEndMarker) ++q;
+        else
+          while (*q != commentEnd && *q != kEndMarker) ++q;
+        break;
+      case kClassLineEnd:
+      case kClassOpen:
+      case kClassClose:
+      case kClassComma:
+        break;
+      default:
+        goto stop;
+    }
+    // A token that reaches the end of the text may go on in the next one, and an over-long
+    // one is cut with messages: both are left to the token path.
+    if (*q == kEndMarker || q - p > kTokenMax) goto stop;
+    p = q;
+  }
+stop:
+  if (p == start) return;
+  output.putBytes(start, static_cast<size_t>(p - start));
+  lookahead = *p;
+  readPosition = p + 1;
+}
+
 void MacroProcessor::readName(MacroToken& token) {
   token.kind = MacroTokenKind::PlainName;
   token.name[0] = static_cast<char>(fold(lookahead));

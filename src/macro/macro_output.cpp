@@ -8,7 +8,7 @@
 namespace asm180::macro {
 
 void MacroOutput::openMacroOutput(const std::string& name) {
-  column_ = 0;
+  columnAtBufferStart_ = 0;
   started_ = true;
   position_ = 0;
   name_ = name;
@@ -16,13 +16,16 @@ void MacroOutput::openMacroOutput(const std::string& name) {
   if (file_ == nullptr) reportMacroError(MsgCannotOpenOutput, 0);
 }
 
-void MacroOutput::putBytes(const uint8_t* text, size_t count) {
-  if (count == 0) return;
-  // The column counts from the last line end among the bytes, if there is one.
-  size_t k = count;
-  while (k > 0 && !isLineEndByte(text[k - 1])) --k;
-  column_ = k > 0 ? static_cast<uint32_t>(count - k) : column_ + static_cast<uint32_t>(count);
-  if (column_ > 65535) column_ = 65535;
+uint16_t MacroOutput::nextColumn() const {
+  if (!started_) return 0;
+  size_t k = position_;
+  while (k > 0 && !isLineEndByte(buffer_[k - 1])) --k;
+  uint32_t column = k > 0 ? static_cast<uint32_t>(position_ - k)
+                          : columnAtBufferStart_ + static_cast<uint32_t>(position_);
+  return column >= 65535 ? 65535 : static_cast<uint16_t>(column + 1);
+}
+
+void MacroOutput::putLongBytes(const uint8_t* text, size_t count) {
   while (count > 0) {
     size_t take = kFlushAt - position_;
     if (take > count) take = count;
@@ -36,6 +39,11 @@ void MacroOutput::putBytes(const uint8_t* text, size_t count) {
 
 void MacroOutput::flushOutput() {
   if (position_ == 0) return;
+  size_t k = position_;
+  while (k > 0 && !isLineEndByte(buffer_[k - 1])) --k;
+  columnAtBufferStart_ = k > 0 ? static_cast<uint32_t>(position_ - k)
+                               : columnAtBufferStart_ + static_cast<uint32_t>(position_);
+  if (columnAtBufferStart_ > 65535) columnAtBufferStart_ = 65535;
   // Without a file (it could not be created) the expanded text is dropped.
   if (file_ != nullptr && file_->write(buffer_.data(), position_) < position_)
     host_.console.line("disk full cannot finish listing");

@@ -48,10 +48,18 @@ class MacroOutput {
   void openMacroOutput(const std::string& name);
   void putByte(uint8_t c) {
     buffer_[position_++] = c;
-    column_ = isLineEndByte(c) ? 0 : column_ + 1;
     if (position_ == kFlushAt) flushOutput();
   }
-  void putBytes(const uint8_t* text, size_t count);
+  void putBytes(const uint8_t* text, size_t count) {
+    if (position_ + count < kFlushAt) {
+      // Most tokens are a few characters: copy them without a library call.
+      uint8_t* out = buffer_.data() + position_;
+      for (size_t i = 0; i < count; ++i) out[i] = text[i];
+      position_ += count;
+      return;
+    }
+    putLongBytes(text, count);
+  }
   void putLineEnd() {
     putByte(13);
     putByte(10);
@@ -68,15 +76,13 @@ class MacroOutput {
 
   // The 1-based column that the next byte written will take in its output line (saturated),
   // or 0 while the output has not been opened yet.
-  uint16_t nextColumn() const {
-    if (!started_) return 0;
-    return column_ >= 65535 ? 65535 : static_cast<uint16_t>(column_ + 1);
-  }
+  uint16_t nextColumn() const;
   bool isOpen() const { return file_ != nullptr; }
   bool messagesReported() const { return messagesReported_; }
 
  private:
   static bool isLineEndByte(uint8_t c) { return c == 10 || c == 13 || c == 12 || c == 11; }
+  void putLongBytes(const uint8_t* text, size_t count);
 
   struct Note {
     uint16_t column;
@@ -88,7 +94,9 @@ class MacroOutput {
   std::string name_;
   std::array<uint8_t, kBufferSize + 1> buffer_{};
   size_t position_ = 0;
-  uint32_t column_ = 0;
+  // The column is found only when a report needs it: the bytes after the last line end in
+  // the buffer, plus the column the buffer started in.
+  uint32_t columnAtBufferStart_ = 0;
   bool started_ = false;
   std::array<Note, kMaxNotes> notes_{};
   uint16_t noteCount_ = 0;

@@ -10,6 +10,7 @@ void MacroProcessor::run(const std::string& sourceName, const std::string& outpu
   table.enterBuiltins();
   output.openMacroOutput(outputName);
   for (;;) {
+    if (frames.empty()) passThrough();
     nextExpandedToken(mainToken);
     if (mainToken.kind == MacroTokenKind::EndOfInput) break;
     output.putBytes(mainToken.text.data(), mainToken.count);

@@ -27,12 +27,12 @@ struct MacroLimits {
   // Macro calls whose argument lists are being collected at once (calls inside arguments).
   size_t maxNestedCalls = 100000;
   // Bytes held by argument blocks and by the macro definitions.
-  size_t maxArgumentBytes = size_t{128} << 20;
-  size_t maxDefinitionBytes = size_t{256} << 20;
+  size_t maxArgumentBytes = size_t{64} << 20;
+  size_t maxDefinitionBytes = size_t{64} << 20;
   // Macro calls, and bytes of text pushed back for rescanning, while no character of a file
   // is read: a macro that loops forever without growing the stack ends here.
   uint64_t maxCallsWithoutInput = 10000000;
-  uint64_t maxPushedBytesWithoutInput = uint64_t{256} << 20;
+  uint64_t maxPushedBytesWithoutInput = uint64_t{64} << 20;
 };
 
 enum class SourceKind : uint8_t { FileSource = 0, BodySource = 1, PushbackSource = 2, ArgumentSource = 3 };
@@ -210,6 +210,9 @@ class MacroProcessor {
 
   // Lexer (macro_lexer.cpp).
   void readToken(MacroToken& token);
+  // Copies to the output, straight from the current text, the tokens ahead that the main loop
+  // would write unchanged; stops before anything that needs the token path.
+  void passThrough();
   void resetClassTables();
   void report(uint8_t code) { output.reportMacroError(code, output.nextColumn()); }
 

@@ -73,10 +73,18 @@ MacroDefinition* MacroTable::newNode(std::string_view name) {
   std::memcpy(node.name.data(), name.data(), length);
   node.name[length] = kEndMarker;
   node.nameLength = static_cast<uint8_t>(length);
+  if (length > 0) {
+    size_t bit = filterIndex(name.substr(0, length));
+    filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+  }
   return &node;
 }
 
 MacroDefinition* MacroTable::lookupMacro(std::string_view name) const {
+  if (!name.empty()) {
+    size_t bit = filterIndex(name);
+    if ((filter_[bit >> 6] & (uint64_t{1} << (bit & 63))) == 0) return nullptr;
+  }
   const Slot& slot = slots_[find(name, hashName(name))];
   return slot.top != nullptr && !slot.top->deleted ? slot.top : nullptr;
 }

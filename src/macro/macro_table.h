@@ -133,6 +133,12 @@ class MacroTable {
   // Enters the 33 built-ins in their stored order.
   void enterBuiltins();
   size_t nodeCount() const { return nodes_.size(); }
+  // False when no name of this length, first and last character (lower case) was ever
+  // entered: a quick answer for the names of ordinary text.
+  bool mayBeDefined(size_t length, uint8_t first, uint8_t last) const {
+    size_t bit = (length * 4099u + first * 131u + last) & 0xFFFFu;
+    return (filter_[bit >> 6] & (uint64_t{1} << (bit & 63))) != 0;
+  }
 
  private:
   struct Slot {
@@ -145,6 +151,13 @@ class MacroTable {
   MacroDefinition* newNode(std::string_view name);
   void grow();
 
+  // One bit for every (length, first, last character) class of the names entered, so that most
+  // names of the input, which are not macros, are turned away without hashing.
+  static size_t filterIndex(std::string_view name) {
+    auto first = static_cast<uint8_t>(name.front()), last = static_cast<uint8_t>(name.back());
+    return (name.size() * 4099u + first * 131u + last) & 0xFFFFu;  // as in mayBeDefined
+  }
+  std::vector<uint64_t> filter_ = std::vector<uint64_t>(1024);
   std::vector<Slot> slots_;
   size_t used_ = 0;
   std::deque<MacroDefinition> nodes_;

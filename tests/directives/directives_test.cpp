@@ -48,7 +48,9 @@ const DirectiveCase kCounterCases[] = {
     {"A1:\nA2: ; only labels\n .DW A1,A2\n", "0000: 00 00 00 00", ""},
 };
 
-TEST(Directives, CounterAndLabels) { runCases(std::begin(kCounterCases), std::end(kCounterCases)); }
+TEST(Directives, CounterAndLabels) {
+  runCases(std::begin(kCounterCases), std::end(kCounterCases));
+}
 
 const DirectiveCase kDataCases[] = {
     {" .DB \"AB\",0,-1,300\nNEXT: .DW NEXT\n", "0000: 41 42 00 FF 2C 00 05", "1:36:0"},
@@ -65,7 +67,9 @@ const DirectiveCase kDataCases[] = {
     {" .DB 1 2\n", "0000: 01", "1:22:8"},
 };
 
-TEST(Directives, Data) { runCases(std::begin(kDataCases), std::end(kDataCases)); }
+TEST(Directives, Data) {
+  runCases(std::begin(kDataCases), std::end(kDataCases));
+}
 
 const DirectiveCase kEquateCases[] = {
     {"X: .CEQU Y+1\n .DW X\nY: NOP\n", "0000: 00 03 00", ""},
@@ -103,7 +107,9 @@ const DirectiveCase kSegmentCases[] = {
     {" .SEGMENT .CODE,100H\n NOP\n", "0000: 00", "1:7:15"},
 };
 
-TEST(Directives, Segments) { runCases(std::begin(kSegmentCases), std::end(kSegmentCases)); }
+TEST(Directives, Segments) {
+  runCases(std::begin(kSegmentCases), std::end(kSegmentCases));
+}
 
 const DirectiveCase kAliasCases[] = {
     {" .OPDEF MOVE,LD\n MOVE A,B\n", "0000: 78", ""},
@@ -117,7 +123,9 @@ const DirectiveCase kAliasCases[] = {
     {" .OPDEF Y LD\n Y A,B\n", "0000: 78", "1:19:12"},
 };
 
-TEST(Directives, Aliases) { runCases(std::begin(kAliasCases), std::end(kAliasCases)); }
+TEST(Directives, Aliases) {
+  runCases(std::begin(kAliasCases), std::end(kAliasCases));
+}
 
 const DirectiveCase kOtherCases[] = {
     {" FOO A\n", "0000: 00 00 00", "1:20:4"},
@@ -132,14 +140,23 @@ const DirectiveCase kOtherCases[] = {
     {"\t.COMMAND\t+X\n", "", "1:43:12"},
     {" .COMMAND +M5\n", "", "1:46:13"},
     {" .COMMAND +X ; +Y\n", "", "1:43:12"},
+    {" .COMMAND +T\n", "", "1:43:12"},
+    {" .COMMAND PROG\n", "", "1:32:16"},
+    {" .COMMAND OUT: +X\n", "", "1:43:17"},
     {"LBL: .COMMAND +X\n .DW LBL\n", "0000: 00 00", "1:43:16"},
     // The line end closes the text: the next line is a statement of its own.
     {" .COMMAND +X\n .DB 1\n", "0000: 01", "1:43:12"},
     {" .COMMAND\n .DB 1\n", "0000: 01", ""},
+    // A missing operand never takes the next line into the statement.
+    {" .EQU\n .DB 1\n", "0000: 01", "1:27:6"},
+    {" .OPDEF\n .DB 1\n", "0000: 01", "1:27:8"},
+    {" .TITLE\n .DB 1\n", "0000: 01", "1:17:8"},
     {"", "", ""},
 };
 
-TEST(Directives, OtherStatements) { runCases(std::begin(kOtherCases), std::end(kOtherCases)); }
+TEST(Directives, OtherStatements) {
+  runCases(std::begin(kOtherCases), std::end(kOtherCases));
+}
 
 TEST(Directives, EndStopsTheSourceAndGivesTheStartAddress) {
   struct Case {

@@ -26,7 +26,8 @@ struct ListingCase {
 };
 
 const ListingCase kListingCases[] = {
-    {"twenty bytes on lines of 8, 8 and 4", " .DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n",
+    {"twenty bytes on lines of 8, 8 and 4",
+     " .DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n",
      "000001 0000 0102030405060708  .DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\r\n"
      "       0008 090A0B0C0D0E0F10\r\n"
      "       0010 11121314        \r\n"},
@@ -91,8 +92,8 @@ TEST(DirectiveListing, TheLastTitleHeadsEveryPage) {
   EXPECT_EQ(listing, heading +
                          "000001 0000                   .TITLE \"FIRST\"\r\n"
                          "000002 0000                   .TITLE \"LAST\"\r\n"
-                         "\f" + heading +
-                         "000004 0000 00                NOP\r\n");
+                         "\f" +
+                         heading + "000004 0000 00                NOP\r\n");
 }
 
 }  // namespace

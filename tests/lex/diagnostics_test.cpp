@@ -1,9 +1,11 @@
+#include "asm/diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "asm/diagnostics.h"
+#include "assemble.h"
 #include "lex_fixture.h"
 
 namespace asm180 {
@@ -35,7 +37,8 @@ TEST(Diagnostics, NumberAndColumnAreTakenModulo256) {
 }
 
 TEST(Diagnostics, MessageTableSeverities) {
-  const std::set<unsigned> errors = {1, 2, 3, 14, 21, 26, 29, 31, 32, 33, 34, 35, 39, 42, 43, 44, 46};
+  const std::set<unsigned> errors = {1,  2,  3,  14, 21, 26, 29, 31, 32,
+                                     33, 34, 35, 39, 42, 43, 44, 46};
   for (unsigned n = 1; n <= 56; ++n) {
     std::string_view text = MessageTable[n];
     ASSERT_GE(text.size(), 2u) << n;
@@ -80,9 +83,10 @@ TEST(Diagnostics, PassTwoCountsShowsOnlyNewOnesAndListsCaretAndBanner) {
             "exprlist lost sync--assembler failure on line:000012 column:3\n");
   // Column 9 puts the caret at position 38, under the ninth source character.
   EXPECT_EQ(listed(f.st),
-            std::string(37, ' ') + "^\r\n"
-            "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
-            "  *****  Warning  ***** undefined symbol on second pass\r\n" +
+            std::string(37, ' ') +
+                "^\r\n"
+                "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
+                "  *****  Warning  ***** undefined symbol on second pass\r\n" +
                 std::string(31, ' ') + "^\r\n" +
                 "  ******  Error  ****** exprlist lost sync--assembler failure\r\n");
   EXPECT_EQ(f.st.errorCount, 3);
@@ -111,6 +115,32 @@ TEST(Diagnostics, TheErrorCountStopsAtItsLargestValue) {
   reportLineDiagnostics(f.st);
   EXPECT_EQ(f.st.errorCount, 32767);
   EXPECT_EQ(f.st.diagnosticTotal, 32769u);
+}
+
+TEST(DiagnosticsRun, PassOneShownOncePassTwoAfterSecondPassBothCountedAndListed) {
+  const std::string source = " NOP\n LD A,?5\n JP UNDEF\n";
+  test::Assembly a = test::assemble(source);
+  EXPECT_EQ(a.console,
+            "start assembly\n"
+            " ***** unrecognized character--blank substituted in line      2,column=  7\n"
+            "second pass\n"
+            "undefined symbol on second pass on line:000003 column:5\n"
+            "000003 lines assembled\n"
+            "     2 Errors detected\n");
+  const std::string caret = std::string(35, ' ') + "^\r\n";
+  EXPECT_NE(a.listing.find(" LD A,?5\r\n" + caret +
+                           "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
+                           "000003"),
+            std::string::npos)
+      << a.listing;
+  EXPECT_NE(a.listing.find(" JP UNDEF\r\n" + std::string(33, ' ') + "^\r\n" +
+                           "  *****  Warning  ***** undefined symbol on second pass\r\n"),
+            std::string::npos)
+      << a.listing;
+
+  test::Assembly quiet = test::assemble(source, "-L");
+  EXPECT_EQ(quiet.console, a.console);
+  EXPECT_EQ(quiet.listing, "");
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ struct LexCase {
   const char* diagnostics;
 };
 
-void PrintTo(const LexCase& c, std::ostream* os) { *os << test::printable(c.source); }
+void PrintTo(const LexCase& c, std::ostream* os) {
+  *os << test::printable(c.source);
+}
 
 class LexerCases : public ::testing::TestWithParam<LexCase> {};
 
@@ -41,7 +43,8 @@ TEST_P(LexerCases, GiveTokensAndDiagnostics) {
 }
 
 // Columns: a token starts at columnCounter + 1; a diagnostic of the lexer carries
-// columnCounter as it stands when the problem is seen.
+// columnCounter as it stands when the problem is seen, except that an unrecognized
+// character is reported at its own column.
 INSTANTIATE_TEST_SUITE_P(
     Statements, LexerCases,
     ::testing::Values(
@@ -49,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"LABEL: LD A,0FFH ; load\n",
                 "LABEL:@1 _@7 LD/121@8 _@10 A/68@11 ,@12 n255@13 _@17 _@18 $@16 EOF@1", ""},
         LexCase{"ABCDEFGHIJ ABCDEFGHXX\n", "ABCDEFGH/67@1 _@11 ABCDEFGH/67@12 $@22 EOF@1", ""},
-        LexCase{"LABEL : NOP\n", "LABEL/67@1 _@6 _@7 NOP/127@9 $@12 EOF@1", "30@6"},
+        LexCase{"LABEL : NOP\n", "LABEL/67@1 _@6 _@7 NOP/127@9 $@12 EOF@1", "30@7"},
         LexCase{"A: B:C:\n", "A:@1 _@3 B:@4 C:@6 $@8 EOF@1", ""},
         LexCase{"ABCDEFGHIJ: X\n", "ABCDEFGH:@1 _@12 X/67@13 $@14 EOF@1", ""},
         LexCase{"b'101 BC B\n", "n5@1 _@6 BC/77@7 _@9 B/70@10 $@11 EOF@1", ""},
@@ -86,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     CharactersAndStrings, LexerCases,
     ::testing::Values(
         LexCase{"'A'\n", "n65@1 $@4 EOF@1", ""}, LexCase{"'\\n'\n", "n10@1 $@5 EOF@1", ""},
-        LexCase{"'\\x41'\n", "n65@1 $@7 EOF@1", ""},
-        LexCase{"'\\101'\n", "n65@1 $@7 EOF@1", ""},
+        LexCase{"'\\x41'\n", "n65@1 $@7 EOF@1", ""}, LexCase{"'\\101'\n", "n65@1 $@7 EOF@1", ""},
         LexCase{"'\\400'\n", "n0@1 $@7 EOF@1", ""},
         LexCase{"'\\q'\n", "n0@1 $@5 EOF@1", "15@2 28@4"},
         LexCase{"'AB\n", "n65@1 $@4 EOF@1", "28@3"},
@@ -102,16 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     BadCharactersAndComments, LexerCases,
-    ::testing::Values(
-        LexCase{std::string("\0?X\n", 4), "_@1 _@2 X/67@3 $@4 EOF@1", "30@0 30@1"},
-        LexCase{std::string("; a\0B\n", 6), "_@1 _@1 B/70@2 $@3 EOF@1", "30@0"},
-        LexCase{"\x80\xFF A", "_@1 _@2 A/68@4 EOF@5", "30@0 30@1"},
-        LexCase{"!:\\`{}\x7F", "_@1 _@2 _@3 _@4 _@5 _@6 _@7 EOF@8",
-                "30@0 30@1 30@2 30@3 30@4 30@5 30@6"},
-        LexCase{"NOP;x\tyz\n", "NOP/127@1 _@4 $@2 EOF@1", ""},
-        LexCase{"A ;c\n", "A/68@1 _@2 _@3 $@3 EOF@1", ""},
-        LexCase{";c\n", "_@1 $@1 EOF@1", ""},
-        LexCase{"; \xE9t\xE9\nB", "_@1 $@1 B/70@1 EOF@2", ""}));
+    ::testing::Values(LexCase{std::string("\0?X\n", 4), "_@1 _@2 X/67@3 $@4 EOF@1", "30@1 30@2"},
+                      LexCase{std::string("; a\0B\n", 6), "_@1 _@1 B/70@2 $@3 EOF@1", "30@1"},
+                      LexCase{"\x80\xFF A", "_@1 _@2 A/68@4 EOF@5", "30@1 30@2"},
+                      LexCase{"!:\\`{}\x7F", "_@1 _@2 _@3 _@4 _@5 _@6 _@7 EOF@8",
+                              "30@1 30@2 30@3 30@4 30@5 30@6 30@7"},
+                      LexCase{"NOP;x\tyz\n", "NOP/127@1 _@4 $@2 EOF@1", ""},
+                      LexCase{"A ;c\n", "A/68@1 _@2 _@3 $@3 EOF@1", ""},
+                      LexCase{";c\n", "_@1 $@1 EOF@1", ""},
+                      LexCase{"; \xE9t\xE9\nB", "_@1 $@1 B/70@1 EOF@2", ""}));
 
 }  // namespace
 }  // namespace asm180
@@ -127,22 +128,55 @@ struct NumberCase {
 
 TEST(LexerNumbers, BasesSuffixesPrefixesAndWrapping) {
   const NumberCase cases[] = {
-      {"0FFH", 255, 5},   {"0ffh", 255, 5},  {"1010B", 10, 6},   {"1010b", 10, 6},
-      {"377Q", 255, 5},   {"377O", 255, 5},  {"377o", 255, 5},   {"0377", 255, 5},
-      {"12", 12, 3},      {"12D", 12, 4},    {"19", 19, 3},      {"1FH", 31, 4},
-      {"0ABH", 171, 5},   {"101BH", 0x101B, 6},
+      {"0FFH", 255, 5},
+      {"0ffh", 255, 5},
+      {"1010B", 10, 6},
+      {"1010b", 10, 6},
+      {"377Q", 255, 5},
+      {"377O", 255, 5},
+      {"377o", 255, 5},
+      {"0377", 255, 5},
+      {"12", 12, 3},
+      {"12D", 12, 4},
+      {"19", 19, 3},
+      {"1FH", 31, 4},
+      {"0ABH", 171, 5},
+      {"101BH", 0x101B, 6},
       // A digit outside the base ends the conversion silently.
-      {"12AB", 1, 5},     {"09", 0, 3},      {"8Q", 0, 3},       {"0b101", 0, 6},
-      {"0B", 0, 3},       {"0D", 0, 3},      {"0", 0, 2},
+      {"12AB", 1, 5},
+      {"09", 0, 3},
+      {"8Q", 0, 3},
+      {"0b101", 0, 6},
+      {"0B", 0, 3},
+      {"0D", 0, 3},
+      {"0", 0, 2},
       // Letters beyond F and other characters end the literal.
-      {"12G", 12, 3},     {"1.5", 1, 2},     {"1_2", 1, 2},
-      {"0x1F", 31, 5},    {"0X1f", 31, 5},   {"0x", 0, 3},       {"0xG", 0, 3},
-      {"$FF", 255, 4},    {"$", 0, 2},       {"$1234G", 0x1234, 6},
-      {"H'1F", 31, 5},    {"h'1f", 31, 5},   {"X'1F", 31, 5},    {"x'ffff", 0xFFFF, 7},
-      {"D'99", 99, 5},    {"d'9A", 9, 4},    {"O'17", 15, 5},    {"Q'18", 1, 4},
-      {"B'101", 5, 6},    {"b'102", 2, 5},   {"B'", 0, 3},
+      {"12G", 12, 3},
+      {"1.5", 1, 2},
+      {"1_2", 1, 2},
+      {"0x1F", 31, 5},
+      {"0X1f", 31, 5},
+      {"0x", 0, 3},
+      {"0xG", 0, 3},
+      {"$FF", 255, 4},
+      {"$", 0, 2},
+      {"$1234G", 0x1234, 6},
+      {"H'1F", 31, 5},
+      {"h'1f", 31, 5},
+      {"X'1F", 31, 5},
+      {"x'ffff", 0xFFFF, 7},
+      {"D'99", 99, 5},
+      {"d'9A", 9, 4},
+      {"O'17", 15, 5},
+      {"Q'18", 1, 4},
+      {"B'101", 5, 6},
+      {"b'102", 2, 5},
+      {"B'", 0, 3},
       // 16 bits, wrapping silently.
-      {"65535", 65535, 6}, {"65536", 0, 6},  {"70000", 4464, 6}, {"0FFFFFH", 0xFFFF, 8},
+      {"65535", 65535, 6},
+      {"65536", 0, 6},
+      {"70000", 4464, 6},
+      {"0FFFFFH", 0xFFFF, 8},
       {"$12345", 0x2345, 7},
   };
   for (const NumberCase& c : cases) {
@@ -211,7 +245,9 @@ TEST(LexerReader, EveryCallAfterTheEndGivesEndOfFile) {
 }
 
 TEST(LexerReader, CharacterTwentySixEndsTheSourceWhereverItStands) {
-  LexFixture f("A\x1A" "B\n");
+  LexFixture f(
+      "A\x1A"
+      "B\n");
   EXPECT_EQ(scanAll(f), "A/68@1 EOF@2");
 }
 

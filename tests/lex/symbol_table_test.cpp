@@ -71,8 +71,8 @@ TEST(SymbolTable, ListingOrderIsByClassPairThenName) {
   table.clear();
   for (const char* n : {"X.", "X", "_A", ".Z", "A_", "AB", "A1", "K", "L", "9Z", "_"})
     table.lookup(makeSymbolName(n), true);
-  EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"_", "_A", ".Z", "9Z", "A_", "A1",
-                                                           "AB", "K", "L", "X", "X."}));
+  EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"_", "_A", ".Z", "9Z", "A_", "A1", "AB",
+                                                           "K", "L", "X", "X."}));
 }
 
 TEST(SymbolTable, CharClassOfEveryCharacter) {
@@ -100,9 +100,9 @@ TEST(Keywords, LoadedAsReservedWords) {
     bool redefinable;
   };
   const Row rows[] = {
-      {"ADC", 92, 0, false},      {"AND.....", 94, 0, false}, {"OR .....", 128, 0, false},
+      {"ADC", 92, 0, false},      {"AND.....", 94, 0, false},  {"OR .....", 128, 0, false},
       {"SUB", 157, 0, false},     {"XOR.....", 168, 0, false}, {"SLP", 158, 0, false},
-      {"TST", 167, 0, false},     {"TSTIO", 166, 0, false},   {"OTDMR", 165, 0, false},
+      {"TST", 167, 0, false},     {"TSTIO", 166, 0, false},    {"OTDMR", 165, 0, false},
       {"M", 89, 7, false},        {"NC", 85, 2, false},        {"NZ", 83, 0, false},
       {"P", 88, 6, false},        {"PE", 87, 5, false},        {"PO", 86, 4, false},
       {"Z", 84, 1, false},        {"A", 68, 7, false},         {"C", 71, 1, false},

@@ -1,6 +1,7 @@
 // Runs the macro phase in-process on a source text in a fresh directory.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,11 @@ inline MacroRun runMacro(const std::string& source,
   TempDir dir;
   ChangeDir cd(dir.path());
   writeFile("PROG.ASM", source);
-  for (const auto& [name, content] : files) writeFile(name, content);
+  for (const auto& [name, content] : files) {
+    std::filesystem::path parent = std::filesystem::path(name).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+    writeFile(name, content);
+  }
   TestHost host;
   MacroRun run;
   run.result = macro::runMacroPreprocessor(host.host, "PROG.ASM", "PROG.MAC");

@@ -94,9 +94,8 @@ TEST(ObjectOutput, ThreeSegmentsInOneFileOrOneFilePerSegment) {
       test::DirAssembly a = test::assembleInDir(dir, kThreeSegments, isIntel ? "" : "+AM");
       EXPECT_EQ(a.errorCount, 0u) << a.console;
       // In the order the code was emitted.
-      EXPECT_EQ(readFile(dir.file("PROG.OBJ")),
-                lines({r.code[0], r.ram[0], r.data[0], r.code[1], r.ram[1], r.data[1], r.code[2],
-                       r.end}));
+      EXPECT_EQ(readFile(dir.file("PROG.OBJ")), lines({r.code[0], r.ram[0], r.data[0], r.code[1],
+                                                       r.ram[1], r.data[1], r.code[2], r.end}));
       EXPECT_EQ(test::srecordProblems(dir.file("PROG.OBJ"), isIntel), "");
       EXPECT_FALSE(test::fileExists(dir.file("CODE.SEG")));
     }
@@ -105,9 +104,9 @@ TEST(ObjectOutput, ThreeSegmentsInOneFileOrOneFilePerSegment) {
       test::TempDir dir;
       test::DirAssembly a = test::assembleInDir(dir, kThreeSegments, isIntel ? "-O" : "+AM -O");
       EXPECT_EQ(a.errorCount, 0u) << a.console;
-      EXPECT_EQ(test::listDir(dir.path()),
-                (std::vector<std::string>{"CODE.SEG", "DATA.SEG", "PROG.ASM", "PROG.LST",
-                                          "RAMSEG.SEG"}));
+      EXPECT_EQ(
+          test::listDir(dir.path()),
+          (std::vector<std::string>{"CODE.SEG", "DATA.SEG", "PROG.ASM", "PROG.LST", "RAMSEG.SEG"}));
       EXPECT_EQ(readFile(dir.file("CODE.SEG")),
                 "\r\n" + lines({r.code[0], r.code[1], r.code[2], r.end}));
       EXPECT_EQ(readFile(dir.file("RAMSEG.SEG")), "\r\n" + lines({r.ram[0], r.ram[1], r.end}));
@@ -123,8 +122,7 @@ TEST(ObjectOutput, SegmentFilesNeedASegmentAndTheSwitch) {
   test::assembleInDir(dir, " .ORG 100H\n LD A,1\n .CODE\n NOP\n", "-O");
   EXPECT_EQ(test::listDir(dir.path()),
             (std::vector<std::string>{"PROG.ASM", "PROG.LST", "PROG.OBJ"}));
-  EXPECT_EQ(readFile(dir.file("PROG.OBJ")),
-            ":020100003E01BE\r\n:0101020000FC\r\n:00000001FF\r\n");
+  EXPECT_EQ(readFile(dir.file("PROG.OBJ")), ":020100003E01BE\r\n:0101020000FC\r\n:00000001FF\r\n");
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The object writer on its own: record texts, checksums, record breaks, segment files and
 // the failures that end the run. Expected records are worked out by hand from the two
 // formats; srec_info reads every file as well.
+#include "asm/object_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "asm/assembler_state.h"
-#include "asm/object_writer.h"
 #include "srecord_check.h"
 #include "test_support.h"
 
@@ -81,25 +82,45 @@ struct SingleFileCase {
 };
 
 const SingleFileCase kSingleFileCases[] = {
-    {"two bytes and an end address", {{0x0100, {0x3E, 0x01}}}, 0, 0x0100,
-     ":020100003E01BE\r\n:00010001FE\r\n", "S10501003E01BA\r\nS9030100FB\r\n"},
+    {"two bytes and an end address",
+     {{0x0100, {0x3E, 0x01}}},
+     0,
+     0x0100,
+     ":020100003E01BE\r\n:00010001FE\r\n",
+     "S10501003E01BA\r\nS9030100FB\r\n"},
     {"no code at all", {}, 0, 0, ":00000001FF\r\n", "S9030000FC\r\n"},
     {"seventeen bytes give records of 16 and 1",
-     {{0x0200, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C,
-                0x1D, 0x1E, 0x1F, 0x20}}},
-     0, 0,
+     {{0x0200,
+       {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E,
+        0x1F, 0x20}}},
+     0,
+     0,
      ":10020000101112131415161718191A1B1C1D1E1F76\r\n:0102100020CD\r\n:00000001FF\r\n",
      "S1130200101112131415161718191A1B1C1D1E1F72\r\nS104021020C9\r\nS9030000FC\r\n"},
-    {"an origin change ends a short record", {{0x0300, {0xAA}}, {0x0400, {0xBB, 0xCC}}}, 0,
-     0x1234, ":01030000AA52\r\n:02040000BBCC73\r\n:00123401B9\r\n",
+    {"an origin change ends a short record",
+     {{0x0300, {0xAA}}, {0x0400, {0xBB, 0xCC}}},
+     0,
+     0x1234,
+     ":01030000AA52\r\n:02040000BBCC73\r\n:00123401B9\r\n",
      "S1040300AA4E\r\nS1050400BBCC6F\r\nS9031234B6\r\n"},
     {"a break at the next address still starts a record",
-     {{0x8000, {0xC9}}, {0x8001, {0xC9}}}, 0, 0, ":01800000C9B6\r\n:01800100C9B5\r\n:00000001FF\r\n",
+     {{0x8000, {0xC9}}, {0x8001, {0xC9}}},
+     0,
+     0,
+     ":01800000C9B6\r\n:01800100C9B5\r\n:00000001FF\r\n",
      "S1048000C9B2\r\nS1048001C9B1\r\nS9030000FC\r\n"},
-    {"a record running past FFFF is not split", {{0xFFFE, {1, 2, 3, 4}}}, 0, 0,
-     ":04FFFE0001020304F5\r\n:00000001FF\r\n", "S107FFFE01020304F1\r\nS9030000FC\r\n"},
-    {"segment base plus counter wraps", {{0x9000, {0x76}}}, 0x7000, 0,
-     ":010000007689\r\n:00000001FF\r\n", "S10400007685\r\nS9030000FC\r\n"},
+    {"a record running past FFFF is not split",
+     {{0xFFFE, {1, 2, 3, 4}}},
+     0,
+     0,
+     ":04FFFE0001020304F5\r\n:00000001FF\r\n",
+     "S107FFFE01020304F1\r\nS9030000FC\r\n"},
+    {"segment base plus counter wraps",
+     {{0x9000, {0x76}}},
+     0x7000,
+     0,
+     ":010000007689\r\n:00000001FF\r\n",
+     "S10400007685\r\nS9030000FC\r\n"},
 };
 
 TEST(ObjectWriter, SingleFileRecordsInBothFormats) {

@@ -1,0 +1,44 @@
+// Assembles a program of tests/programs with the real asm180 executable in a fresh directory
+// and reads the object file (or the segment files) it wrote into a memory image.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "object_image.h"
+#include "test_support.h"
+
+namespace asm180::test::emu {
+
+// The ways a program is assembled: object format and whether the macro phase runs.
+struct BuildMode {
+  bool motorola = false;
+  bool macroPhase = true;
+  bool perSegmentFiles = false;  // -O: one .SEG file per segment
+  std::string name() const;
+  std::vector<std::string> switches() const;
+};
+
+// Intel and Motorola, each with the macro phase on and off.
+std::vector<BuildMode> allModes();
+// Intel and Motorola with the macro phase on (for programs that use macros).
+std::vector<BuildMode> macroModes();
+
+struct Build {
+  RunResult run;
+  ObjectImage image;
+  std::vector<std::string> objectFiles;  // names read, in order
+  std::string error;                     // "" when the object files read cleanly
+  std::string listing;
+  // What a failed expectation should show: the switches, the console and the reader's error.
+  std::string describe() const;
+};
+
+std::string programsDir();
+// Copies every file of tests/programs into a fresh directory, runs asm180 on `program` (a file
+// name such as "crc16.asm") with the mode's switches and reads what it wrote.
+Build buildProgram(const std::string& program, const BuildMode& mode);
+// The same for a source given as text, written as `name` in the fresh directory.
+Build buildSource(const std::string& name, const std::string& source, const BuildMode& mode);
+
+}  // namespace asm180::test::emu
