@@ -1,9 +1,9 @@
 #include "macro/macro_output.h"
 
-#include "macro/macro_table.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "macro/macro_table.h"
 
 namespace asm180::macro {
 
