@@ -16,8 +16,12 @@ extern const volatile uint8_t kPhaseDefaults[10];
 [[gnu::used]] const volatile uint8_t kPhaseDefaults[10] = {'d', 'e', 'f', 'a', 'u',
                                                            'l', 't', ':', 1,   1};
 
-bool defaultAssembleEnabled() { return kPhaseDefaults[8] != 0; }
-bool defaultMacroEnabled() { return kPhaseDefaults[9] != 0; }
+bool defaultAssembleEnabled() {
+  return kPhaseDefaults[8] != 0;
+}
+bool defaultMacroEnabled() {
+  return kPhaseDefaults[9] != 0;
+}
 
 const std::string_view kTitleLine = "Orvane(tm) 180z assembler. V2.4.09";
 const std::string_view kUsageLine =
@@ -26,9 +30,8 @@ const std::string_view kUsageLine =
 namespace {
 
 constexpr std::string_view kDriverMessages[] = {
-    "Edevice must come before path",   "Esource file already specified",
-    "Einvalid switch option",          "Eimproper value on command line",
-    "Einvalid machine level",
+    "Edevice must come before path",   "Esource file already specified", "Einvalid switch option",
+    "Eimproper value on command line", "Einvalid machine level",
 };
 
 constexpr std::string_view kBannerLines[] = {

@@ -139,6 +139,13 @@ TEST(AssemblyRun, BadInputNeverStopsTheRun) {
   }
 }
 
+TEST(AssemblyRun, WarningOfALinesFirstTokenStaysWithThatLine) {
+  Assembly a = assemble("\x01NOP\n NOP\n\x01NOP\n");
+  const std::vector<Diagnostic> expected = {{1, 30, 1, false}, {3, 30, 1, false}};
+  EXPECT_EQ(a.diagnostics, expected);
+  EXPECT_EQ(hexBytes(a.bytes), "00 00 00");
+}
+
 TEST(AssemblyRun, ExpressionTooLongForABlockStaysInStep) {
   std::string huge = " JP 1";
   for (int i = 0; i < 600; ++i) huge += "+1";
