@@ -60,6 +60,7 @@ TEST(AssemblyRun, LinesAssembledCountsStatementsOfPass1) {
       {"\r\n\r\n", "000002 lines assembled\n     0 Errors detected\n"},
       {" .END\n FOO\n BAR\n", "000001 lines assembled\n     0 Errors detected\n"},
       {"\n .END\n FOO\n", "000002 lines assembled\n     0 Errors detected\n"},
+      {" LD A,'\n NOP\n NOP\n", "000003 lines assembled\n     1 Errors detected\n"},
   };
   for (const Case& c : cases) {
     Assembly a = assemble(c.source);
