@@ -1,6 +1,7 @@
 // Listings, symbol tables and symbol files of whole assembler runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -195,6 +196,34 @@ TEST_F(ListingFiles, HeadingCarriesTheSourceTimeAndTheReproducibleRunTime) {
       "\r\n";
   EXPECT_EQ(test::readFile(dir.file("prog.lst")),
             heading + "000001 0000 " + k16 + "  .TITLE \"MONITOR\"\r\n\r\n\f" + heading);
+}
+
+TEST_F(ListingFiles, PageLengthsTooShortForAPageFinishAsAUserExpects) {
+  std::string source = " .TITLE \"T\"\n";
+  for (int k = 0; k < 99; ++k) source += " NOP\n";
+  test::writeFile(dir.file("prog.asm"), source);
+  struct Case {
+    const char* pageSwitch;
+    size_t formFeeds;
+  };
+  const Case cases[] = {
+      {"+H", 1},    // no digits: page length 0, no page breaks; the symbol table's page only
+      {"+H0", 1},
+      // Each page holds the heading and one line: one for each of the 100 lines, one for
+      // the line end after the last line, one for the symbol table.
+      {"+H1", 102},
+      {"+H2", 102},
+      {"+H3", 102},
+  };
+  for (const Case& c : cases) {
+    test::RunResult r = run({c.pageSwitch, "prog"});
+    ASSERT_FALSE(r.timedOut) << c.pageSwitch;
+    EXPECT_EQ(r.status, 0) << c.pageSwitch << r.out;
+    std::string listing = test::readFile(dir.file("prog.lst"));
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\f'), static_cast<long>(c.formFeeds))
+        << c.pageSwitch;
+    EXPECT_NE(listing.find("000100 0062 00"), std::string::npos) << c.pageSwitch;
+  }
 }
 
 }  // namespace
