@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
   int status = 2;
   try {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    status = driver::runDriver(hostSystem, arguments, driver::realPhases());
-    console.flush();
+    int result = driver::runDriver(hostSystem, arguments, driver::realPhases());
+    console.flush();  // a failing standard output makes the run fatal
+    status = result;
   } catch (const host::FatalError& error) {
     console.errorLine(std::string("asm180: fatal: ") + error.what());
   } catch (const std::bad_alloc&) {

@@ -9,13 +9,27 @@ namespace {
 
 // Characters are classified upper-cased, but every text is stored as the user typed it.
 // Only ASCII letters fold: bytes above 127 are never name, device or switch characters.
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char u) { return u >= 'A' && u <= 'Z'; }
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-bool isNameChar(char u) { return u == '.' || isDigit(u) || isLetter(u) || isSeparator(u); }
-bool isDeviceChar(char u) { return isDigit(u) || isLetter(u); }
-bool isSign(char c) { return c == '+' || c == '-'; }
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char u) {
+  return u >= 'A' && u <= 'Z';
+}
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+bool isNameChar(char u) {
+  return u == '.' || isDigit(u) || isLetter(u) || isSeparator(u);
+}
+bool isDeviceChar(char u) {
+  return isDigit(u) || isLetter(u);
+}
+bool isSign(char c) {
+  return c == '+' || c == '-';
+}
 
 bool hasLowerCase(std::string_view text) {
   for (char c : text)
@@ -239,8 +253,8 @@ class Scanner {
 
 }  // namespace
 
-void scanCommand(std::string_view commandText, CommandMode mode, Options& options,
-                 FileNames& names, const CommandErrorSink& report) {
+void scanCommand(std::string_view commandText, CommandMode mode, Options& options, FileNames& names,
+                 const CommandErrorSink& report) {
   Scanner(commandText, mode, options, names, report).run();
 }
 

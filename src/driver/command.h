@@ -30,8 +30,8 @@ using CommandErrorSink = std::function<void(CommandError error, unsigned positio
 // Parses commandText and applies it to the options and names. The callers keep the text to
 // 255 characters where the grammar limits it (the prompt and the switch line of a source);
 // longer program arguments are parsed whole. In source mode the names are never changed.
-void scanCommand(std::string_view commandText, CommandMode mode, Options& options,
-                 FileNames& names, const CommandErrorSink& report);
+void scanCommand(std::string_view commandText, CommandMode mode, Options& options, FileNames& names,
+                 const CommandErrorSink& report);
 
 // Derives listingName, symbolFileName and objectName from baseName and the devices.
 void deriveOutputNames(const Options& options, FileNames& names);

@@ -16,8 +16,12 @@ extern const volatile uint8_t kPhaseDefaults[10];
 [[gnu::used]] const volatile uint8_t kPhaseDefaults[10] = {'d', 'e', 'f', 'a', 'u',
                                                            'l', 't', ':', 1,   1};
 
-bool defaultAssembleEnabled() { return kPhaseDefaults[8] != 0; }
-bool defaultMacroEnabled() { return kPhaseDefaults[9] != 0; }
+bool defaultAssembleEnabled() {
+  return kPhaseDefaults[8] != 0;
+}
+bool defaultMacroEnabled() {
+  return kPhaseDefaults[9] != 0;
+}
 
 const std::string_view kTitleLine = "Orvane(tm) 180z assembler. V2.4.09";
 const std::string_view kUsageLine =
@@ -26,9 +30,8 @@ const std::string_view kUsageLine =
 namespace {
 
 constexpr std::string_view kDriverMessages[] = {
-    "Edevice must come before path",   "Esource file already specified",
-    "Einvalid switch option",          "Eimproper value on command line",
-    "Einvalid machine level",
+    "Edevice must come before path",   "Esource file already specified", "Einvalid switch option",
+    "Eimproper value on command line", "Einvalid machine level",
 };
 
 constexpr std::string_view kBannerLines[] = {
@@ -42,13 +45,15 @@ constexpr std::string_view kHelpLines[] = {
     "Assembles one source file. Switches may stand before or after the name; \"+\" turns a",
     "switch on, \"-\" off, and \";\" starts a comment.",
     "",
-    "  filename   the source; \".asm\" is added when it has no extension",
-    "  +-A[f]     run the assembler (default +); f = M Motorola S-records, I Intel HEX",
+    "  filename   the source; \".asm\" is added when it has no extension (\".ASM\" to a name",
+    "             without lower-case letters), and the outputs are named after it",
+    "  +-Af       run the assembler (default +); f = M Motorola S-records, I Intel HEX;",
+    "             the character after A is always taken as f",
     "  +-D        write the symbol file NAME.sym (default -)",
     "  +-Hdd      listing page length in lines (default 66)",
     "  +-L        write the listing NAME.lst (default +)",
     "  +-Md       run the macro preprocessor (default +); d = machine level 0 or 1",
-    "  +-O        one object file for all segments (default +); - gives one .seg per segment",
+    "  +-O        one object file for all segments (default +); - writes SEGMENT.SEG files",
     "  +-Pdev:    write the listing and the symbol file into the directory dev",
     "  +-S        end the listing with the symbol table (default +)",
     "  +-Tdev:    write the macro output NAME.mac into the directory dev",

@@ -72,8 +72,7 @@ bool defaultMacroEnabled();
 
 // The state the driver keeps for one run.
 struct DriverState {
-  DriverState(host::Host& h, std::vector<std::string> args)
-      : host(h), arguments(std::move(args)) {}
+  DriverState(host::Host& h, std::vector<std::string> args) : host(h), arguments(std::move(args)) {}
   host::Host& host;
   std::vector<std::string> arguments;
   Options options;

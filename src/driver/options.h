@@ -10,17 +10,17 @@ struct Options {
   bool macroEnabled = true;     // sign of M, command mode only
   bool assembleEnabled = true;  // sign of A, command mode only
   int16_t maxMachineLevel = 1;
-  int16_t MachineLevel = 1;  // digit after M
-  int16_t pageLength = 66;   // H
-  int16_t pageWidth = 132;   // W
-  bool listingRequested = true;  // L in command mode: produce the listing file
-  bool listingOn = true;         // L: source lines are currently listed
+  int16_t MachineLevel = 1;        // digit after M
+  int16_t pageLength = 66;         // H
+  int16_t pageWidth = 132;         // W
+  bool listingRequested = true;    // L in command mode: produce the listing file
+  bool listingOn = true;           // L: source lines are currently listed
   bool symbolFileEnabled = false;  // D
   bool symbolTableListed = true;   // S
   bool listingFixedByCommandLine = false;
   bool commandLinePhase = true;
   bool useProgramArguments = true;
-  uint16_t objectFormat = 0;  // 0 Intel HEX, 1 Motorola S-records
+  uint16_t objectFormat = 0;     // 0 Intel HEX, 1 Motorola S-records
   bool singleObjectFile = true;  // O
   // Device texts as typed, each ending in ":" (for example "out:"); deviceDirectory() turns
   // one into the directory it names.
@@ -31,7 +31,7 @@ struct Options {
 };
 
 struct FileNames {
-  std::string sourceName;  // as opened: device, directory and extension included
+  std::string sourceName;    // as opened: device, directory and extension included
   std::string sourceDevice;  // as typed, with its ":"
   std::string sourcePath;    // as typed, up to and including the last "\" or "/"
   std::string baseName;

@@ -245,9 +245,11 @@ void finishLine(AssemblerState& st) {
   emitByte(st, full ? static_cast<uint8_t>(RecLineEnd) : st.lineRecordType);
   st.prevListed = listingOn;
   st.columnCounter = 0;
-  if (st.token.code == TokEndOfLine) scanToken(st);
+  // The list is emptied before the next line's first token is read, so that a warning raised
+  // by that token stays with its own line.
   st.diagnostics.count = 0;
   st.dataContinued = false;
+  if (st.token.code == TokEndOfLine) scanToken(st);
 }
 
 void handleRecord(AssemblerState& st) {

@@ -84,7 +84,9 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string name, bool temporary)
-      : fd_(fd), name_(std::move(name)), tempSlot_(temporary ? registerTemp(name_) : -1),
+      : fd_(fd),
+        name_(std::move(name)),
+        tempSlot_(temporary ? registerTemp(name_) : -1),
         temporary_(temporary) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
@@ -156,9 +158,7 @@ class PosixFile : public File {
 
 class PosixFileSystem : public FileSystem {
  public:
-  std::unique_ptr<File> openRead(const std::string& name) override {
-    return open(name, O_RDONLY);
-  }
+  std::unique_ptr<File> openRead(const std::string& name) override { return open(name, O_RDONLY); }
   std::unique_ptr<File> create(const std::string& name) override {
     return open(name, O_WRONLY | O_CREAT | O_TRUNC);
   }
@@ -179,13 +179,13 @@ class PosixFileSystem : public FileSystem {
     return names;
   }
   bool sameFile(const std::string& a, const std::string& b) override {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
   }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
-    static const char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device entropy;
     std::mt19937 generator(entropy() ^ static_cast<unsigned>(getpid()));
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -282,8 +282,7 @@ void installSignalHandlers() {
   for (int signalNumber : kCleanupSignals) {
     // A signal the caller chose to ignore (nohup, a shell's background job) stays ignored.
     struct sigaction current {};
-    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-      continue;
+    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     std::signal(signalNumber, removeTempsAndReraise);
   }
 }

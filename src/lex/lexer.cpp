@@ -192,8 +192,16 @@ void readString(AssemblerState& st) {
 void readCharConstant(AssemblerState& st) {
   Token& t = st.token;
   readChar(st);
-  t.value = readEscapedChar(st);
   t.code = TokNumber;
+  uint8_t c = current(st);
+  if (c == kCR || c == kLF || c == kFF) {
+    // An apostrophe at the end of a line: taking the line end as the character would run the
+    // constant into the next line and lose that line.
+    t.value = 0;
+    addDiagnostic(st, MsgBadCharConstant, st.columnCounter);
+    return;
+  }
+  t.value = readEscapedChar(st);
   if (current(st) == '\'') {
     readChar(st);
     return;

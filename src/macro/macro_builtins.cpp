@@ -7,7 +7,9 @@ namespace asm180::macro {
 
 namespace {
 
-bool nonEmpty(const ArgumentBlock* block, int n) { return block->descriptors[n].length > 1; }
+bool nonEmpty(const ArgumentBlock* block, int n) {
+  return block->descriptors[n].length > 1;
+}
 
 std::string nameOf(const ArgumentBlock* block, int n) {
   return normalizeName(block->chars(n), block->size(n));
@@ -32,9 +34,7 @@ void MacroProcessor::startBuiltin(MacroToken& token) {
       report(MsgNotImplemented);
       return;
     case BuiltinTraceon:
-    case BuiltinTraceoff:
-      token.kind = MacroTokenKind::Consumed;
-      return;
+    case BuiltinTraceoff: token.kind = MacroTokenKind::Consumed; return;
     case BuiltinMacroexit:
       token.kind = MacroTokenKind::Consumed;
       exitRequested = true;
@@ -212,8 +212,8 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
     case BuiltinErrprint:
       for (int n = 1; n <= 9; ++n)
         if (nonEmpty(block, n))
-          host.console.write(std::string_view(reinterpret_cast<const char*>(block->chars(n)),
-                                              block->size(n)));
+          host.console.write(
+              std::string_view(reinterpret_cast<const char*>(block->chars(n)), block->size(n)));
       giveBack(block);
       return;
     case BuiltinIfdef: {
@@ -304,9 +304,7 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
       pushText(block, 1);
       return;
     }
-    default:
-      giveBack(block);
-      return;
+    default: giveBack(block); return;
   }
 }
 

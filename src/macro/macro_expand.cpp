@@ -14,7 +14,9 @@ namespace {
 
 constexpr uint16_t kLastPosition = kArgumentTextSize - 1;  // 4096, the last end marker
 
-std::string megabytes(size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+std::string megabytes(size_t bytes) {
+  return std::to_string(bytes >> 20) + " MB";
+}
 
 }  // namespace
 
@@ -65,8 +67,9 @@ void MacroProcessor::noteCall() {
   InputSource* file = fileStack.empty() ? nullptr : fileStack.back();
   uint64_t generation = file != nullptr ? file->generation : 0;
   uint64_t filePosition = file != nullptr ? file->filePosition : 0;
-  const uint8_t* position =
-      file == nullptr ? nullptr : file == current ? readPosition : file->resumePosition;
+  const uint8_t* position = file == nullptr   ? nullptr
+                            : file == current ? readPosition
+                                              : file->resumePosition;
   if (generation != progressGeneration || filePosition != progressFilePosition ||
       position != progressPosition) {
     progressGeneration = generation;
@@ -142,8 +145,8 @@ ArgumentBlock* MacroProcessor::noArguments(uint16_t offset) {
 void MacroProcessor::openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm,
                                uint16_t offset, CallFrame::Stage stage) {
   if (frames.size() >= limits.maxNestedCalls)
-    throw host::FatalError("macro calls nested more than " +
-                           std::to_string(limits.maxNestedCalls) + " deep inside arguments");
+    throw host::FatalError("macro calls nested more than " + std::to_string(limits.maxNestedCalls) +
+                           " deep inside arguments");
   CallFrame& frame = frames.emplace_back();
   frame.definition = definition;
   frame.builtin = builtin;
@@ -189,9 +192,7 @@ void MacroProcessor::deliver(MacroToken& token) {
         return;
       }
       break;
-    case MacroTokenKind::OpenParen:
-      ++frame.depth;
-      break;
+    case MacroTokenKind::OpenParen: ++frame.depth; break;
     case MacroTokenKind::CloseParen:
       if (frame.depth == 0) {
         endArgument(true);
@@ -209,8 +210,7 @@ void MacroProcessor::deliver(MacroToken& token) {
       report(MsgRightParenExpected);
       endArgument(true);
       return;
-    default:
-      break;
+    default: break;
   }
   appendToken(frame, token);
 }
@@ -321,8 +321,7 @@ void MacroProcessor::ifelseStep(CallFrame& frame, bool listEnded) {
       frame.stage = Stage::PairFirst;
       beginArgument(frame, 1);
       return;
-    case Stage::Arguments:
-      return;
+    case Stage::Arguments: return;
   }
 }
 

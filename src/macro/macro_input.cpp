@@ -9,12 +9,15 @@ namespace asm180::macro {
 
 namespace {
 
-bool isDeviceChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool isDeviceChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -218,11 +221,8 @@ bool MacroProcessor::popSource() {
       break;
     }
     case SourceKind::BodySource:
-    case SourceKind::PushbackSource:
-      giveBack(s->arguments);
-      break;
-    case SourceKind::ArgumentSource:
-      break;
+    case SourceKind::PushbackSource: giveBack(s->arguments); break;
+    case SourceKind::ArgumentSource: break;
   }
   current = s->link;
   --openSources;

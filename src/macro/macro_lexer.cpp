@@ -12,7 +12,9 @@ constexpr uint8_t kClassText = 0, kClassName = 1, kClassBlank = 2, kClassLineEnd
                   kClassQuote = 4, kClassComment = 5, kClassEnd = 6, kClassOpen = 8,
                   kClassClose = 9, kClassComma = 10, kClassIllegal = 11;
 
-constexpr uint8_t fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+constexpr uint8_t fold(uint8_t c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c;
+}
 
 }  // namespace
 
@@ -88,18 +90,18 @@ void MacroProcessor::readToken(MacroToken& token) {
   switch (lexClass[first]) {
     case kClassText:
       token.kind = MacroTokenKind::Text;
-      takeWhile(*this, token, [this](uint8_t c) { return runClass[c] != 0; }, appendRun);
+      takeWhile(
+          *this, token, [this](uint8_t c) { return runClass[c] != 0; }, appendRun);
       if (token.count == 0) {  // a character that starts a run without continuing one
         append(token, first);
         nextChar();
       }
       return;
-    case kClassName:
-      readName(token);
-      return;
+    case kClassName: readName(token); return;
     case kClassBlank:
       token.kind = MacroTokenKind::Blanks;
-      takeWhile(*this, token, [](uint8_t c) { return c == ' ' || c == '\t'; }, appendRun);
+      takeWhile(
+          *this, token, [](uint8_t c) { return c == ' ' || c == '\t'; }, appendRun);
       return;
     case kClassLineEnd: {
       token.kind = MacroTokenKind::LineEnd;
@@ -133,25 +135,23 @@ void MacroProcessor::readToken(MacroToken& token) {
       if (output.notesPending()) output.writePendingNotes();
       return;
     }
-    case kClassQuote:
-      readQuoted(token);
-      return;
+    case kClassQuote: readQuoted(token); return;
     case kClassComment: {
       // A comment passes through unchanged: nothing in it is expanded.
       token.kind = MacroTokenKind::Text;
       append(token, first);
       nextChar();
       if (commentEndsAtLineEnd)
-        takeWhile(*this, token, [](uint8_t c) { return c != 13 && c != 10 && c != kEndMarker; },
-                  appendRun);
+        takeWhile(
+            *this, token, [](uint8_t c) { return c != 13 && c != 10 && c != kEndMarker; },
+            appendRun);
       else
-        takeWhile(*this, token, [this](uint8_t c) { return c != commentEnd && c != kEndMarker; },
-                  appendRun);
+        takeWhile(
+            *this, token, [this](uint8_t c) { return c != commentEnd && c != kEndMarker; },
+            appendRun);
       return;
     }
-    case kClassEnd:
-      token.kind = MacroTokenKind::EndOfInput;
-      return;
+    case kClassEnd: token.kind = MacroTokenKind::EndOfInput; return;
     case kClassOpen:
     case kClassClose:
     case kClassComma:
@@ -167,7 +167,8 @@ void MacroProcessor::readToken(MacroToken& token) {
       token.kind = MacroTokenKind::Text;
       append(token, ' ');
       nextChar();
-      takeWhile(*this, token, [](uint8_t c) { return c == ' ' || c == '\t'; }, appendRun);
+      takeWhile(
+          *this, token, [](uint8_t c) { return c == ' ' || c == '\t'; }, appendRun);
       return;
   }
 }
@@ -206,10 +207,8 @@ void MacroProcessor::passThrough() {
       case kClassLineEnd:
       case kClassOpen:
       case kClassClose:
-      case kClassComma:
-        break;
-      default:
-        goto stop;
+      case kClassComma: break;
+      default: goto stop;
     }
     // A token that reaches the end of the text may go on in the next one, and an over-long
     // one is cut with messages: both are left to the token path.
@@ -263,8 +262,9 @@ void MacroProcessor::readQuoted(MacroToken& token) {
       ++depth;
     } else {
       uint8_t lq = leftQuote, rq = rightQuote;
-      takeWhile(*this, token, [lq, rq](uint8_t x) { return x != lq && x != rq && x != kEndMarker; },
-                appendRun);
+      takeWhile(
+          *this, token, [lq, rq](uint8_t x) { return x != lq && x != rq && x != kEndMarker; },
+          appendRun);
       continue;
     }
     append(token, c);

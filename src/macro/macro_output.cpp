@@ -1,14 +1,15 @@
 #include "macro/macro_output.h"
 
-#include "macro/macro_table.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "macro/macro_table.h"
 
 namespace asm180::macro {
 
 void MacroOutput::openMacroOutput(const std::string& name) {
-  columnAtBufferStart_ = 0;
+  column_ = 0;
+  scanned_ = 0;
   started_ = true;
   position_ = 0;
   name_ = name;
@@ -18,11 +19,9 @@ void MacroOutput::openMacroOutput(const std::string& name) {
 
 uint16_t MacroOutput::nextColumn() const {
   if (!started_) return 0;
-  size_t k = position_;
-  while (k > 0 && !isLineEndByte(buffer_[k - 1])) --k;
-  uint32_t column = k > 0 ? static_cast<uint32_t>(position_ - k)
-                          : columnAtBufferStart_ + static_cast<uint32_t>(position_);
-  return column >= 65535 ? 65535 : static_cast<uint16_t>(column + 1);
+  for (; scanned_ < position_; ++scanned_)
+    column_ = isLineEndByte(buffer_[scanned_]) ? 0 : (column_ < 65535 ? column_ + 1 : column_);
+  return static_cast<uint16_t>(column_ < 65535 ? column_ + 1 : 65535);
 }
 
 void MacroOutput::putLongBytes(const uint8_t* text, size_t count) {
@@ -39,11 +38,15 @@ void MacroOutput::putLongBytes(const uint8_t* text, size_t count) {
 
 void MacroOutput::flushOutput() {
   if (position_ == 0) return;
+  // The column the next buffer starts in: count back to the last line end, if there is one.
   size_t k = position_;
-  while (k > 0 && !isLineEndByte(buffer_[k - 1])) --k;
-  columnAtBufferStart_ = k > 0 ? static_cast<uint32_t>(position_ - k)
-                               : columnAtBufferStart_ + static_cast<uint32_t>(position_);
-  if (columnAtBufferStart_ > 65535) columnAtBufferStart_ = 65535;
+  while (k > scanned_ && !isLineEndByte(buffer_[k - 1])) --k;
+  if (k > scanned_)
+    column_ = static_cast<uint32_t>(position_ - k);
+  else
+    column_ += static_cast<uint32_t>(position_ - scanned_);
+  if (column_ > 65535) column_ = 65535;
+  scanned_ = 0;
   // Without a file (it could not be created) the expanded text is dropped.
   if (file_ != nullptr && file_->write(buffer_.data(), position_) < position_)
     host_.console.line("disk full cannot finish listing");

@@ -94,9 +94,10 @@ class MacroOutput {
   std::string name_;
   std::array<uint8_t, kBufferSize + 1> buffer_{};
   size_t position_ = 0;
-  // The column is found only when a report needs it: the bytes after the last line end in
-  // the buffer, plus the column the buffer started in.
-  uint32_t columnAtBufferStart_ = 0;
+  // The column is worked out only when a report needs it: column_ is the column after the
+  // first scanned_ bytes of the buffer, and each byte is scanned once.
+  mutable uint32_t column_ = 0;
+  mutable size_t scanned_ = 0;
   bool started_ = false;
   std::array<Note, kMaxNotes> notes_{};
   uint16_t noteCount_ = 0;

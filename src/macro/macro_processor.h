@@ -35,7 +35,12 @@ struct MacroLimits {
   uint64_t maxPushedBytesWithoutInput = uint64_t{64} << 20;
 };
 
-enum class SourceKind : uint8_t { FileSource = 0, BodySource = 1, PushbackSource = 2, ArgumentSource = 3 };
+enum class SourceKind : uint8_t {
+  FileSource = 0,
+  BodySource = 1,
+  PushbackSource = 2,
+  ArgumentSource = 3
+};
 
 enum class MacroTokenKind : uint8_t {
   Consumed = 0,
@@ -115,18 +120,25 @@ struct MacroToken {
 // A call whose arguments are being collected. The engine keeps these on a stack of its own
 // instead of recursing, so calls nested inside arguments cost no C++ stack.
 struct CallFrame {
-  enum class Stage : uint8_t { Arguments, PairFirst, PairSecond, Result, DiscardAfterResult, SkipResult };
+  enum class Stage : uint8_t {
+    Arguments,
+    PairFirst,
+    PairSecond,
+    Result,
+    DiscardAfterResult,
+    SkipResult
+  };
   MacroDefinition* definition = nullptr;
   uint8_t builtin = BuiltinNone;
   bool lineForm = false;
   Stage stage = Stage::Arguments;
   ArgumentBlock* block = nullptr;
   uint16_t fill = 0;
-  uint8_t argument = 0;   // descriptor being collected
-  uint16_t depth = 0;     // parentheses open inside the argument
-  bool skipping = true;   // leading blanks (and line ends) are still being skipped
-  bool firstPair = true;  // ifelse: the first pair is being compared
-  uint16_t resultEnd = 0; // ifelse: where text after the result may go
+  uint8_t argument = 0;    // descriptor being collected
+  uint16_t depth = 0;      // parentheses open inside the argument
+  bool skipping = true;    // leading blanks (and line ends) are still being skipped
+  bool firstPair = true;   // ifelse: the first pair is being compared
+  uint16_t resultEnd = 0;  // ifelse: where text after the result may go
 };
 
 class MacroProcessor {

@@ -8,7 +8,9 @@ namespace {
 
 // Characters cut from the end of a name taken from an argument: the control characters other
 // than 0 and 26, and the blank.
-constexpr bool trimmed(uint8_t c) { return (c >= 1 && c <= 31 && c != kEndMarker) || c == ' '; }
+constexpr bool trimmed(uint8_t c) {
+  return (c >= 1 && c <= 31 && c != kEndMarker) || c == ' ';
+}
 
 }  // namespace
 

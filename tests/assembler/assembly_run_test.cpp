@@ -60,6 +60,7 @@ TEST(AssemblyRun, LinesAssembledCountsStatementsOfPass1) {
       {"\r\n\r\n", "000002 lines assembled\n     0 Errors detected\n"},
       {" .END\n FOO\n BAR\n", "000001 lines assembled\n     0 Errors detected\n"},
       {"\n .END\n FOO\n", "000002 lines assembled\n     0 Errors detected\n"},
+      {" LD A,'\n NOP\n NOP\n", "000003 lines assembled\n     1 Errors detected\n"},
   };
   for (const Case& c : cases) {
     Assembly a = assemble(c.source);
@@ -137,6 +138,13 @@ TEST(AssemblyRun, BadInputNeverStopsTheRun) {
     Assembly a = assemble(source);
     EXPECT_NE(a.console.find(" lines assembled\n"), std::string::npos) << source.substr(0, 40);
   }
+}
+
+TEST(AssemblyRun, WarningOfALinesFirstTokenStaysWithThatLine) {
+  Assembly a = assemble("\x01NOP\n NOP\n\x01NOP\n");
+  const std::vector<Diagnostic> expected = {{1, 30, 1, false}, {3, 30, 1, false}};
+  EXPECT_EQ(a.diagnostics, expected);
+  EXPECT_EQ(hexBytes(a.bytes), "00 00 00");
 }
 
 TEST(AssemblyRun, ExpressionTooLongForABlockStaysInStep) {

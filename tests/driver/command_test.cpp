@@ -1,11 +1,12 @@
 // The command grammar: switches, names and errors, in command mode and on a source line.
+#include "driver/command.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "driver/command.h"
 #include "driver/driver.h"
 
 namespace asm180::driver {
@@ -19,8 +20,8 @@ struct Scanned {
   Errors errors;
 };
 
-Scanned scan(std::string_view text, CommandMode mode = CommandMode::Command,
-             Options start = {}, FileNames names = {}) {
+Scanned scan(std::string_view text, CommandMode mode = CommandMode::Command, Options start = {},
+             FileNames names = {}) {
   Scanned s{std::move(start), std::move(names), {}};
   scanCommand(text, mode, s.options, s.names,
               [&](CommandError e, unsigned position) { s.errors.emplace_back(e, position); });
@@ -134,7 +135,9 @@ TEST(CommandSwitches, CommandMode) {
        {},
        "prog"},
       {"+M2 prog", nullptr, {{ErrInvalidMachineLevel, 3}}, "prog"},
-      {"-M prog", [](Options& o) { o.macroEnabled = false; }, {{ErrInvalidMachineLevel, 3}},
+      {"-M prog",
+       [](Options& o) { o.macroEnabled = false; },
+       {{ErrInvalidMachineLevel, 3}},
        "prog"},
       {"+H prog", [](Options& o) { o.pageLength = 0; }, {}, "prog"},
       {"+H60 -W80 prog",

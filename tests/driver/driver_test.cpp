@@ -1,4 +1,6 @@
 // The run sequence in-process, with phases that record what the driver hands them.
+#include "driver/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "driver/command.h"
-#include "driver/driver.h"
 #include "test_support.h"
 
 namespace asm180::driver {
@@ -60,7 +61,8 @@ struct DriverResult {
 
 // Runs the driver in dir with the given arguments and lines typed at the prompt.
 DriverResult runIn(const TempDir& dir, const std::vector<std::string>& args,
-          std::deque<std::string> input, FakePhases& phases, host::FileSystem* fs = nullptr) {
+                   std::deque<std::string> input, FakePhases& phases,
+                   host::FileSystem* fs = nullptr) {
   ChangeDir cd(dir.path());
   test::TestHost t;
   t.console.input = std::move(input);
@@ -352,8 +354,7 @@ class Environment {
   }
   ~Environment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-      it->second ? setenv(it->first.c_str(), it->second->c_str(), 1)
-                 : unsetenv(it->first.c_str());
+      it->second ? setenv(it->first.c_str(), it->second->c_str(), 1) : unsetenv(it->first.c_str());
     tzset();
   }
 

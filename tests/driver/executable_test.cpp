@@ -2,7 +2,9 @@
 // phases switched off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,8 +76,8 @@ TEST(Executable, HelpAndVersionAreTheOnlyArgument) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind(kUsage + "\n", 0), 0u);
-  for (const char* item : {"+-A", "+-D", "+-H", "+-L", "+-M", "+-O", "+-P", "+-S", "+-T",
-                           "+-V", "+-W", "--version"})
+  for (const char* item :
+       {"+-A", "+-D", "+-H", "+-L", "+-M", "+-O", "+-P", "+-S", "+-T", "+-V", "+-W", "--version"})
     EXPECT_NE(help.out.find(item), std::string::npos) << item;
   // With anything beside it, --help is an ordinary (bad) switch.
   test::RunResult mixed = runAsm180(dir.path(), {"--help", "prog"});
@@ -107,20 +109,23 @@ TEST(Executable, BadInputGivesAMessageNeverACrash) {
     std::string out;
   } cases[] = {
       {{longName}, "", " cannot find file: " + longName + ".asm\n"},
-      {{"+D", longName + "/" + longName}, "",
+      {{"+D", longName + "/" + longName},
+       "",
        " cannot find file: " + longName + "/" + longName + ".asm\n"},
-      {{"\xe9\xff"}, "",
+      {{"\xe9\xff"},
+       "",
        "Eimproper value on command line\nEimproper value on command line\n"
        " cannot find file: .ASM\n"},
       {{""}, "", " cannot find file: .ASM\n"},
       {{"", ""}, "", " cannot find file: .ASM\n"},
       {{"+P" + longName + ":", ";"}, "", " cannot find file: .ASM\n"},
       // A typed line keeps its first 255 characters.
-      {{}, longLine + "\n",
-       kPrompt + "\n cannot find file: " + std::string(255, 'b') + ".asm\n"},
-      {{}, std::string("\0\x80\r\n", 4), kPrompt + "\nEimproper value on command line\n"
-                                                   "Eimproper value on command line\n"
-                                                   " cannot find file: .ASM\n"},
+      {{}, longLine + "\n", kPrompt + "\n cannot find file: " + std::string(255, 'b') + ".asm\n"},
+      {{},
+       std::string("\0\x80\r\n", 4),
+       kPrompt + "\nEimproper value on command line\n"
+                 "Eimproper value on command line\n"
+                 " cannot find file: .ASM\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -128,6 +133,54 @@ TEST(Executable, BadInputGivesAMessageNeverACrash) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(afterBanner(r.out), c.out + kPrompt + "\nno source file given\n");
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// Every file under dir, with its path relative to dir, sorted.
+std::vector<std::string> filesUnder(const std::string& dir) {
+  std::vector<std::string> files;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    if (entry.is_regular_file())
+      files.push_back(std::filesystem::relative(entry.path(), dir).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// With the phases running: the files land where the names say, and the listing heading
+// carries the run stamp.
+TEST(Executable, ThePhasesWriteWhereTheDerivedNamesSay) {
+  struct Case {
+    std::string sourceFile;
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"prog.asm",
+       {"+Pout:", "+Vobj:", "+Tmac:", "+D", "prog"},
+       {"obj/prog.obj", "out/prog.lst", "out/prog.sym", "prog.asm"}},
+      {"prog.asm", {"+Tmac:", "-A", "prog"}, {"mac/prog.mac", "prog.asm"}},
+      {"PROG.ASM", {"prog"}, {"PROG.ASM", "PROG.LST", "PROG.OBJ"}},
+      {"src/my-prog.asm",
+       {"src/my-prog", "-M1"},
+       {"my-prog.lst", "my-prog.obj", "src/my-prog.asm"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const char* sub : {"out", "obj", "mac", "src"})
+      std::filesystem::create_directory(dir.file(sub));
+    test::writeFile(dir.file(c.sourceFile), " .TITLE \"demo\"\n nop\n");
+    test::setModificationTime(dir.file(c.sourceFile), 1990, 12, 1, 14, 5, 9);
+    test::RunResult r = runAsm180(dir.path(), c.args, "", {"SOURCE_DATE_EPOCH=1700000000"});
+    EXPECT_EQ(r.status, 0) << c.args[0] << r.out << r.err;
+    EXPECT_EQ(filesUnder(dir.path()), c.files) << c.args[0];
+    for (const std::string& f : c.files) {
+      if (f.size() < 4 || (f.substr(f.size() - 4) != ".lst" && f.substr(f.size() - 4) != ".LST"))
+        continue;
+      std::string listing = test::readFile(dir.file(f));
+      std::string source = c.sourceFile;
+      EXPECT_EQ(listing.substr(0, listing.find('\n') + 1),
+                "Title: demo File: " + source +
+                    " Created: 12/01/1990 14:05:09 Assembled: 11/14/2023 22:13:20\r\n");
+    }
   }
 }
 

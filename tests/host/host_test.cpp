@@ -1,10 +1,11 @@
+#include "host/host.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
-#include "host/host.h"
 #include "test_support.h"
 
 namespace asm180 {
@@ -113,8 +114,7 @@ TEST(HostGuardOutput, StopsWhenTheOutputIsTheSourceItself) {
   TempDir dir;
   test::writeFile(dir.file("prog.mac"), "x");
   auto& fs = host::systemFileSystem();
-  EXPECT_THROW(host::guardOutput(fs, dir.file("prog.mac"), dir.file("prog.mac")),
-               host::FatalError);
+  EXPECT_THROW(host::guardOutput(fs, dir.file("prog.mac"), dir.file("prog.mac")), host::FatalError);
   EXPECT_THROW(host::guardOutput(fs, dir.path() + "/./prog.mac", dir.file("prog.mac")),
                host::FatalError);
   EXPECT_NO_THROW(host::guardOutput(fs, dir.file("prog.lst"), dir.file("prog.mac")));
@@ -124,8 +124,12 @@ TEST(HostClock, SourceDateEpochIsDecimalSecondsOnly) {
   struct Case {
     const char* text;
     std::optional<int64_t> value;
-  } cases[] = {{"0", 0}, {"1700000000", 1700000000}, {"", std::nullopt},
-               {"12a", std::nullopt}, {"-5", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  } cases[] = {{"0", 0},
+               {"1700000000", 1700000000},
+               {"", std::nullopt},
+               {"12a", std::nullopt},
+               {"-5", std::nullopt},
+               {"99999999999999999999", std::nullopt}};
   for (auto& c : cases) EXPECT_EQ(host::parseSourceDateEpoch(c.text), c.value) << c.text;
   EXPECT_EQ(host::parseSourceDateEpoch(nullptr), std::nullopt);
 }

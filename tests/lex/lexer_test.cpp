@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"'\\400'\n", "n0@1 $@7 EOF@1", ""},
         LexCase{"'\\q'\n", "n0@1 $@5 EOF@1", "15@2 28@4"},
         LexCase{"'AB\n", "n65@1 $@4 EOF@1", "28@3"},
+        // An apostrophe at a line end leaves the line end, and so the next line, alone.
+        LexCase{"'\nB\n", "n0@1 $@2 B/70@1 $@2 EOF@1", "28@1"},
+        LexCase{"X '\r\nB", "X/67@1 _@2 n0@3 $@4 B/70@1 EOF@2", "28@3"},
         LexCase{"'ABC' X\n", "n65@1 _@6 X/67@7 $@8 EOF@1", "28@5"},
         LexCase{"'", "n26@1 EOF@3", "28@2"}, LexCase{"'\\", "n0@1 EOF@3", "15@2 28@2"},
         LexCase{"\"\"\n", "s''@1 $@3 EOF@1", ""},

@@ -28,7 +28,8 @@ void checkAll(const std::vector<ExpansionCase>& cases) {
 
 TEST(MacroExpansion, CallsAndArguments) {
   checkAll({
-      {"plain text passes unchanged", "\tld a,(ix+5) ; load\r\n\r\n", "\tld a,(ix+5) ; load\r\n\r\n"},
+      {"plain text passes unchanged", "\tld a,(ix+5) ; load\r\n\r\n",
+       "\tld a,(ix+5) ; load\r\n\r\n"},
       {"a blank before the parenthesis: no arguments", "define(foo,X)foo (a)\n", "X (a)\n"},
       {"foo() has one empty argument, foo none", "define(n,$#)n() n\n", "1 0\n"},
       {"a trailing comma adds an empty argument", "define(n,$#)n(a,) n(a,,)\n", "2 3\n"},
@@ -40,26 +41,27 @@ TEST(MacroExpansion, CallsAndArguments) {
        "define(m,`$1$9:$#:$*')m(1,2,3,4,5,6,7,8,9,10,11,12)\n", "19:9:1,2,3,4,5,6,7,8,9\n"},
       {"$0 is the name in lower case", "define(Foo,`<`$0'>')FOO fOo\n", "<foo> <foo>\n"},
       {"absent and empty arguments give nothing", "define(f,<$3|$2>)f(a,)\n", "<|>\n"},
-      {"$@ quotes each argument, rereading removes the quotes", "define(f,<$@>)f(a,b)\n", "<a,b>\n"},
-      {"$@ keeps an argument from expanding on reread",
-       "define(x,hit)define(f,<$@|$*>)f(`x')\n", "<x|hit>\n"},
-      {"$* and $@ with no arguments keep the next character",
-       "define(f,<$*><$@>)f\n", "<><>\n"},
-      {"the prefix is ordinary outside bodies and before other characters",
-       "$1 define(f,$x$)f\n", "$1 $x$\n"},
-      {"calls inside arguments expand first, each level on its own",
-       "define(f,<$1>)f(f(f(x)))\n", "<<<x>>>\n"},
-      {"define inside an argument takes effect at once", "define(f,<$1>)f(define(g,gee)x)g\n", "<x>gee\n"},
+      {"$@ quotes each argument, rereading removes the quotes", "define(f,<$@>)f(a,b)\n",
+       "<a,b>\n"},
+      {"$@ keeps an argument from expanding on reread", "define(x,hit)define(f,<$@|$*>)f(`x')\n",
+       "<x|hit>\n"},
+      {"$* and $@ with no arguments keep the next character", "define(f,<$*><$@>)f\n", "<><>\n"},
+      {"the prefix is ordinary outside bodies and before other characters", "$1 define(f,$x$)f\n",
+       "$1 $x$\n"},
+      {"calls inside arguments expand first, each level on its own", "define(f,<$1>)f(f(f(x)))\n",
+       "<<<x>>>\n"},
+      {"define inside an argument takes effect at once", "define(f,<$1>)f(define(g,gee)x)g\n",
+       "<x>gee\n"},
       {"results are rescanned", "define(a,b)define(c,`a')c\n", "b\n"},
       {"a body ending in a name calls that macro", "define(b,bee)define(a,`x b')a(1)\n", "x bee\n"},
       {"end of input inside an argument list still expands", "define(f,<$1>)f(abc", "<abc>"},
-      {"a comment in a body: names stay, references are replaced",
-       "define(f,`;f $1')f(x)\n", ";f x\n"},
+      {"a comment in a body: names stay, references are replaced", "define(f,`;f $1')f(x)\n",
+       ";f x\n"},
       {"comments pass through unexpanded", "define(a,hit)a ;a\na\n", "hit ;a\nhit\n"},
       {"a line-form macro takes its arguments to the line end",
        "macro(NAME,<$1|$2>)\nNAME x, y\nnext\n", "\n<x|y>\r\nnext\n"},
-      {"macro written with a blank, and a bare line-form call",
-       "macro NAME,<$#>\nNAME\nNAME(a)\n", "<1>\r\n<1>\r\n\n"},
+      {"macro written with a blank, and a bare line-form call", "macro NAME,<$#>\nNAME\nNAME(a)\n",
+       "<1>\r\n<1>\r\n\n"},
       {"a line-form call at a line end does not take the next line",
        "macro NAME,[$1]\nNAME\nnext\n", "[]\r\nnext\n"},
       {"a body stored as a quoted string spans lines", "define(two,`a\nb')two two\n",
@@ -77,13 +79,14 @@ TEST(MacroExpansion, BuiltinsThatComputeText) {
        "iner( 5 ) iner(+7) iner(-$10) iner($ff) iner(12a) iner(2147483647) iner(2147483648) "
        "iner($FFFFFFFF) iner($100000000) iner(-) iner($)\n",
        "6 8 -15 256 1 0 1 0 1 1 1\n"},
-      {"only the first twenty characters count", "iner(000000000000000000001) iner(00000000000000000001)\n",
-       "1 2\n"},
+      {"only the first twenty characters count",
+       "iner(000000000000000000001) iner(00000000000000000001)\n", "1 2\n"},
       {"len", "len() len(abc) len len(`a,b')\n", "0 3 -1 3\n"},
       {"index", "index(abcabc,ca) index(abc,x) index(abc,) index(abc,abc) index(ab,abc)\n",
        "2 -1 3 0 -1\n"},
-      {"substr", "substr(abcdef,2)|substr(abcdef,2,3)|substr(abcdef,1,-1)|substr(abc,4)|"
-                 "substr(abc,-1)|substr(abc,1,10)|substr(abc,3)|substr(abc,1,)\n",
+      {"substr",
+       "substr(abcdef,2)|substr(abcdef,2,3)|substr(abcdef,1,-1)|substr(abc,4)|"
+       "substr(abc,-1)|substr(abc,1,10)|substr(abc,3)|substr(abc,1,)\n",
        "cdef|cde|bcdef|||bc||\n"},
       {"shift quotes the rest, rereading removes the quotes", "shift(a,b,c)|shift(a)|shift\n",
        "b,c||\n"},
@@ -93,10 +96,10 @@ TEST(MacroExpansion, BuiltinsThatComputeText) {
       {"ifelse chooses along the chain of pairs",
        "ifelse(a,b,1,c,c,2,3) ifelse(a,b,1,c,d,2,3) ifelse(a,a,1,2) ifelse(a,b,1,2)\n",
        "2 3 1 2\n"},
-      {"ifelse without a result produces nothing", "<ifelse(a,b,1)|ifelse(a,a)|ifelse(a,b)|ifelse(a,b,1,c,d)>\n",
-       "<|||>\n"},
-      {"a result read back joins a name that follows it", "ifelse(a,a,x)len(abc) ifelse(a,a,x) len(abc)\n",
-       "xlen(abc) x 3\n"},
+      {"ifelse without a result produces nothing",
+       "<ifelse(a,b,1)|ifelse(a,a)|ifelse(a,b)|ifelse(a,b,1,c,d)>\n", "<|||>\n"},
+      {"a result read back joins a name that follows it",
+       "ifelse(a,a,x)len(abc) ifelse(a,a,x) len(abc)\n", "xlen(abc) x 3\n"},
       {"ifelse compares with case", "ifelse(a,A,same,differ)\n", "differ\n"},
       {"ifelse without parentheses disappears", "ifelse (a)\n", " (a)\n"},
       {"ifelse expands the arguments it drops", "ifelse(a,a,x,y,define(z,zed)) z\n", "x zed\n"},
@@ -113,14 +116,15 @@ TEST(MacroExpansion, BuiltinsThatDefine) {
        "L\n"},
       {"define without a body, and without a name", "define(a)<a>define(,x)define\n", "<>\n"},
       {"pushdef twice, popdef three times, define again",
-       "define(x,1)pushdef(`x',2)pushdef(`x',3)x popdef(`x')x popdef(`x')x popdef(`x')x define(`x',4)x\n",
+       "define(x,1)pushdef(`x',2)pushdef(`x',3)x popdef(`x')x popdef(`x')x popdef(`x')x "
+       "define(`x',4)x\n",
        "3 2 1 x 4\n"},
-      {"undefine drops the whole stack", "define(x,1)pushdef(`x',2)pushdef(`x',3)undefine(`x')x popdef(`x')x\n",
-       "x x\n"},
-      {"define replaces only the top definition", "define(x,1)pushdef(`x',2)define(`x',3)x popdef(`x')x\n",
-       "3 1\n"},
-      {"built-ins can be hidden and brought back", "pushdef(`define',D)define popdef(`define')define(q,ok)q\n",
-       "D ok\n"},
+      {"undefine drops the whole stack",
+       "define(x,1)pushdef(`x',2)pushdef(`x',3)undefine(`x')x popdef(`x')x\n", "x x\n"},
+      {"define replaces only the top definition",
+       "define(x,1)pushdef(`x',2)define(`x',3)x popdef(`x')x\n", "3 1\n"},
+      {"built-ins can be hidden and brought back",
+       "pushdef(`define',D)define popdef(`define')define(q,ok)q\n", "D ok\n"},
       {"after undefine a built-in name is plain text", "undefine(`define')define(a,b)a\n",
        "define(a,b)a\n"},
       {"dumpdef writes the body as comment lines", "define(foo,`a\nb')dumpdef(`foo')x\n",
@@ -133,8 +137,9 @@ TEST(MacroExpansion, BuiltinsThatDefine) {
 TEST(MacroExpansion, BuiltinsThatChangeTheLexer) {
   checkAll({
       {"changequote to brackets", "changequote([,])[a,`b']\n", "a,`b'\n"},
-      {"changequote alone or with one argument restores", "changequote([,])changequote`x' "
-                                                          "changequote(`[')`y'\n",
+      {"changequote alone or with one argument restores",
+       "changequote([,])changequote`x' "
+       "changequote(`[')`y'\n",
        "x y\n"},
       {"changequote with an empty argument restores", "changequote([,])changequote(,)`x'\n", "x\n"},
       {"the same character for both quotes cannot nest", "changequote(\",\")\"a\"b\"\n", "ab\n"},
@@ -170,8 +175,9 @@ TEST(MacroExpansion, MessagesOnTheConsoleAndInTheOutput) {
   EXPECT_EQ(run.output, "<abc>");
 
   run = runMacro("index(abc) index\n");
-  EXPECT_EQ(run.output, "-1 -1\r\n^improper amount of parameters in built-in\r\n"
-                        "   ^improper amount of parameters in built-in\n");
+  EXPECT_EQ(run.output,
+            "-1 -1\r\n^improper amount of parameters in built-in\r\n"
+            "   ^improper amount of parameters in built-in\n");
 
   run = runMacro("plain\n");
   EXPECT_FALSE(run.result.messagesReported);
@@ -182,7 +188,8 @@ TEST(MacroExpansion, BuiltinsNotImplementedPassTheirNameAsSpelled) {
       "define(x,hit)Eval(1+x) syscmd(ls) defn divert(1) divnum maketemp(q) macrowrap translit "
       "undivert\n");
   std::string note = "^reserved macro name-not implemented";
-  std::string expected = "Eval(1+hit) syscmd(ls) defn divert(1) divnum maketemp(q) macrowrap translit undivert";
+  std::string expected =
+      "Eval(1+hit) syscmd(ls) defn divert(1) divnum maketemp(q) macrowrap translit undivert";
   std::string console;
   for (size_t column : {1, 13, 24, 29, 39, 46, 58, 68, 77}) {
     expected += "\r\n" + std::string(column - 1, ' ') + note;
@@ -203,7 +210,8 @@ TEST(MacroExpansion, ErrprintWritesToTheConsoleOnly) {
 
 TEST(MacroExpansion, SyscmdRunsNothing) {
   MacroRun run = runMacro("syscmd(touch created_by_syscmd)\n");
-  EXPECT_EQ(run.output, "syscmd(touch created_by_syscmd)\r\n^reserved macro name-not implemented\n");
+  EXPECT_EQ(run.output,
+            "syscmd(touch created_by_syscmd)\r\n^reserved macro name-not implemented\n");
   EXPECT_FALSE(fileExists("created_by_syscmd"));
 }
 

@@ -51,10 +51,15 @@ TEST(MacroInput, ChunkEdgesAndEndMarkers) {
   std::vector<Case> cases = {
       {"a length that is a multiple of 4096", full + full, full + full},
       {"byte 26 in a full chunk skips the rest of that chunk",
-       std::string(10, 'a') + "\x1a" + std::string(4096 - 11, 'b') + "tail", std::string(10, 'a') + "tail"},
-      {"byte 26 in the last chunk ends the file", "abc\x1a" "def", "abc"},
+       std::string(10, 'a') + "\x1a" + std::string(4096 - 11, 'b') + "tail",
+       std::string(10, 'a') + "tail"},
+      {"byte 26 in the last chunk ends the file",
+       "abc\x1a"
+       "def",
+       "abc"},
       {"an empty file", "", ""},
-      {"a token across a chunk edge", std::string(4094, ' ') + "define(q,ok)q", std::string(4094, ' ') + "ok"},
+      {"a token across a chunk edge", std::string(4094, ' ') + "define(q,ok)q",
+       std::string(4094, ' ') + "ok"},
   };
   for (const auto& c : cases) {
     MacroRun run = runMacro(c.input);

@@ -69,7 +69,8 @@ class MacroLexer : public ::testing::Test {
     for (int guard = 0; guard < 100000; ++guard) {
       mp.readToken(token);
       if (token.kind == K::EndOfInput) break;
-      result.push_back({token.kind, std::string(token.text.begin(), token.text.begin() + token.count)});
+      result.push_back(
+          {token.kind, std::string(token.text.begin(), token.text.begin() + token.count)});
     }
     return result;
   }
@@ -82,8 +83,11 @@ TEST_F(MacroLexer, InitialClasses) {
     std::vector<Tok> expected;
   };
   const std::vector<Case> cases = {
-      {"names and blanks", "abc  def", {{K::PlainName, "abc"}, {K::Blanks, "  "}, {K::PlainName, "def"}}},
-      {"digits and full stops continue a name", "a.b1 1abc",
+      {"names and blanks",
+       "abc  def",
+       {{K::PlainName, "abc"}, {K::Blanks, "  "}, {K::PlainName, "def"}}},
+      {"digits and full stops continue a name",
+       "a.b1 1abc",
        {{K::PlainName, "a.b1"}, {K::Blanks, " "}, {K::Text, "1"}, {K::PlainName, "abc"}}},
       {"a built-in name is a call in any case", "Define", {{K::MacroCall, "Define"}}},
       {"one level of quotes comes off", "`a`b'c'", {{K::QuotedString, "a`b'c"}}},
@@ -94,18 +98,29 @@ TEST_F(MacroLexer, InitialClasses) {
       {"LF LF is two", "\n\n", {{K::LineEnd, "\n"}, {K::LineEnd, "\n"}}},
       {"CR CR is two", "\r\r", {{K::LineEnd, "\r"}, {K::LineEnd, "\r"}}},
       {"LF FF and FF LF are one each", "\n\f\f\n", {{K::LineEnd, "\n\f"}, {K::LineEnd, "\f\n"}}},
-      {"a TAB starts a text run that takes blanks", "\t  x", {{K::Text, "\t  "}, {K::PlainName, "x"}}},
+      {"a TAB starts a text run that takes blanks",
+       "\t  x",
+       {{K::Text, "\t  "}, {K::PlainName, "x"}}},
       {"a blank starts blanks that take tabs", " \t x", {{K::Blanks, " \t "}, {K::PlainName, "x"}}},
-      {"a comment runs to the carriage return", "; define x\r\ny",
+      {"a comment runs to the carriage return",
+       "; define x\r\ny",
        {{K::Text, "; define x"}, {K::LineEnd, "\r\n"}, {K::PlainName, "y"}}},
-      {"a comment also ends at a line feed", ";c\ny", {{K::Text, ";c"}, {K::LineEnd, "\n"}, {K::PlainName, "y"}}},
-      {"parentheses and comma", "(,)", {{K::OpenParen, "("}, {K::Comma, ","}, {K::CloseParen, ")"}}},
+      {"a comment also ends at a line feed",
+       ";c\ny",
+       {{K::Text, ";c"}, {K::LineEnd, "\n"}, {K::PlainName, "y"}}},
+      {"parentheses and comma",
+       "(,)",
+       {{K::OpenParen, "("}, {K::Comma, ","}, {K::CloseParen, ")"}}},
       {"operators form one text run", "+-*/<>=$#", {{K::Text, "+-*/<>=$#"}}},
-      {"the apostrophe stands alone at first", "a'b'+",
+      {"the apostrophe stands alone at first",
+       "a'b'+",
        {{K::PlainName, "a"}, {K::Text, "'"}, {K::PlainName, "b"}, {K::Text, "'"}, {K::Text, "+"}}},
-      {"illegal characters become blanks", "\x01\x02 x\x7f",
+      {"illegal characters become blanks",
+       "\x01\x02 x\x7f",
        {{K::Text, " "}, {K::Text, "  "}, {K::PlainName, "x"}, {K::Text, "\x7f"}}},
-      {"bytes above 127 are text", "\x80\xff\xe9t\xc3\xa9", {{K::Text, "\x80\xff\xe9"}, {K::PlainName, "t"}, {K::Text, "\xc3\xa9"}}},
+      {"bytes above 127 are text",
+       "\x80\xff\xe9t\xc3\xa9",
+       {{K::Text, "\x80\xff\xe9"}, {K::PlainName, "t"}, {K::Text, "\xc3\xa9"}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tokens(c.input), c.expected) << c.what;
@@ -135,20 +150,24 @@ TEST_F(MacroLexer, ChangedQuotesAndComments) {
   EXPECT_EQ(tokens("\"a\"[+]"), (std::vector<Tok>{{K::QuotedString, "a"}, {K::Text, "[+]"}}));
 
   mp.finishBuiltin(macro::BuiltinChangequote, arguments(mp, {}));
-  EXPECT_EQ(tokens("`x'\"y\""), (std::vector<Tok>{{K::QuotedString, "x"}, {K::Text, "\""},
-                                                   {K::PlainName, "y"}, {K::Text, "\""}}));
+  EXPECT_EQ(tokens("`x'\"y\""),
+            (std::vector<Tok>{
+                {K::QuotedString, "x"}, {K::Text, "\""}, {K::PlainName, "y"}, {K::Text, "\""}}));
 
   mp.finishBuiltin(macro::BuiltinChangecom, arguments(mp, {"#"}));
-  EXPECT_EQ(tokens("#x\r\n;y"), (std::vector<Tok>{{K::Text, "#x\r"}, {K::LineEnd, "\n"}, {K::Text, ";"},
-                                                  {K::PlainName, "y"}}));
+  EXPECT_EQ(tokens("#x\r\n;y"),
+            (std::vector<Tok>{
+                {K::Text, "#x\r"}, {K::LineEnd, "\n"}, {K::Text, ";"}, {K::PlainName, "y"}}));
 
   mp.finishBuiltin(macro::BuiltinChangecom, arguments(mp, {"<", ">"}));
-  EXPECT_EQ(tokens("<a\nb>c#"), (std::vector<Tok>{{K::Text, "<a\nb"}, {K::Text, ">"},
-                                                  {K::PlainName, "c"}, {K::Text, "#"}}));
+  EXPECT_EQ(
+      tokens("<a\nb>c#"),
+      (std::vector<Tok>{{K::Text, "<a\nb"}, {K::Text, ">"}, {K::PlainName, "c"}, {K::Text, "#"}}));
 
   mp.finishBuiltin(macro::BuiltinChangecom, arguments(mp, {}));
-  EXPECT_EQ(tokens("<a;b"), (std::vector<Tok>{{K::Text, "<"}, {K::PlainName, "a"}, {K::Text, ";"},
-                                              {K::PlainName, "b"}}));
+  EXPECT_EQ(
+      tokens("<a;b"),
+      (std::vector<Tok>{{K::Text, "<"}, {K::PlainName, "a"}, {K::Text, ";"}, {K::PlainName, "b"}}));
 
   // A comment end equal to its start ends the comment after its first character.
   mp.finishBuiltin(macro::BuiltinChangecom, arguments(mp, {"#", "#"}));
@@ -156,7 +175,8 @@ TEST_F(MacroLexer, ChangedQuotesAndComments) {
 }
 
 TEST_F(MacroLexer, UnterminatedStringAtTheEndOfInput) {
-  EXPECT_EQ(tokens("x `abc"), (std::vector<Tok>{{K::PlainName, "x"}, {K::Blanks, " "}, {K::QuotedString, "abc"}}));
+  EXPECT_EQ(tokens("x `abc"),
+            (std::vector<Tok>{{K::PlainName, "x"}, {K::Blanks, " "}, {K::QuotedString, "abc"}}));
   EXPECT_EQ(host.console.out, "no end of string found or too long( > 4096 chars )column=    0\n");
 }
 

@@ -58,7 +58,8 @@ TEST(MacroLimits, RunawayExpansionsStopWithAFatalError) {
       runMacro(c.source);
       ADD_FAILURE() << c.what << ": no fatal error";
     } catch (const host::FatalError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.what << ": " << e.what();
     }
   }
 }
@@ -76,7 +77,8 @@ TEST(MacroLimits, ArgumentMemoryHasABudget) {
     mp.run("PROG.ASM", "PROG.MAC");
     ADD_FAILURE() << "no fatal error";
   } catch (const host::FatalError& e) {
-    EXPECT_NE(std::string(e.what()).find("macro arguments in use take more than 8 MB"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("macro arguments in use take more than 8 MB"),
+              std::string::npos)
         << e.what();
   }
 }

@@ -11,10 +11,10 @@ namespace asm180::test {
 
 class LoggingFileSystem : public FaultyFileSystem {
  public:
-  std::vector<std::string> opened;            // names opened for reading, in order
-  std::vector<std::string> seeks;             // "NAME@position"
-  std::vector<size_t> writes;                 // sizes of the block writes to created files
-  int openReadFiles = 0;                      // read handles open right now
+  std::vector<std::string> opened;  // names opened for reading, in order
+  std::vector<std::string> seeks;   // "NAME@position"
+  std::vector<size_t> writes;       // sizes of the block writes to created files
+  int openReadFiles = 0;            // read handles open right now
   int mostOpenReadFiles = 0;
 
   std::unique_ptr<host::File> openRead(const std::string& name) override {

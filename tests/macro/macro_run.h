@@ -13,7 +13,7 @@
 namespace asm180::test {
 
 struct MacroRun {
-  std::string output;   // the macro output file without its final byte 26
+  std::string output;  // the macro output file without its final byte 26
   bool endsWith26 = false;
   bool outputExists = false;
   std::string console;
@@ -47,6 +47,8 @@ inline MacroRun runMacro(const std::string& source,
 }
 
 // The expanded text alone.
-inline std::string expand(const std::string& source) { return runMacro(source).output; }
+inline std::string expand(const std::string& source) {
+  return runMacro(source).output;
+}
 
 }  // namespace asm180::test

@@ -21,7 +21,8 @@ TEST(MacroOutputFile, SixteenDiagnosticsBeforeOneLineEnd) {
     console += consoleLine("illegal character found in source--blank substituted", column);
   // Fifteen notes: the fifteenth place holds the sixteenth diagnostic.
   for (int column : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16})
-    notes += "\r\n" + std::string(column - 1, ' ') + "^illegal character found in source--blank substituted";
+    notes += "\r\n" + std::string(column - 1, ' ') +
+             "^illegal character found in source--blank substituted";
   EXPECT_EQ(run.console, console);
   EXPECT_EQ(run.output, std::string(16, ' ') + notes + "\nnext\n");
 }
@@ -30,12 +31,15 @@ TEST(MacroOutputFile, NotesStandUnderTheirLineAndTheLastLineKeepsNone) {
   MacroRun run = runMacro("define(long,`abcdefgh')long \x02x\nok\x03");
   EXPECT_EQ(run.output,
             "abcdefgh  x\r\n         ^illegal character found in source--blank substituted\nok ");
-  EXPECT_EQ(run.console, consoleLine("illegal character found in source--blank substituted", 10) +
-                             consoleLine("illegal character found in source--blank substituted", 3));
+  EXPECT_EQ(run.console,
+            consoleLine("illegal character found in source--blank substituted", 10) +
+                consoleLine("illegal character found in source--blank substituted", 3));
 }
 
 TEST(MacroOutputFile, NoteForALineEndReadInsideAnArgumentListComesFirst) {
-  MacroRun run = runMacro("define(f,<$1>)\x04" "f(\n y)\n");
+  MacroRun run = runMacro(
+      "define(f,<$1>)\x04"
+      "f(\n y)\n");
   EXPECT_EQ(run.output, " \r\n^illegal character found in source--blank substituted<y>\n");
 }
 
@@ -85,8 +89,9 @@ TEST(MacroOutputFile, AnOutputThatCannotBeCreated) {
   EXPECT_TRUE(result.messagesReported);
   EXPECT_FALSE(fileExists("PROG.MAC"));
   // The run reads on to the end of its input.
-  EXPECT_EQ(host.console.out, consoleLine("can not open macro output file", 0) +
-                                  consoleLine("illegal character found in source--blank substituted", 2));
+  EXPECT_EQ(host.console.out,
+            consoleLine("can not open macro output file", 0) +
+                consoleLine("illegal character found in source--blank substituted", 2));
 }
 
 TEST(MacroOutputFile, NeverReplacesTheSource) {

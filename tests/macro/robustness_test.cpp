@@ -42,8 +42,9 @@ TEST(MacroRobustness, OneLineOfAHundredThousandCharacters) {
 }
 
 TEST(MacroRobustness, UnterminatedConstructsAtTheEnd) {
-  for (const char* source : {"`abc", "define(`a", "define(a,`b')a(", "ifelse(a,", "macro(x,",
-                             "shift(", "len(`", "$", "define(f,$)f", "define(f,`$')f(", ";comment"}) {
+  for (const char* source :
+       {"`abc", "define(`a", "define(a,`b')a(", "ifelse(a,", "macro(x,", "shift(", "len(`", "$",
+        "define(f,$)f", "define(f,`$')f(", ";comment"}) {
     MacroRun run = runMacro(source);
     EXPECT_TRUE(run.endsWith26) << source;
   }
@@ -51,11 +52,55 @@ TEST(MacroRobustness, UnterminatedConstructsAtTheEnd) {
 
 TEST(MacroRobustness, RandomMacroPrograms) {
   const std::vector<std::string> pieces = {
-      "define(", "pushdef(", "popdef(", "undefine(", "ifelse(", "ifdef(", "shift(", "substr(",
-      "index(", "len(", "iner(", "deer(", "dnl", "changequote(", "changecom(", "macro(",
-      "changemacroprefix(", "dumpdef(", "sinclude(", "include(", "errprint(", "eval(", "(", ")",
-      ",", ",", "`", "'", "$1", "$#", "$*", "$@", "$0", "a", "b", "x", "`a'", "\n", " ", ";",
-      "[", "]", "#", "%", "\x01", "\xff", "12", "-3", "$FF",
+      "define(",
+      "pushdef(",
+      "popdef(",
+      "undefine(",
+      "ifelse(",
+      "ifdef(",
+      "shift(",
+      "substr(",
+      "index(",
+      "len(",
+      "iner(",
+      "deer(",
+      "dnl",
+      "changequote(",
+      "changecom(",
+      "macro(",
+      "changemacroprefix(",
+      "dumpdef(",
+      "sinclude(",
+      "include(",
+      "errprint(",
+      "eval(",
+      "(",
+      ")",
+      ",",
+      ",",
+      "`",
+      "'",
+      "$1",
+      "$#",
+      "$*",
+      "$@",
+      "$0",
+      "a",
+      "b",
+      "x",
+      "`a'",
+      "\n",
+      " ",
+      ";",
+      "[",
+      "]",
+      "#",
+      "%",
+      "\x01",
+      "\xff",
+      "12",
+      "-3",
+      "$FF",
   };
   uint32_t state = 7;
   for (int program = 0; program < 400; ++program) {

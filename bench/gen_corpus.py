@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Writes the same Z80 program in the syntax of asm180, GNU as (z80) and pasmo.
+
+N lines of mixed instructions with labels, forward and backward references, data directives
+and comments. asm180 and pasmo restart the origin every CHUNK labels so the code stays inside
+64 KiB; GNU as starts a new section there instead.
+
+  gen_corpus.py --lines 100000 --syntax asm180 --out prog.asm
+  gen_corpus.py --lines 100000 --syntax macro --out macros.asm   (asm180 only, macro-heavy)
+"""
+
+import argparse
+import random
+
+CHUNK = 2000  # labels per origin restart; about 20 bytes per label keeps a chunk below 64 KiB
+LINES_PER_LABEL = 8
+
+
+def label(i):
+    return "L%07d" % i  # 8 characters: asm180 names are significant to 8
+
+
+def instruction(rng, i, labels, syntax):
+    """One instruction line that may refer to labels near label i."""
+    in_chunk_first = (i // CHUNK) * CHUNK
+    in_chunk_last = min(in_chunk_first + CHUNK - 1, labels - 1)
+    back = max(in_chunk_first, i - rng.randint(0, 3))
+    fwd = min(in_chunk_last, i + rng.randint(1, 3))
+    far = rng.randint(0, labels - 1)
+    n = rng.randint(0, 255)
+    d = rng.randint(-100, 100)
+    sign = "+" if d >= 0 else "-"
+    forms = [
+        "ld a,%d" % n,
+        "ld b,%d" % n,
+        "ld hl,%s" % label(far),
+        "ld de,%s+%d" % (label(fwd), n),
+        "ld (ix%s%d),a" % (sign, abs(d)),
+        "ld a,(iy%s%d)" % (sign, abs(d)),
+        "add a,b",
+        "sub %d" % n,
+        "and 15",
+        "xor a",
+        "or c",
+        "cp %d" % n,
+        "inc hl",
+        "dec de",
+        "push bc",
+        "pop bc",
+        "jp nz,%s" % label(fwd),
+        "jp %s" % label(back),
+        "call %s" % label(far),
+        "jr z,%s" % label(back if i > in_chunk_first else fwd),
+        "jr %s" % label(fwd) if fwd != i else "nop",
+        "ld (%s),a" % label(far),
+        "ld a,(%s)" % label(back),
+        "bit 3,(hl)",
+        "set 7,a",
+        "rlc (ix+2)",
+        "ex de,hl",
+        "ldir",
+        "ret nc",
+        "ld bc,%s-%s" % (label(fwd), label(back)),
+    ]
+    return rng.choice(forms)
+
+
+def data_line(rng, i, labels, syntax):
+    items = [str(rng.randint(0, 255)) for _ in range(rng.randint(2, 8))]
+    if rng.random() < 0.5:
+        db = {"asm180": ".DB", "gas": ".db", "pasmo": "db"}[syntax]
+        return "%s %s" % (db, ",".join(items))
+    dw = {"asm180": ".DW", "gas": ".dw", "pasmo": "dw"}[syntax]
+    return "%s %s,%d" % (dw, label(rng.randint(0, labels - 1)), rng.randint(0, 65535))
+
+
+def origin(syntax, chunk):
+    # GNU as cannot move its origin back; a section per chunk starts at 0 in the same way.
+    return {"asm180": "\t.ORG 0", "pasmo": "\torg 0", "gas": "\t.section .c%d" % chunk}[syntax]
+
+
+def write_plain(out, lines, syntax, seed):
+    rng = random.Random(seed)
+    labels = max(1, lines // LINES_PER_LABEL)
+    equ = {"asm180": "\t.EQU PORTA,%d", "gas": "PORTA\t.equ %d", "pasmo": "PORTA\tequ %d"}[syntax]
+    out.write("; generated benchmark program\n")
+    out.write(equ % 16 + "\n")
+    written = 2
+    i = 0
+    while written < lines:
+        if i < labels and written % LINES_PER_LABEL == 0:
+            if i % CHUNK == 0:
+                out.write(origin(syntax, i // CHUNK) + "\n")
+                written += 1
+            out.write("%s:\n" % label(i))
+            i += 1
+        elif rng.random() < 0.08:
+            out.write("; note %d about the code below\n" % written)
+        elif rng.random() < 0.1:
+            out.write("\t%s\n" % data_line(rng, i - 1 if i else 0, labels, syntax))
+        else:
+            out.write("\t%s\t; c%d\n" % (instruction(rng, max(0, i - 1), labels, syntax), written))
+        written += 1
+    while i < labels:  # every label is defined, so every reference resolves
+        out.write("%s:\n" % label(i))
+        i += 1
+
+
+MACROS = """\
+define(`SAVE', `push af
+\tpush bc
+\tpush de
+\tpush hl')dnl
+define(`RESTORE', `pop hl
+\tpop de
+\tpop bc
+\tpop af')dnl
+define(`LOADPAIR', `ld $1,$2
+\tld a,$3')dnl
+define(`TABLE', `.DB $1,$2,$3,$4')dnl
+macro(COPY, ld hl,$1
+\tld de,$2
+\tld bc,$3
+\tldir)dnl
+"""
+
+
+def write_macro(out, lines, seed):
+    """A source for asm180 alone whose lines are mostly macro calls."""
+    rng = random.Random(seed)
+    labels = max(1, lines // LINES_PER_LABEL)
+    out.write("; generated macro benchmark\n")
+    out.write(MACROS)
+    written = MACROS.count("\n") + 1
+    i = 0
+    while written < lines:
+        if i < labels and written % LINES_PER_LABEL == 0:
+            if i % CHUNK == 0:
+                out.write("\t.ORG 0\n")
+                written += 1
+            out.write("%s:\n" % label(i))
+            i += 1
+            written += 1
+            continue
+        r = rng.random()
+        if r < 0.2:
+            out.write("\tSAVE\n")
+            written += 4
+        elif r < 0.4:
+            out.write("\tRESTORE\n")
+            written += 4
+        elif r < 0.6:
+            out.write("\tLOADPAIR(hl,%s,%d)\n" % (label(rng.randint(0, labels - 1)),
+                                                  rng.randint(0, 255)))
+            written += 2
+        elif r < 0.75:
+            out.write("\tTABLE(%d,%d,%d,%d)\n" % tuple(rng.randint(0, 255) for _ in range(4)))
+            written += 1
+        elif r < 0.85:
+            out.write("\tCOPY %s,%s,%d\n" % (label(rng.randint(0, labels - 1)),
+                                             label(rng.randint(0, labels - 1)),
+                                             rng.randint(1, 255)))
+            written += 4
+        else:
+            out.write("\t%s\n" % instruction(rng, max(0, i - 1), labels, "asm180"))
+            written += 1
+    while i < labels:
+        out.write("%s:\n" % label(i))
+        i += 1
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--lines", type=int, required=True)
+    parser.add_argument("--syntax", choices=["asm180", "gas", "pasmo", "macro"], required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--seed", type=int, default=180)
+    args = parser.parse_args()
+    with open(args.out, "w", newline="\n") as out:
+        if args.syntax == "macro":
+            write_macro(out, args.lines, args.seed)
+        else:
+            write_plain(out, args.lines, args.syntax, args.seed)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,230 @@
+// Listings, symbol tables and symbol files of whole assembler runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "assemble.h"
+#include "test_support.h"
+
+namespace asm180 {
+namespace {
+
+using test::assemble;
+using test::Assembly;
+
+const std::string k16(16, ' ');
+const std::string kHeadingStamp =
+    " File: PROG.ASM Created: 12/01/2026 14:05:09 Assembled: 12/22/2026  9:05:07\r\n";
+
+TEST(ListingOfARun, ShowsEveryLineFormAndEndsWithTheSymbolTable) {
+  Assembly a = assemble(
+      "        .TITLE  \"DEMO\"\n"
+      "        .EQU    PORT,12H\n"
+      "START:  LD      A,1\n"
+      "        JP      NEXT\n"
+      "        .DB     1,2,3,4,5,6,7,8,9,10\n"
+      "NEXT:   OUT     (PORT),A\n"
+      "        .END    START\n",
+      "+D");
+  const std::string heading = "Title: DEMO" + kHeadingStamp;
+  EXPECT_EQ(a.listing, heading +
+                           "000001 0000 " + k16 + "         .TITLE  \"DEMO\"\r\n"
+                           "000002 0012 " + k16 + "         .EQU    PORT,12H\r\n"
+                           "000003 0000 3E01" + std::string(12, ' ') + " START:  LD      A,1\r\n"
+                           "000004 0002 C30F00" + std::string(10, ' ') + "         JP      NEXT\r\n"
+                           "000005 0005 0102030405060708         .DB     1,2,3,4,5,6,7,8,9,10\r\n"
+                           "       000D 090A" + std::string(12, ' ') + "\r\n"
+                           "000006 000F D312" + std::string(12, ' ') + " NEXT:   OUT     (PORT),A\r\n"
+                           "000007 0011 " + k16 + "         .END    START\r\n"
+                           "\r\n"
+                           "\f" + heading +
+                           "NEXT    =000F  \r\n"
+                           "PORT    =0012  \r\n"
+                           "START   =0000  \r\n");
+  EXPECT_EQ(a.symbolFile,
+            "000F NEXT    \r\n"
+            "0012 PORT    \r\n"
+            "0000 START   \r\n");
+}
+
+TEST(ListingOfARun, DiagnosticsOfBothPassesAreListedOnceUnderTheirLine) {
+  Assembly a = assemble(
+      "        NOP     5\n"
+      "        LD      A,FAR\n"
+      "FAR:    .CEQU   300\n");
+  EXPECT_EQ(a.listing,
+            "000001 0000 00" + std::string(14, ' ') + "         NOP     5\r\n" +
+                std::string(17 + 28, ' ') + "^\r\n" +
+                "  *****  Warning  ***** unnecessary expressions\r\n"
+                "000002 0001 3E2C" + std::string(12, ' ') + "         LD      A,FAR\r\n" +
+                "  *****  Warning  ***** expression must be in range -128 to 255\r\n"
+                "000003 012C " + k16 + " FAR:    .CEQU   300\r\n"
+                "\r\n"
+                "\f"
+                "FAR     =012C  \r\n");
+  // The pass-1 warning is shown once, in its own form; the pass-2 one after "second pass".
+  size_t pass1 = a.console.find(" ***** unnecessary expressions in line      1,column= 17\n");
+  ASSERT_NE(pass1, std::string::npos) << a.console;
+  EXPECT_EQ(a.console.find("unnecessary expressions", pass1 + 8), std::string::npos);
+  size_t second = a.console.find("second pass\n");
+  size_t range = a.console.find("expression must be in range -128 to 255 on line:000002 column:0\n");
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(range, std::string::npos) << a.console;
+  EXPECT_LT(second, range);
+  EXPECT_EQ(a.errorCount, 2u);
+  EXPECT_NE(a.console.find("     2 Errors detected"), std::string::npos);
+}
+
+TEST(ListingOfARun, NamesUsedButNeverDefinedAreLeftOutOfTheSymbolTable) {
+  Assembly a = assemble("START:  JP      NOWHERE\n", "+D");
+  EXPECT_NE(a.listing.find("undefined symbol on second pass"), std::string::npos);
+  EXPECT_EQ(a.listing.substr(a.listing.find('\f')), "\fSTART   =0000  \r\n");
+  EXPECT_EQ(a.symbolFile, "0000 START   \r\n");
+}
+
+TEST(ListingOfARun, HiddenLinesAreSkippedUnlessTheyCarryDiagnostics) {
+  Assembly a = assemble(
+      "A1:     NOP\n"
+      "        .COMMAND -L\n"
+      "B1:     NOP\n"
+      "        .EQU    HID,5\n"
+      "        NOP     5\n"
+      "        LD      A,FAR\n"
+      "        .COMMAND +L\n"
+      "C1:     NOP\n"
+      "FAR:    .CEQU   300\n");
+  EXPECT_EQ(a.listing,
+            "000001 0000 00" + std::string(14, ' ') + " A1:     NOP\r\n" +
+                // Found in pass 1: listed in full although the listing is off.
+                "000005 0002 00" + std::string(14, ' ') + "         NOP     5\r\n" +
+                std::string(17 + 28, ' ') + "^\r\n" +
+                "  *****  Warning  ***** unnecessary expressions\r\n"
+                // Found in pass 2 on a hidden line: the source without address and code.
+                "000006" + std::string(22, ' ') + "         LD      A,FAR\r\n" +
+                "  *****  Warning  ***** expression must be in range -128 to 255\r\n"
+                // The equate's value of line 4 does not reach this line.
+                "000008 0005 00" + std::string(14, ' ') + " C1:     NOP\r\n" +
+                "000009 012C " + k16 + " FAR:    .CEQU   300\r\n"
+                "\r\n"
+                "\f"
+                "A1      =0000  \r\n"
+                "B1      =0001  \r\n"
+                "C1      =0005  \r\n"
+                "FAR     =012C  \r\n"
+                "HID     =0005  \r\n");
+}
+
+TEST(ListingOfARun, EjectStartsANewPageAndIsNotListedItself) {
+  Assembly a = assemble(
+      "        .TITLE  \"T\"\n"
+      "        NOP\n"
+      "        .EJECT\n"
+      "        NOP\n",
+      "-S");
+  const std::string heading = "Title: T" + kHeadingStamp;
+  EXPECT_EQ(a.listing, heading + "000001 0000 " + k16 + "         .TITLE  \"T\"\r\n" +
+                           "000002 0000 00" + std::string(14, ' ') + "         NOP\r\n" + "\f" + heading +
+                           "000004 0001 00" + std::string(14, ' ') + "         NOP\r\n" + "\r\n");
+}
+
+TEST(SymbolFileOfARun, NeedsBothTheSwitchDAndTheListing) {
+  const std::string source = "START:  NOP\n";
+  Assembly withoutListing = assemble(source, "+D -L");
+  EXPECT_EQ(withoutListing.listing, "");
+  EXPECT_EQ(withoutListing.symbolFile, "");
+  EXPECT_EQ(withoutListing.bytes.size(), 1u);
+
+  Assembly withoutTable = assemble(source, "+D -S");
+  EXPECT_EQ(withoutTable.listing, "000001 0000 00" + std::string(14, ' ') + " START:  NOP\r\n\r\n");
+  EXPECT_EQ(withoutTable.symbolFile, "");
+
+  Assembly withoutD = assemble(source, "");
+  EXPECT_EQ(withoutD.symbolFile, "");
+}
+
+// The real program, with the listing directed to places where it cannot be written.
+class ListingFiles : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  void SetUp() override {
+    test::writeFile(dir.file("prog.asm"), "START:  LD A,5\n        .END START\n");
+  }
+  test::RunResult run(const std::vector<std::string>& args) {
+    return test::runAsm180(dir.path(), args, "", {"SOURCE_DATE_EPOCH=0"});
+  }
+};
+
+TEST_F(ListingFiles, ThatCannotBeCreatedGiveDiagnostic42AndTheRunGoesOn) {
+  // A device directory that does not exist, and a listing name taken by a directory.
+  test::RunResult missing = run({"+D", "+Pnodir:", "prog"});
+  EXPECT_EQ(missing.status, 1) << missing.out << missing.err;
+  EXPECT_NE(missing.out.find("cannot open listing file on line:000001 column:0\n"
+                             "cannot open listing file on line:000001 column:0\n"),
+            std::string::npos)
+      << missing.out;
+  EXPECT_NE(missing.out.find("     2 Errors detected"), std::string::npos);
+  EXPECT_EQ(test::readFile(dir.file("prog.obj")).substr(0, 13), ":020000003E05");
+
+  std::filesystem::create_directories(dir.file("out/prog.lst"));
+  std::filesystem::remove(dir.file("prog.obj"));
+  test::RunResult taken = run({"+D", "+Pout:", "prog"});
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_NE(taken.out.find("     1 Errors detected"), std::string::npos) << taken.out;
+  EXPECT_EQ(test::readFile(dir.file("out/prog.sym")), "0000 START   \r\n");
+  EXPECT_TRUE(test::fileExists(dir.file("prog.obj")));
+}
+
+TEST_F(ListingFiles, OnAFullDiskAreReportedAndTheRunFinishes) {
+  std::filesystem::create_symlink("/dev/full", dir.file("prog.lst"));
+  test::RunResult full = run({"prog"});
+  EXPECT_NE(full.out.find("disk full cannot finish listing\n"), std::string::npos) << full.out;
+  // The lost listing counts as one problem, so the run does not claim success.
+  EXPECT_NE(full.out.find("     1 Errors detected"), std::string::npos);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(test::readFile(dir.file("prog.obj")).substr(0, 13), ":020000003E05");
+}
+
+TEST_F(ListingFiles, HeadingCarriesTheSourceTimeAndTheReproducibleRunTime) {
+  test::writeFile(dir.file("prog.asm"), " .TITLE \"MONITOR\"\n");
+  test::setModificationTime(dir.file("prog.asm"), 1990, 12, 1, 14, 5, 9);
+  test::RunResult r = test::runAsm180(dir.path(), {"prog"}, "", {"SOURCE_DATE_EPOCH=604371600"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string heading =
+      "Title: MONITOR File: prog.asm Created: 12/01/1990 14:05:09 Assembled:  2/25/1989  1:00:00"
+      "\r\n";
+  EXPECT_EQ(test::readFile(dir.file("prog.lst")),
+            heading + "000001 0000 " + k16 + "  .TITLE \"MONITOR\"\r\n\r\n\f" + heading);
+}
+
+TEST_F(ListingFiles, PageLengthsTooShortForAPageFinishAsAUserExpects) {
+  std::string source = " .TITLE \"T\"\n";
+  for (int k = 0; k < 99; ++k) source += " NOP\n";
+  test::writeFile(dir.file("prog.asm"), source);
+  struct Case {
+    const char* pageSwitch;
+    size_t formFeeds;
+  };
+  const Case cases[] = {
+      {"+H", 1},    // no digits: page length 0, no page breaks; the symbol table's page only
+      {"+H0", 1},
+      // Each page holds the heading and one line: one for each of the 100 lines, one for
+      // the line end after the last line, one for the symbol table.
+      {"+H1", 102},
+      {"+H2", 102},
+      {"+H3", 102},
+  };
+  for (const Case& c : cases) {
+    test::RunResult r = run({c.pageSwitch, "prog"});
+    ASSERT_FALSE(r.timedOut) << c.pageSwitch;
+    EXPECT_EQ(r.status, 0) << c.pageSwitch << r.out;
+    std::string listing = test::readFile(dir.file("prog.lst"));
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\f'), static_cast<long>(c.formFeeds))
+        << c.pageSwitch;
+    EXPECT_NE(listing.find("000100 0062 00"), std::string::npos) << c.pageSwitch;
+  }
+}
+
+}  // namespace
+}  // namespace asm180

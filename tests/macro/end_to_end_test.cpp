@@ -1,0 +1,103 @@
+// The executable with the macro phase: source to object file, the macro output kept or
+// removed, and the exit statuses the phase leads to.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace asm180::test {
+namespace {
+
+const char* const kProgram =
+    "define(`ldi16',`ld\t$1,$2')dnl\n"
+    "define(`table',`.db\t$1,iner($1),iner(iner($1))')dnl\n"
+    "macro(`PAIR',`.db\t$1,$2')dnl\n"
+    "include(`defs.inc')dnl\n"
+    "\t.org\t100h\n"
+    "start:\tldi16(hl,data)\n"
+    "\tldi16(de,VALUE)\n"
+    "\tret\n"
+    "data:\ttable(1)\n"
+    "\ttable(10)\n"
+    "\tPAIR 7, 8\n"
+    "\t.end\n";
+
+TEST(MacroEndToEnd, MacrosAndAnIncludeAssembleToTheObjectFile) {
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), kProgram);
+  writeFile(dir.file("defs.inc"), "\t.equ\tVALUE,1234h\n");
+  RunResult run = runAsm180(dir.path(), {"prog"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // ld hl,0107h; ld de,1234h; ret; the three data lines.
+  EXPECT_EQ(readFile(dir.file("prog.obj")),
+            ":0F010000210701113412C90102030A0B0C070871\r\n:00000001FF\r\n");
+  EXPECT_FALSE(fileExists(dir.file("prog.mac")));
+  EXPECT_NE(run.out.find("Active source file -> prog.asm\n"), std::string::npos);
+}
+
+TEST(MacroEndToEnd, WithoutAssemblyTheMacroOutputStays) {
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), kProgram);
+  writeFile(dir.file("defs.inc"), "\t.equ\tVALUE,1234h\n");
+  RunResult run = runAsm180(dir.path(), {"-A", "prog"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(readFile(dir.file("prog.mac")),
+            "\t.equ\tVALUE,1234h\n"
+            "\t.org\t100h\n"
+            "start:\tld\thl,data\n"
+            "\tld\tde,VALUE\n"
+            "\tret\n"
+            "data:\t.db\t1,2,3\n"
+            "\t.db\t10,11,12\n"
+            "\t.db\t7,8\r\n"
+            "\t.end\n\x1a");
+  EXPECT_FALSE(fileExists(dir.file("prog.obj")));
+}
+
+TEST(MacroEndToEnd, ExitStatuses) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> args;
+    int status;
+    const char* stderrText;
+  };
+  const std::vector<Case> cases = {
+      {"a macro message", "eval(1)\n", {"-A", "prog"}, 1, ""},
+      {"macroexit", "\tnop\nmacroexit\n\tnop\n", {"prog"}, 1, ""},
+      {"a runaway macro",
+       "define(a,`a ')a\n",
+       {"prog"},
+       2,
+       "asm180: fatal: macro expansion nested more than 250000 texts deep; a macro probably "
+       "calls itself before the end of its body\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("prog.asm"), c.source);
+    RunResult run = runAsm180(dir.path(), c.args);
+    EXPECT_EQ(run.status, c.status) << c.what << run.out << run.err;
+    EXPECT_EQ(run.err, c.stderrText) << c.what;
+    EXPECT_FALSE(fileExists(dir.file("prog.obj"))) << c.what;
+  }
+}
+
+TEST(MacroEndToEnd, MacroexitKeepsTheOutputSoFar) {
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), "\tnop\nmacroexit\n\tnop\n");
+  RunResult run = runAsm180(dir.path(), {"prog"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(readFile(dir.file("prog.mac")), "\tnop\n\x1a");
+  EXPECT_EQ(run.out.find("start assembly"), std::string::npos);
+}
+
+TEST(MacroEndToEnd, TheMacroOutputNeverReplacesTheSource) {
+  TempDir dir;
+  writeFile(dir.file("prog.mac"), "define(a,b)a\n");
+  RunResult run = runAsm180(dir.path(), {"prog.mac"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "asm180: fatal: output file prog.mac would overwrite the source\n");
+  EXPECT_EQ(readFile(dir.file("prog.mac")), "define(a,b)a\n");
+}
+
+}  // namespace
+}  // namespace asm180::test
