@@ -68,7 +68,9 @@ Build assembleIn(const TempDir& dir, const std::string& program, const BuildMode
       build.error = "no object file " + name;
       return build;
     }
-    std::string err = readObject(readFile(dir.file(name)), build.image);
+    std::string text = readFile(dir.file(name));
+    if (build.objectText.empty()) build.objectText = text;
+    std::string err = readObject(text, build.image);
     if (!err.empty()) {
       build.error = name + ": " + err;
       return build;

@@ -29,6 +29,7 @@ struct Build {
   RunResult run;
   ObjectImage image;
   std::vector<std::string> objectFiles;  // names read, in order
+  std::string objectText;                // the first of them
   std::string error;                     // "" when the object files read cleanly
   std::string listing;
   // What a failed expectation should show: the switches, the console and the reader's error.

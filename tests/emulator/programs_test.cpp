@@ -467,3 +467,25 @@ TEST(Programs, ATableTooBigForTheInMemoryStores) {
 
 }  // namespace
 }  // namespace asm180::test::emu
+
+namespace asm180::test::emu {
+namespace {
+
+TEST(Programs, AliasesAlignmentReservationsAndASourceSwitch) {
+  ASSEMBLE_AND_RUN("directives.asm", allModes());
+  EXPECT_EQ(build->objectText.substr(0, 2), "S1") << ".COMMAND +AM selects S-records";
+  EXPECT_EQ(m.mem(0x9000), 30);
+  uint16_t words = m.mem(0x9001);
+  EXPECT_EQ(words % 2, 0);
+  EXPECT_EQ(build->image.byte(static_cast<uint16_t>(words - 1)), 0x00) << "the byte .ALIGN added";
+  EXPECT_EQ(build->image.bytes(static_cast<uint16_t>(words - 4), 3), (Bytes{1, 2, 3}));
+  EXPECT_EQ(m.word(0x9002), static_cast<uint16_t>(1000 + 2000 - 3000 + 4));
+  uint16_t after = m.word(0x9004);
+  EXPECT_EQ(after, words + 8 + 8);
+  EXPECT_EQ(build->image.byte(after), 0xAA);
+  for (uint16_t a = static_cast<uint16_t>(words + 8); a < after; ++a)
+    EXPECT_FALSE(build->image.written[a]) << ".RS places no bytes";
+}
+
+}  // namespace
+}  // namespace asm180::test::emu
