@@ -489,3 +489,23 @@ TEST(Programs, AliasesAlignmentReservationsAndASourceSwitch) {
 
 }  // namespace
 }  // namespace asm180::test::emu
+
+namespace asm180::test::emu {
+namespace {
+
+TEST(Programs, MacroBuiltInsWorkingOnText) {
+  ASSEMBLE_AND_RUN("textmac.asm", macroModes());
+  const std::string hello = "Hello, world", abcdef = "abcdef";
+  const Bytes expected = {
+      static_cast<uint8_t>(hello.size()), 0, static_cast<uint8_t>(abcdef.find("cd")), 0xFF,
+      1, 0,         // ifdef of a macro, of a name that is none
+      10, 20, 10,   // LIMIT, pushed over, popped
+      3, 1, 4, 1, 5,  // each walking its list with shift
+      7, 7, 1,      // twice with % as the parameter prefix: %1, %1, %#
+      42, 0xFF};    // iner(41), deer(0)
+  EXPECT_EQ(m.bytes(0x9000, expected.size()), expected);
+  EXPECT_EQ(m.output(8), "Z80-HD64180!");
+}
+
+}  // namespace
+}  // namespace asm180::test::emu
