@@ -509,3 +509,17 @@ TEST(Programs, MacroBuiltInsWorkingOnText) {
 
 }  // namespace
 }  // namespace asm180::test::emu
+
+namespace asm180::test::emu {
+namespace {
+
+TEST(Programs, CodeRunsOnFromTheTopOfMemoryIntoTheBottom) {
+  ASSEMBLE_AND_RUN("wrap.asm", allModes());
+  EXPECT_EQ(build->image.start, 0xFFF4);
+  EXPECT_EQ(m.mem(0x9000), 3);
+  EXPECT_EQ(build->image.bytes(0xFFF9, 2), (Bytes{0x18, 0x07})) << "JR from FFF9H to 0002H";
+  EXPECT_EQ(build->image.bytes(0x0000, 3), (Bytes{0x76, 0x76, 0x3C}));
+}
+
+}  // namespace
+}  // namespace asm180::test::emu
