@@ -81,10 +81,13 @@ Build assembleIn(const TempDir& dir, const std::string& program, const BuildMode
 
 }  // namespace
 
-Build buildProgram(const std::string& program, const BuildMode& mode) {
+Build buildProgram(const std::string& program, const BuildMode& mode,
+                   const std::function<std::string(const std::string&)>& transform) {
   TempDir dir;
-  for (const auto& name : listDir(programsDir()))
-    writeFile(dir.file(name), readFile(programsDir() + "/" + name));
+  for (const auto& name : listDir(programsDir())) {
+    std::string text = readFile(programsDir() + "/" + name);
+    writeFile(dir.file(name), transform ? transform(text) : text);
+  }
   return assembleIn(dir, program, mode);
 }
 

@@ -2,6 +2,7 @@
 // and reads the object file (or the segment files) it wrote into a memory image.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ struct Build {
 std::string programsDir();
 // Copies every file of tests/programs into a fresh directory, runs asm180 on `program` (a file
 // name such as "crc16.asm") with the mode's switches and reads what it wrote.
-Build buildProgram(const std::string& program, const BuildMode& mode);
+// `transform`, when given, rewrites the text of every file copied.
+Build buildProgram(const std::string& program, const BuildMode& mode,
+                   const std::function<std::string(const std::string&)>& transform = {});
 // The same for a source given as text, written as `name` in the fresh directory.
 Build buildSource(const std::string& name, const std::string& source, const BuildMode& mode);
 

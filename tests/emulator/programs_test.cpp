@@ -412,3 +412,58 @@ TEST(Programs, SieveCountsPrimesWithBitOperations) {
 
 }  // namespace
 }  // namespace asm180::test::emu
+
+namespace asm180::test::emu {
+namespace {
+
+TEST(Programs, OperandsLeftForPassTwoGiveTheBytesOfOperandsKnownAtOnce) {
+  ASSEMBLE_AND_RUN("forward.asm", allModes());
+  // The same program with its constants moved in front of the code.
+  std::string source = readFile(programsDir() + "/forward.asm");
+  size_t constants = source.find("; -- constants --");
+  ASSERT_NE(constants, std::string::npos);
+  std::string backward = source.substr(constants) + source.substr(0, constants);
+  for (const BuildMode& mode : allModes()) {
+    Build back = buildSource("backward.asm", backward, mode);
+    ASSERT_EQ(back.run.status, 0) << mode.name() << ": " << back.describe();
+    ASSERT_EQ(back.error, "");
+    EXPECT_EQ(back.image.memory, build->image.memory) << mode.name();
+    EXPECT_EQ(back.image.written, build->image.written) << mode.name();
+  }
+
+  EXPECT_EQ(m.mem(0x9003), 0xFF) << "IN from a port with nothing to give";
+  Machine again(build->image);
+  again.queueInput(0xFE, "\x5A");
+  ASSERT_EQ(again.run(), StopReason::Halted);
+  // DATA[3] + DATA[4] - DATA[6], AND 0FEH, OR 1, XOR DATA[5], then CP 44H sets the carry for
+  // ADC A,44H, and SBC A,DATA[9] subtracts without one.
+  uint8_t a = static_cast<uint8_t>(40 + 50 - 70);
+  a = static_cast<uint8_t>(((a & 0xFE) | 1) ^ 60);
+  a = static_cast<uint8_t>(a + 0x44 + (a < 0x44 ? 1 : 0));
+  a = static_cast<uint8_t>(a - 0xC1);
+  EXPECT_EQ(again.bytes(0x9000, 6), (Bytes{a, 70, 3, 0x5A, 7, 0x11 + 0x22 + 0x33}));
+  // Written by LD (IX+d),n twice, LD (IY+d),A, INC and SRL, DEC and RLC, SET, RES and SET.
+  const Bytes data = {10, 20 & ~0x40, 30 | 0x40, (40 + 1) >> 1, 0xFE, 0xA5, 70, 70,
+                      0xC0, (((0xC1 - 1) << 1 | 1) & 0xFF) | 0x08, 0, 0, 0x12, 0x34, 0x34, 0x12};
+  EXPECT_EQ(again.bytes(0x9010, 16), data);
+  EXPECT_EQ(again.output(3), (std::string{static_cast<char>(a), '*', 'D'}));
+  EXPECT_EQ(again.reg(Reg::IM), 2);
+}
+
+}  // namespace
+}  // namespace asm180::test::emu
+
+namespace asm180::test::emu {
+namespace {
+
+TEST(Programs, ATableTooBigForTheInMemoryStores) {
+  ASSEMBLE_AND_RUN("big.asm", macroModes());
+  uint16_t sum = 0;
+  for (int i = 0; i < 4096; ++i) sum = static_cast<uint16_t>(sum + 0x1000 + 3 * i);
+  EXPECT_EQ(m.word(0x9000), sum);
+  EXPECT_EQ(m.word(0x9002), 4096);
+  EXPECT_EQ(build->image.writtenCount(), 34 + 4096u * 2);  // the code, then the table
+}
+
+}  // namespace
+}  // namespace asm180::test::emu
