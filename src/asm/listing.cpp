@@ -24,8 +24,9 @@ constexpr std::string_view kSymbolFileDiskFull = "disk full cannot finish symbol
 
 // Writes one block; a short write is a full disk. The message is shown once for a run of
 // failing blocks, not once per 8192 bytes, but every later block is still tried. A lost
-// part of a file also makes the exit status report a problem, so a script does not take
-// the cut listing for a good one.
+// part of a file also makes the exit status report a problem (not a diagnostic, so the
+// summary's count stays a count of diagnostics), so a script does not take the cut listing
+// for a good one.
 void writeBlock(AssemblerState& st, host::File& file, const char* data, size_t count, bool& failing,
                 std::string_view message) {
   if (count == 0) return;
@@ -33,7 +34,7 @@ void writeBlock(AssemblerState& st, host::File& file, const char* data, size_t c
   if (written < count) {
     if (!failing) {
       st.host.console.line(message);
-      ++st.diagnosticTotal;
+      st.outputLost = true;
     }
     failing = true;
   } else {

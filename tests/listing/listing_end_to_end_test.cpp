@@ -190,8 +190,8 @@ TEST_F(ListingFiles, OnAFullDiskAreReportedAndTheRunFinishes) {
   std::filesystem::create_symlink("/dev/full", dir.file("prog.lst"));
   test::RunResult full = run({"prog"});
   EXPECT_NE(full.out.find("disk full cannot finish listing\n"), std::string::npos) << full.out;
-  // The lost listing counts as one problem, so the run does not claim success.
-  EXPECT_NE(full.out.find("     1 Errors detected"), std::string::npos);
+  // The lost listing is no diagnostic, but the run does not claim success.
+  EXPECT_NE(full.out.find("     0 Errors detected"), std::string::npos);
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(test::readFile(dir.file("prog.obj")).substr(0, 13), ":020000003E05");
 }
