@@ -158,7 +158,7 @@ driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& opt
 
   host.console.line(summary(st.lineCounter, st.diagnosticTotal));
   st.reader.file.reset();
-  return driver::AssemblerPhaseResult{st.diagnosticTotal};
+  return driver::AssemblerPhaseResult{st.diagnosticTotal + (st.outputLost ? 1u : 0u)};
 }
 
 void runPass1(AssemblerState& st) {

@@ -32,6 +32,7 @@ struct AssemblerState {
   bool pass1Active = false;
   int16_t errorCount = 0;
   uint32_t diagnosticTotal = 0;  // the same count without wrapping, for the exit status
+  bool outputLost = false;  // part of the listing or symbol file was lost on a full disk
   uint32_t lineCounter = 0;
   uint8_t columnCounter = 0;
   LineDiagnostics diagnostics;

@@ -24,16 +24,17 @@ constexpr std::string_view kSymbolFileDiskFull = "disk full cannot finish symbol
 
 // Writes one block; a short write is a full disk. The message is shown once for a run of
 // failing blocks, not once per 8192 bytes, but every later block is still tried. A lost
-// part of a file also makes the exit status report a problem, so a script does not take
-// the cut listing for a good one.
-void writeBlock(AssemblerState& st, host::File& file, const char* data, size_t count,
-                bool& failing, std::string_view message) {
+// part of a file also makes the exit status report a problem (not a diagnostic, so the
+// summary's count stays a count of diagnostics), so a script does not take the cut listing
+// for a good one.
+void writeBlock(AssemblerState& st, host::File& file, const char* data, size_t count, bool& failing,
+                std::string_view message) {
   if (count == 0) return;
   size_t written = file.write(data, count);
   if (written < count) {
     if (!failing) {
       st.host.console.line(message);
-      ++st.diagnosticTotal;
+      st.outputLost = true;
     }
     failing = true;
   } else {
@@ -52,8 +53,8 @@ void writeOutListing(AssemblerState& st) {
 void writeOutSymbolFile(AssemblerState& st) {
   ListingState& l = st.listing;
   if (l.symbolFile)
-    writeBlock(st, *l.symbolFile, l.symbolBuffer.data(), l.symbolBuffer.size(),
-               l.symbolDiskFull, kSymbolFileDiskFull);
+    writeBlock(st, *l.symbolFile, l.symbolBuffer.data(), l.symbolBuffer.size(), l.symbolDiskFull,
+               kSymbolFileDiskFull);
   l.symbolBuffer.clear();
 }
 
@@ -129,8 +130,7 @@ void consumeSourceLine(AssemblerState& st, bool write) {
       st.listing.lineOnPage = 1;
     }
   };
-  while (r.current != kCR && r.current != kLF && r.current != kFF &&
-         r.current != kEndOfInput) {
+  while (r.current != kCR && r.current != kLF && r.current != kFF && r.current != kEndOfInput) {
     put(static_cast<char>(r.current));
     readChar(st);
   }
@@ -331,9 +331,8 @@ void listSymbolTable(AssemblerState& st) {
   const size_t cols = static_cast<size_t>(std::max(st.options.pageWidth / 16, 1));
   const int length = pageModelLength(st);
   // Without page breaks the whole table is one page, as few rows as its columns allow.
-  const size_t rowsPerPage =
-      length == 0 ? std::max<size_t>((symbols.size() + cols - 1) / cols, 1)
-                  : static_cast<size_t>(length - 1);
+  const size_t rowsPerPage = length == 0 ? std::max<size_t>((symbols.size() + cols - 1) / cols, 1)
+                                         : static_cast<size_t>(length - 1);
   const size_t capacity = cols * rowsPerPage;
 
   size_t first = 0;

@@ -18,7 +18,9 @@ struct MacroPhaseResult {
 };
 
 struct AssemblerPhaseResult {
-  uint32_t diagnostics = 0;  // diagnostics counted in " Errors detected" (not wrapped)
+  // Diagnostics counted in " Errors detected" (not wrapped), plus one when part of the
+  // listing or symbol file was lost on a full disk: non-zero means exit status 1.
+  uint32_t diagnostics = 0;
 };
 
 // What the driver needs from the phases; tests substitute their own.

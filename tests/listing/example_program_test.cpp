@@ -81,12 +81,13 @@ TEST(MonitorExample, BytesAndLabelsMatchTheGnuAssembler) {
   ExampleRun run("monitor");
   ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
 
-  const std::string reference = std::string(ASM180_SOURCE_DIR) + "/tests/listing/monitor_reference.s";
+  const std::string reference =
+      std::string(ASM180_SOURCE_DIR) + "/tests/listing/monitor_reference.s";
   const std::string d = run.dir.path() + "/";
   std::string command = as + " -march=z180 -o " + d + "ref.o " + reference +
                         " && /usr/bin/z80-unknown-coff-ld -Ttext=0 -o " + d + "ref.out " + d +
-                        "ref.o && /usr/bin/z80-unknown-coff-objcopy -O ihex " + d + "ref.out " +
-                        d + "ref.hex && /usr/bin/z80-unknown-coff-nm " + d + "ref.out > " + d +
+                        "ref.o && /usr/bin/z80-unknown-coff-objcopy -O ihex " + d + "ref.out " + d +
+                        "ref.hex && /usr/bin/z80-unknown-coff-nm " + d + "ref.out > " + d +
                         "ref.nm";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assemble.h"
+#include "listing_fixture.h"
 #include "test_support.h"
 
 namespace asm180 {
@@ -14,9 +15,13 @@ namespace {
 using test::assemble;
 using test::Assembly;
 
-const std::string k16(16, ' ');
-const std::string kHeadingStamp =
-    " File: PROG.ASM Created: 12/01/2026 14:05:09 Assembled: 12/22/2026  9:05:07\r\n";
+using test::blanks;
+using test::code;
+using test::lines;
+
+// The run stamp the in-process helper gives every run.
+const std::string kStamp =
+    " File: PROG.ASM Created: 12/01/2026 14:05:09 Assembled: 12/22/2026  9:05:07";
 
 TEST(ListingOfARun, ShowsEveryLineFormAndEndsWithTheSymbolTable) {
   Assembly a = assemble(
@@ -28,25 +33,24 @@ TEST(ListingOfARun, ShowsEveryLineFormAndEndsWithTheSymbolTable) {
       "NEXT:   OUT     (PORT),A\n"
       "        .END    START\n",
       "+D");
-  const std::string heading = "Title: DEMO" + kHeadingStamp;
-  EXPECT_EQ(a.listing, heading +
-                           "000001 0000 " + k16 + "         .TITLE  \"DEMO\"\r\n"
-                           "000002 0012 " + k16 + "         .EQU    PORT,12H\r\n"
-                           "000003 0000 3E01" + std::string(12, ' ') + " START:  LD      A,1\r\n"
-                           "000004 0002 C30F00" + std::string(10, ' ') + "         JP      NEXT\r\n"
-                           "000005 0005 0102030405060708         .DB     1,2,3,4,5,6,7,8,9,10\r\n"
-                           "       000D 090A" + std::string(12, ' ') + "\r\n"
-                           "000006 000F D312" + std::string(12, ' ') + " NEXT:   OUT     (PORT),A\r\n"
-                           "000007 0011 " + k16 + "         .END    START\r\n"
-                           "\r\n"
-                           "\f" + heading +
-                           "NEXT    =000F  \r\n"
-                           "PORT    =0012  \r\n"
-                           "START   =0000  \r\n");
-  EXPECT_EQ(a.symbolFile,
-            "000F NEXT    \r\n"
-            "0012 PORT    \r\n"
-            "0000 START   \r\n");
+  const std::string heading = "Title: DEMO" + kStamp;
+  EXPECT_EQ(a.listing, lines({
+                           heading,
+                           "000001 0000 " + code("") + "         .TITLE  \"DEMO\"",
+                           "000002 0012 " + code("") + "         .EQU    PORT,12H",
+                           "000003 0000 " + code("3E01") + " START:  LD      A,1",
+                           "000004 0002 " + code("C30F00") + "         JP      NEXT",
+                           "000005 0005 0102030405060708         .DB     1,2,3,4,5,6,7,8,9,10",
+                           "       000D " + code("090A"),
+                           "000006 000F " + code("D312") + " NEXT:   OUT     (PORT),A",
+                           "000007 0011 " + code("") + "         .END    START",
+                           "",
+                           "\f" + heading,
+                           "NEXT    =000F  ",
+                           "PORT    =0012  ",
+                           "START   =0000  ",
+                       }));
+  EXPECT_EQ(a.symbolFile, lines({"000F NEXT    ", "0012 PORT    ", "0000 START   "}));
 }
 
 TEST(ListingOfARun, DiagnosticsOfBothPassesAreListedOnceUnderTheirLine) {
@@ -54,22 +58,23 @@ TEST(ListingOfARun, DiagnosticsOfBothPassesAreListedOnceUnderTheirLine) {
       "        NOP     5\n"
       "        LD      A,FAR\n"
       "FAR:    .CEQU   300\n");
-  EXPECT_EQ(a.listing,
-            "000001 0000 00" + std::string(14, ' ') + "         NOP     5\r\n" +
-                std::string(17 + 28, ' ') + "^\r\n" +
-                "  *****  Warning  ***** unnecessary expressions\r\n"
-                "000002 0001 3E2C" + std::string(12, ' ') + "         LD      A,FAR\r\n" +
-                "  *****  Warning  ***** expression must be in range -128 to 255\r\n"
-                "000003 012C " + k16 + " FAR:    .CEQU   300\r\n"
-                "\r\n"
-                "\f"
-                "FAR     =012C  \r\n");
+  EXPECT_EQ(a.listing, lines({
+                           "000001 0000 " + code("00") + "         NOP     5",
+                           blanks(17 + 28) + "^",
+                           "  *****  Warning  ***** unnecessary expressions",
+                           "000002 0001 " + code("3E2C") + "         LD      A,FAR",
+                           "  *****  Warning  ***** expression must be in range -128 to 255",
+                           "000003 012C " + code("") + " FAR:    .CEQU   300",
+                           "",
+                           "\fFAR     =012C  ",
+                       }));
   // The pass-1 warning is shown once, in its own form; the pass-2 one after "second pass".
   size_t pass1 = a.console.find(" ***** unnecessary expressions in line      1,column= 17\n");
   ASSERT_NE(pass1, std::string::npos) << a.console;
   EXPECT_EQ(a.console.find("unnecessary expressions", pass1 + 8), std::string::npos);
   size_t second = a.console.find("second pass\n");
-  size_t range = a.console.find("expression must be in range -128 to 255 on line:000002 column:0\n");
+  size_t range =
+      a.console.find("expression must be in range -128 to 255 on line:000002 column:0\n");
   ASSERT_NE(second, std::string::npos);
   ASSERT_NE(range, std::string::npos) << a.console;
   EXPECT_LT(second, range);
@@ -95,25 +100,25 @@ TEST(ListingOfARun, HiddenLinesAreSkippedUnlessTheyCarryDiagnostics) {
       "        .COMMAND +L\n"
       "C1:     NOP\n"
       "FAR:    .CEQU   300\n");
-  EXPECT_EQ(a.listing,
-            "000001 0000 00" + std::string(14, ' ') + " A1:     NOP\r\n" +
-                // Found in pass 1: listed in full although the listing is off.
-                "000005 0002 00" + std::string(14, ' ') + "         NOP     5\r\n" +
-                std::string(17 + 28, ' ') + "^\r\n" +
-                "  *****  Warning  ***** unnecessary expressions\r\n"
-                // Found in pass 2 on a hidden line: the source without address and code.
-                "000006" + std::string(22, ' ') + "         LD      A,FAR\r\n" +
-                "  *****  Warning  ***** expression must be in range -128 to 255\r\n"
-                // The equate's value of line 4 does not reach this line.
-                "000008 0005 00" + std::string(14, ' ') + " C1:     NOP\r\n" +
-                "000009 012C " + k16 + " FAR:    .CEQU   300\r\n"
-                "\r\n"
-                "\f"
-                "A1      =0000  \r\n"
-                "B1      =0001  \r\n"
-                "C1      =0005  \r\n"
-                "FAR     =012C  \r\n"
-                "HID     =0005  \r\n");
+  EXPECT_EQ(a.listing, lines({
+                           "000001 0000 " + code("00") + " A1:     NOP",
+                           // Found in pass 1: listed in full although the listing is off.
+                           "000005 0002 " + code("00") + "         NOP     5",
+                           blanks(17 + 28) + "^",
+                           "  *****  Warning  ***** unnecessary expressions",
+                           // Found in pass 2 on a hidden line: the source without address and code.
+                           "000006" + blanks(22) + "         LD      A,FAR",
+                           "  *****  Warning  ***** expression must be in range -128 to 255",
+                           // The equate's value of line 4 does not reach this line.
+                           "000008 0005 " + code("00") + " C1:     NOP",
+                           "000009 012C " + code("") + " FAR:    .CEQU   300",
+                           "",
+                           "\fA1      =0000  ",
+                           "B1      =0001  ",
+                           "C1      =0005  ",
+                           "FAR     =012C  ",
+                           "HID     =0005  ",
+                       }));
 }
 
 TEST(ListingOfARun, EjectStartsANewPageAndIsNotListedItself) {
@@ -123,10 +128,15 @@ TEST(ListingOfARun, EjectStartsANewPageAndIsNotListedItself) {
       "        .EJECT\n"
       "        NOP\n",
       "-S");
-  const std::string heading = "Title: T" + kHeadingStamp;
-  EXPECT_EQ(a.listing, heading + "000001 0000 " + k16 + "         .TITLE  \"T\"\r\n" +
-                           "000002 0000 00" + std::string(14, ' ') + "         NOP\r\n" + "\f" + heading +
-                           "000004 0001 00" + std::string(14, ' ') + "         NOP\r\n" + "\r\n");
+  const std::string heading = "Title: T" + kStamp;
+  EXPECT_EQ(a.listing, lines({
+                           heading,
+                           "000001 0000 " + code("") + "         .TITLE  \"T\"",
+                           "000002 0000 " + code("00") + "         NOP",
+                           "\f" + heading,
+                           "000004 0001 " + code("00") + "         NOP",
+                           "",
+                       }));
 }
 
 TEST(SymbolFileOfARun, NeedsBothTheSwitchDAndTheListing) {
@@ -137,7 +147,7 @@ TEST(SymbolFileOfARun, NeedsBothTheSwitchDAndTheListing) {
   EXPECT_EQ(withoutListing.bytes.size(), 1u);
 
   Assembly withoutTable = assemble(source, "+D -S");
-  EXPECT_EQ(withoutTable.listing, "000001 0000 00" + std::string(14, ' ') + " START:  NOP\r\n\r\n");
+  EXPECT_EQ(withoutTable.listing, lines({"000001 0000 " + code("00") + " START:  NOP", ""}));
   EXPECT_EQ(withoutTable.symbolFile, "");
 
   Assembly withoutD = assemble(source, "");
@@ -180,8 +190,8 @@ TEST_F(ListingFiles, OnAFullDiskAreReportedAndTheRunFinishes) {
   std::filesystem::create_symlink("/dev/full", dir.file("prog.lst"));
   test::RunResult full = run({"prog"});
   EXPECT_NE(full.out.find("disk full cannot finish listing\n"), std::string::npos) << full.out;
-  // The lost listing counts as one problem, so the run does not claim success.
-  EXPECT_NE(full.out.find("     1 Errors detected"), std::string::npos);
+  // The lost listing is no diagnostic, but the run does not claim success.
+  EXPECT_NE(full.out.find("     0 Errors detected"), std::string::npos);
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(test::readFile(dir.file("prog.obj")).substr(0, 13), ":020000003E05");
 }
@@ -192,10 +202,10 @@ TEST_F(ListingFiles, HeadingCarriesTheSourceTimeAndTheReproducibleRunTime) {
   test::RunResult r = test::runAsm180(dir.path(), {"prog"}, "", {"SOURCE_DATE_EPOCH=604371600"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string heading =
-      "Title: MONITOR File: prog.asm Created: 12/01/1990 14:05:09 Assembled:  2/25/1989  1:00:00"
-      "\r\n";
-  EXPECT_EQ(test::readFile(dir.file("prog.lst")),
-            heading + "000001 0000 " + k16 + "  .TITLE \"MONITOR\"\r\n\r\n\f" + heading);
+      "Title: MONITOR File: prog.asm Created: 12/01/1990 14:05:09 Assembled:  2/25/1989  1:00:00";
+  EXPECT_EQ(
+      test::readFile(dir.file("prog.lst")),
+      lines({heading, "000001 0000 " + code("") + "  .TITLE \"MONITOR\"", "", "\f" + heading}));
 }
 
 TEST_F(ListingFiles, PageLengthsTooShortForAPageFinishAsAUserExpects) {
@@ -207,7 +217,7 @@ TEST_F(ListingFiles, PageLengthsTooShortForAPageFinishAsAUserExpects) {
     size_t formFeeds;
   };
   const Case cases[] = {
-      {"+H", 1},    // no digits: page length 0, no page breaks; the symbol table's page only
+      {"+H", 1},  // no digits: page length 0, no page breaks; the symbol table's page only
       {"+H0", 1},
       // Each page holds the heading and one line: one for each of the 100 lines, one for
       // the line end after the last line, one for the symbol table.

@@ -14,6 +14,23 @@
 
 namespace asm180::test {
 
+// Listing lines, each ended with CR LF as the listing ends them.
+inline std::string lines(std::initializer_list<std::string> text) {
+  std::string all;
+  for (const std::string& line : text) all += line + "\r\n";
+  return all;
+}
+
+// A code field: the hexadecimal digits in sixteen places.
+inline std::string code(const std::string& hex) {
+  return hex + std::string(hex.size() < 16 ? 16 - hex.size() : 0, ' ');
+}
+
+// n blanks.
+inline std::string blanks(size_t n) {
+  return std::string(n, ' ');
+}
+
 class ListingRun {
  public:
   static inline const std::string kStamp =

@@ -40,8 +40,8 @@ TEST(ListingLineForms, EquateValueReplacesTheAddressOnceAndOnlyOnce) {
   listFullLine(run.st());
   listFullLine(run.st());
   std::string blanks16(16, ' ');
-  EXPECT_EQ(run.finish(), "000001 1234 " + blanks16 + " X: .CEQU 1234H\r\n" +
-                              "000002 0040 " + blanks16 + " NEXT:\r\n");
+  EXPECT_EQ(run.finish(), "000001 1234 " + blanks16 + " X: .CEQU 1234H\r\n" + "000002 0040 " +
+                              blanks16 + " NEXT:\r\n");
   EXPECT_FALSE(run.st().valueShown);
 }
 
@@ -55,11 +55,13 @@ TEST(ListingLineForms, CodeOnlyAndSourceOnlyLinesKeepTheSharedLayout) {
   run.code({9});
   run.st().pass2Counter = 0x0209;
   listCodeOnlyLine(run.st());  // does not consume source
-  run.code({0xAA});             // the code of a source-only line is never shown
+  run.code({0xAA});            // the code of a source-only line is never shown
   listSourceOnlyLine(run.st());
-  EXPECT_EQ(run.finish(), "000001 0200 0102030405060708  .DB 1,2,3,4,5,6,7,8,9\r\n"
-                          "       0208 09              \r\n"
-                          "000002" + std::string(22, ' ') + "  hidden\r\n");
+  EXPECT_EQ(run.finish(), test::lines({
+                              "000001 0200 0102030405060708  .DB 1,2,3,4,5,6,7,8,9",
+                              "       0208 09              ",
+                              "000002" + test::blanks(22) + "  hidden",
+                          }));
   EXPECT_EQ(run.st().listingAddress, 0x0209);
   EXPECT_EQ(run.st().codeByteCount, 0);
 }
@@ -106,24 +108,24 @@ TEST_P(SourceLineEnds, AreCopiedAndConsumedAsOneLineEnd) {
   EXPECT_EQ(run.finish(), " " + c.listed + " " + c.next) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllForms, SourceLineEnds,
-    ::testing::Values(
-        LineEndCase{"CrLf", "a\r\nb\r\n", "a\r\n", "b\r\n"},
-        LineEndCase{"Lf", "a\nb\n", "a\r\n", "b\r\n"},
-        LineEndCase{"CrAlone", "a\rb\r", "a\r\n", "b\r\n"},
-        LineEndCase{"LfLfIsTwoLines", "a\n\nb\n", "a\r\n", "\r\n"},
-        LineEndCase{"CrLfFf", "a\r\n\fb\n", "a\r\n\f", "b\r\n"},
-        LineEndCase{"CrFf", "a\r\fb\n", "a\r\f", "b\r\n"},
-        LineEndCase{"CrFfLf", "a\r\f\nb\n", "a\r\f\n", "b\r\n"},
-        LineEndCase{"LfFf", "a\n\fb\n", "a\r\n\f", "b\r\n"},
-        LineEndCase{"Ff", "a\fb\n", "a\r\n\f", "b\r\n"},
-        LineEndCase{"FfLf", "a\f\nb\n", "a\r\n\f\n", "b\r\n"},
-        LineEndCase{"NoFinalLineEnd", "a\nb", "a\r\n", "b"},
-        LineEndCase{"EndMarkInsideTheText", "a\n\x1a"
-                                            "b\n",
-                    "a\r\n", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllForms, SourceLineEnds,
+                         ::testing::Values(LineEndCase{"CrLf", "a\r\nb\r\n", "a\r\n", "b\r\n"},
+                                           LineEndCase{"Lf", "a\nb\n", "a\r\n", "b\r\n"},
+                                           LineEndCase{"CrAlone", "a\rb\r", "a\r\n", "b\r\n"},
+                                           LineEndCase{"LfLfIsTwoLines", "a\n\nb\n", "a\r\n",
+                                                       "\r\n"},
+                                           LineEndCase{"CrLfFf", "a\r\n\fb\n", "a\r\n\f", "b\r\n"},
+                                           LineEndCase{"CrFf", "a\r\fb\n", "a\r\f", "b\r\n"},
+                                           LineEndCase{"CrFfLf", "a\r\f\nb\n", "a\r\f\n", "b\r\n"},
+                                           LineEndCase{"LfFf", "a\n\fb\n", "a\r\n\f", "b\r\n"},
+                                           LineEndCase{"Ff", "a\fb\n", "a\r\n\f", "b\r\n"},
+                                           LineEndCase{"FfLf", "a\f\nb\n", "a\r\n\f\n", "b\r\n"},
+                                           LineEndCase{"NoFinalLineEnd", "a\nb", "a\r\n", "b"},
+                                           LineEndCase{"EndMarkInsideTheText",
+                                                       "a\n\x1a"
+                                                       "b\n",
+                                                       "a\r\n", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SourceLineEnds, AfterTheEndOfInputEveryCopyIsAnEmptyLineWithoutLineEnd) {
   ListingRun run("only");
@@ -242,8 +244,8 @@ TEST(PageModel, AFormFeedInTheSourceStartsAPageWithoutAHeading) {
   std::string heading = "Title: T" + ListingRun::kStamp + "\r\n";
   // The form feed restarts the count at 1 and the line that ends with it is counted on
   // the new page, which then holds two more lines.
-  EXPECT_EQ(run.finish(), heading + " a\r\n\f b\r\n c\r\n\f" + heading + " d\r\n e\r\n\f" +
-                              heading);
+  EXPECT_EQ(run.finish(),
+            heading + " a\r\n\f b\r\n c\r\n\f" + heading + " d\r\n e\r\n\f" + heading);
 }
 
 // Page lengths the switch parser accepts but no page can hold.
@@ -256,11 +258,16 @@ struct ShortPageCase {
 TEST(PageModel, PageLengthsTooShortForThePageStillListEveryLineAndEnd) {
   const ShortPageCase cases[] = {
       // No page breaks at all.
-      {0, true, 1}, {0, false, 1}, {-5, true, 1},
+      {0, true, 1},
+      {0, false, 1},
+      {-5, true, 1},
       // A page holds the heading and one line; the last line end starts one more page.
-      {1, true, 4}, {2, true, 4}, {3, true, 4},
+      {1, true, 4},
+      {2, true, 4},
+      {3, true, 4},
       // One line a page.
-      {1, false, 4}, {2, false, 4},
+      {1, false, 4},
+      {2, false, 4},
   };
   for (const ShortPageCase& c : cases) {
     ListingRun run("a\nb\nc\n");
@@ -313,13 +320,15 @@ TEST(ListingDiagnostics, CaretAndBannerFollowTheirLine) {
   listFullLine(run.st());
   addDiagnostic(run.st(), MsgCommaExpected + 128, 2);
   listCodeOnlyLine(run.st());
-  std::string blanks16(16, ' ');
-  EXPECT_EQ(run.finish(),
-            "000001 0000 " + blanks16 + "   LD A,1 junk\r\n" + std::string(38, ' ') + "^\r\n" +
-                "  *****  Warning  ***** unnecessary expressions\r\n" +
-                "  ******  Error  ****** cannot open listing file\r\n" + "       0000 " +
-                blanks16 + "\r\n" + std::string(30, ' ') + "^\r\n" +
-                "  *****  Warning  ***** comma expected\r\n");
+  EXPECT_EQ(run.finish(), test::lines({
+                              "000001 0000 " + test::code("") + "   LD A,1 junk",
+                              test::blanks(10 + 28) + "^",
+                              "  *****  Warning  ***** unnecessary expressions",
+                              "  ******  Error  ****** cannot open listing file",
+                              "       0000 " + test::code(""),
+                              test::blanks(2 + 28) + "^",
+                              "  *****  Warning  ***** comma expected",
+                          }));
   EXPECT_EQ(run.st().errorCount, 3);
   // Only the diagnostic found in this pass reaches the console.
   EXPECT_EQ(run.console(), "cannot open listing file on line:000001 column:0\n");
@@ -378,11 +387,14 @@ TEST(OpenListing, OnlyTheSymbolFileFailingKeepsTheListing) {
   EXPECT_NE(listing.find("Error  ****** cannot open listing file"), std::string::npos);
 }
 
-TEST(OpenListing, RefusesToOverwriteTheSource) {
-  ListingRun run("a\n");
-  run.names().listingName = run.names().sourceName;
-  EXPECT_THROW(openListing(run.st()), host::FatalError);
-  EXPECT_EQ(test::readFile(run.names().sourceName), "a\n");
+TEST(OpenListing, RefusesToOverwriteTheSourceWithEitherFile) {
+  for (bool symbolFile : {false, true}) {
+    ListingRun run("a\n");
+    run.options().symbolFileEnabled = true;
+    (symbolFile ? run.names().symbolFileName : run.names().listingName) = run.names().sourceName;
+    EXPECT_THROW(openListing(run.st()), host::FatalError);
+    EXPECT_EQ(test::readFile(run.names().sourceName), "a\n");
+  }
 }
 
 TEST(ListingVolume, AMillionLinesListInStepAndTheLineNumberWraps) {
