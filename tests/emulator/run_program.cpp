@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace asm180::test::emu {
@@ -32,6 +34,15 @@ std::unique_ptr<Build> assembleAll(const std::string& program, const std::vector
       ADD_FAILURE() << program << " (" << mode.name() << "): " << build.describe();
       ok = false;
       continue;
+    }
+    if (!mode.macroPhase) {
+      // Without the macro phase the assembler reads the source itself: one statement a line.
+      std::string source = readFile(programsDir() + "/" + program);
+      auto lines = std::count(source.begin(), source.end(), '\n');
+      char summary[40];
+      std::snprintf(summary, sizeof summary, "%06ld lines assembled", static_cast<long>(lines));
+      EXPECT_NE(build.run.out.find(summary), std::string::npos)
+          << program << " (" << mode.name() << "): " << build.run.out;
     }
     if (!first) {
       first = std::make_unique<Build>(std::move(build));
