@@ -523,3 +523,25 @@ TEST(Programs, CodeRunsOnFromTheTopOfMemoryIntoTheBottom) {
 
 }  // namespace
 }  // namespace asm180::test::emu
+
+namespace asm180::test::emu {
+namespace {
+
+TEST(Programs, DataFromFourNestedIncludeFiles) {
+  ASSEMBLE_AND_RUN("nest.asm", macroModes());
+  std::vector<uint16_t> sums;
+  for (int file = 1; file <= 4; ++file)
+    for (int part = 0; part < 2; ++part) {
+      uint16_t sum = 0;
+      for (int i = 0; i < (part == 0 ? 200 : 600); ++i)
+        sum = static_cast<uint16_t>(sum + ((37 * file + 11 * part + 7 * i) & 0xFF));
+      sums.push_back(sum);
+    }
+  EXPECT_EQ(words(m, 0x9000, 8), sums);
+  for (const char* file : {"nest3.inc", "nest2.inc", "nest1.inc", "nest.asm"})
+    EXPECT_NE(build->run.out.find(std::string("Active source file -> ") + file), std::string::npos)
+        << "back in " << file;
+}
+
+}  // namespace
+}  // namespace asm180::test::emu
