@@ -61,16 +61,35 @@ def instruction(rng, i, labels, syntax):
         "ldir",
         "ret nc",
         "ld bc,%s-%s" % (label(fwd), label(back)),
+        "ld a,0%02XH" % n,
+        "ld de,%s+2*%d" % (label(back), n & 15),
+        "out (PORTA),a",
+        "in a,(PORTA+1)",
+        "ld (%s),hl" % label(fwd),
+        "djnz %s" % label(back if i > in_chunk_first else fwd),
+        "ex (sp),hl",
+        "adc hl,de",
+        "im 1",
+        "res 0,(iy+5)",
     ]
     return rng.choice(forms)
 
 
 def data_line(rng, i, labels, syntax):
-    items = [str(rng.randint(0, 255)) for _ in range(rng.randint(2, 8))]
-    if rng.random() < 0.5:
+    """A data directive. asm180's .DRW is the word directive that, like .dw and dw of the
+    peers, writes the low byte first."""
+    r = rng.random()
+    if r < 0.4:
+        items = [str(rng.randint(0, 255)) for _ in range(rng.randint(2, 8))]
         db = {"asm180": ".DB", "gas": ".db", "pasmo": "db"}[syntax]
         return "%s %s" % (db, ",".join(items))
-    dw = {"asm180": ".DW", "gas": ".dw", "pasmo": "dw"}[syntax]
+    if r < 0.6:
+        db = {"asm180": ".DB", "gas": ".db", "pasmo": "db"}[syntax]
+        return '%s "text %d",%d' % (db, rng.randint(0, 999), rng.randint(0, 255))
+    if r < 0.7:
+        ds = {"asm180": ".DS", "gas": ".ds", "pasmo": "ds"}[syntax]
+        return "%s %d" % (ds, rng.randint(1, 8))
+    dw = {"asm180": ".DRW", "gas": ".dw", "pasmo": "dw"}[syntax]
     return "%s %s,%d" % (dw, label(rng.randint(0, labels - 1)), rng.randint(0, 65535))
 
 
@@ -85,11 +104,12 @@ def write_plain(out, lines, syntax, seed):
     equ = {"asm180": "\t.EQU PORTA,%d", "gas": "PORTA\t.equ %d", "pasmo": "PORTA\tequ %d"}[syntax]
     out.write("; generated benchmark program\n")
     out.write(equ % 16 + "\n")
-    written = 2
+    out.write(origin(syntax, 0) + "\n")
+    written = 3
     i = 0
     while written < lines:
         if i < labels and written % LINES_PER_LABEL == 0:
-            if i % CHUNK == 0:
+            if i % CHUNK == 0 and i > 0:
                 out.write(origin(syntax, i // CHUNK) + "\n")
                 written += 1
             out.write("%s:\n" % label(i))
@@ -118,10 +138,15 @@ define(`RESTORE', `pop hl
 define(`LOADPAIR', `ld $1,$2
 \tld a,$3')dnl
 define(`TABLE', `.DB $1,$2,$3,$4')dnl
-macro(COPY, ld hl,$1
+macro(COPY, `ld hl,$1
 \tld de,$2
 \tld bc,$3
-\tldir)dnl
+\tldir')dnl
+define(`SETA', `ifelse($1,0,`xor a',`ld a,$1')')dnl
+define(`SAVEALL', `SAVE
+\tpush ix')dnl
+define(`COUNT', 0)dnl
+define(`NEXT', `define(`COUNT', iner(COUNT))')dnl
 """
 
 
@@ -131,16 +156,20 @@ def write_macro(out, lines, seed):
     labels = max(1, lines // LINES_PER_LABEL)
     out.write("; generated macro benchmark\n")
     out.write(MACROS)
-    written = MACROS.count("\n") + 1
+    out.write("\t.EQU PORTA,16\n\t.ORG 0\n")
+    written = MACROS.count("\n") + 3
     i = 0
+    next_label = written
     while written < lines:
-        if i < labels and written % LINES_PER_LABEL == 0:
-            if i % CHUNK == 0:
+        # Calls expand to several lines, so labels follow the expanded line count.
+        if i < labels and written >= next_label:
+            if i % CHUNK == 0 and i > 0:
                 out.write("\t.ORG 0\n")
                 written += 1
             out.write("%s:\n" % label(i))
             i += 1
             written += 1
+            next_label += LINES_PER_LABEL
             continue
         r = rng.random()
         if r < 0.2:
@@ -156,7 +185,16 @@ def write_macro(out, lines, seed):
         elif r < 0.75:
             out.write("\tTABLE(%d,%d,%d,%d)\n" % tuple(rng.randint(0, 255) for _ in range(4)))
             written += 1
-        elif r < 0.85:
+        elif r < 0.8:
+            out.write("\tSETA(%d)\n" % (0 if rng.random() < 0.3 else rng.randint(1, 255)))
+            written += 1
+        elif r < 0.83:
+            out.write("\tSAVEALL\n")
+            written += 5
+        elif r < 0.86:
+            out.write("NEXT\tld hl,COUNT\n")
+            written += 1
+        elif r < 0.9:
             out.write("\tCOPY %s,%s,%d\n" % (label(rng.randint(0, labels - 1)),
                                              label(rng.randint(0, labels - 1)),
                                              rng.randint(1, 255)))
