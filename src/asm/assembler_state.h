@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "asm/diagnostics.h"
 #include "asm/listing.h"
@@ -71,6 +72,8 @@ struct AssemblerState {
   int16_t codeByteCount = 0;
   ListingState listing;
   ObjectWriter object;
+
+  std::vector<ParseStep> parseSteps;  // the expression parser's stack, reused
 };
 
 }  // namespace asm180

@@ -1,6 +1,7 @@
 #include "asm/listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -119,6 +120,10 @@ void listCodeField(AssemblerState& st) {
 // The line-end forms are the ones the lexer takes as one end of line, so both passes
 // count the same lines. Returns nothing at the end of the input (character 26 stays
 // current, as it does for the lexer).
+bool endsLineText(uint8_t c) {
+  return c == kCR || c == kLF || c == kFF || c == kEndOfInput;
+}
+
 void consumeSourceLine(AssemblerState& st, bool write) {
   SourceReader& r = st.reader;
   auto put = [&](char c) {
@@ -130,8 +135,16 @@ void consumeSourceLine(AssemblerState& st, bool write) {
       st.listing.lineOnPage = 1;
     }
   };
-  while (r.current != kCR && r.current != kLF && r.current != kFF && r.current != kEndOfInput) {
+  // The text of the line goes a buffer's worth at a time: the current character, then the
+  // bytes after it in the buffer up to the line end.
+  while (!endsLineText(r.current)) {
     put(static_cast<char>(r.current));
+    size_t k = r.position;
+    while (k < r.last && !endsLineText(r.buffer[k])) ++k;
+    const size_t n = k - r.position;
+    if (write) listChars(st, reinterpret_cast<const char*>(r.buffer.data() + r.position), n);
+    if (st.pass1Active) st.columnCounter = static_cast<uint8_t>(st.columnCounter + n);
+    r.position = k;
     readChar(st);
   }
   switch (r.current) {
@@ -237,6 +250,20 @@ void listChar(AssemblerState& st, char c) {
   l.listingBuffer[l.listingFill++] = c;
 }
 
+void listChars(AssemblerState& st, const char* text, size_t count) {
+  if (!st.options.listingRequested || !st.options.listingOn) return;
+  ListingState& l = st.listing;
+  // The blocks break where listChar would break them.
+  while (count > 0) {
+    if (l.listingFill == kListingBufferSize) writeOutListing(st);
+    size_t n = std::min(count, kListingBufferSize - l.listingFill);
+    std::memcpy(l.listingBuffer.data() + l.listingFill, text, n);
+    l.listingFill += n;
+    text += n;
+    count -= n;
+  }
+}
+
 void listHexByte(AssemblerState& st, uint8_t byte) {
   listChar(st, kHexDigits[byte >> 4]);
   listChar(st, kHexDigits[byte & 0xF]);
@@ -323,6 +350,9 @@ void skipSourceLine(AssemblerState& st) {
 }
 
 void listSymbolTable(AssemblerState& st) {
+  // Without a listing to show it or a symbol file to fill, the table is not worth sorting.
+  const bool listed = st.options.listingRequested && st.options.listingOn;
+  if (!listed && !st.listing.symbolFile) return;
   std::vector<SymbolRecord*> symbols;
   for (SymbolRecord* record : st.symbols.inListingOrder())
     if (record->code == TokSymbol && record->defined) symbols.push_back(record);

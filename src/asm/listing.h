@@ -32,6 +32,8 @@ struct ListingState {
 void buildPageHeading(AssemblerState& st);
 void openListing(AssemblerState& st);
 void listChar(AssemblerState& st, char c);
+// The same as listChar for each of the characters.
+void listChars(AssemblerState& st, const char* text, size_t count);
 void listHexByte(AssemblerState& st, uint8_t byte);
 void listLineEnd(AssemblerState& st);
 void newPage(AssemblerState& st);

@@ -51,22 +51,8 @@ void append(AssemblerState& st, uint8_t kind, uint16_t value, SymbolRecord* symb
   appendElement(st, ExpressionElement{kind, value, symbol, column});
 }
 
-// What is left to do once the operand being parsed is complete. The grammar is parsed with an
-// explicit stack of these instead of recursion, so that parentheses nested to any depth cannot
-// exhaust the C++ stack.
-enum class Step : uint8_t {
-  SumLoop,      // after an operand of + and -
-  LogicalLoop,  // after an operand of AND, OR, XOR
-  TermLoop,     // after an operand of *, /, MOD, SHL, SHR, NOT
-  Unary,        // append a one-operand operator
-  CloseParen,   // expect ")"
-};
-
-struct Pending {
-  Step step;
-  uint8_t op = 0;  // operator to append when the right operand is complete; 0 for none
-  uint8_t column = 0;
-};
+using Step = ParseStep::Step;
+using Pending = ParseStep;
 
 // Appends the elements of one primary, or of nothing for an empty or improper operand.
 // Returns true when a parenthesis opened a nested expression.
@@ -108,7 +94,9 @@ bool parsePrimary(AssemblerState& st, bool& allKnown) {
 }
 
 void parseElements(AssemblerState& st, bool& allKnown) {
-  std::vector<Pending> pending;
+  // The stack lives in the state, so that an expression allocates nothing once it has grown.
+  std::vector<Pending>& pending = st.parseSteps;
+  pending.clear();
   // Start of an operand at the loosest level: open the three binary levels, then the unary one.
   auto beginSum = [&] {
     pending.push_back({Step::SumLoop});

@@ -16,6 +16,22 @@ struct ExpressionElement {
   uint8_t column = 0;
 };
 
+// What is left to do once the operand being parsed is complete. The grammar is parsed with an
+// explicit stack of these instead of recursion, so that parentheses nested to any depth cannot
+// exhaust the C++ stack.
+struct ParseStep {
+  enum class Step : uint8_t {
+    SumLoop,      // after an operand of + and -
+    LogicalLoop,  // after an operand of AND, OR, XOR
+    TermLoop,     // after an operand of *, /, MOD, SHL, SHR, NOT
+    Unary,        // append a one-operand operator
+    CloseParen,   // expect ")"
+  };
+  Step step;
+  uint8_t op = 0;  // operator to append when the right operand is complete; 0 for none
+  uint8_t column = 0;
+};
+
 struct ExprResult {
   bool evaluated = false;
   uint16_t value = 0;  // meaningful only when evaluated

@@ -43,8 +43,29 @@ uint8_t current(const AssemblerState& st) {
   return st.reader.current;
 }
 
+// Reads the next block; at the end of the input the buffer holds character 26 alone.
+[[gnu::noinline]] void refill(SourceReader& r) {
+  size_t got = 0;
+  if (!r.endOfFile && r.file) got = r.file->read(r.buffer.data(), r.buffer.size());
+  if (got < r.buffer.size()) r.endOfFile = true;
+  if (got == 0) {
+    r.buffer[0] = kEndOfInput;
+    got = 1;
+  }
+  r.last = got;
+  r.position = 0;
+}
+
+// readChar for the lexer's own loops: the refill stays out of line, the rest is inlined.
+inline void advance(AssemblerState& st) {
+  SourceReader& r = st.reader;
+  if (r.position >= r.last) refill(r);
+  r.current = r.buffer[r.position++];
+  if (st.pass1Active) ++st.columnCounter;
+}
+
 void skipBlanks(AssemblerState& st) {
-  while (isBlank(current(st))) readChar(st);
+  while (isBlank(current(st))) advance(st);
 }
 
 void readName(AssemblerState& st) {
@@ -56,10 +77,10 @@ void readName(AssemblerState& st) {
   size_t count = 1;
   while (isNameChar(current(st))) {
     if (count < t.name.size()) t.name[count++] = static_cast<char>(upperCase(current(st)));
-    readChar(st);
+    advance(st);
   }
   if (current(st) == ':') {
-    readChar(st);
+    advance(st);
     t.code = TokLabel;
     return;
   }
@@ -71,7 +92,7 @@ void readPrefixedDigits(AssemblerState& st, uint8_t base) {
   uint16_t value = 0;
   for (uint8_t d = digitValue(current(st)); d < base; d = digitValue(current(st))) {
     value = static_cast<uint16_t>(value * base + d);
-    readChar(st);
+    advance(st);
   }
   st.token.code = TokNumber;
   st.token.value = value;
@@ -81,10 +102,10 @@ void readNumber(AssemblerState& st) {
   bool leadingZero = false;
   if (current(st) == '0') {
     leadingZero = true;
-    readChar(st);
+    advance(st);
   }
   if (leadingZero && upperCase(current(st)) == 'X') {
-    readChar(st);
+    advance(st);
     readPrefixedDigits(st, 16);
     return;
   }
@@ -92,7 +113,7 @@ void readNumber(AssemblerState& st) {
   digits.assign(1, '0');
   while (digitValue(current(st)) < 16) {
     digits += static_cast<char>(current(st));
-    readChar(st);
+    advance(st);
   }
   // B and D are hexadecimal digits and so already collected; as the last digit they
   // still name the base.
@@ -100,12 +121,12 @@ void readNumber(AssemblerState& st) {
   switch (upperCase(current(st))) {
     case 'H':
       base = 16;
-      readChar(st);
+      advance(st);
       break;
     case 'O':
     case 'Q':
       base = 8;
-      readChar(st);
+      advance(st);
       break;
     default:
       switch (upperCase(static_cast<uint8_t>(digits.back()))) {
@@ -134,27 +155,27 @@ void readNumber(AssemblerState& st) {
 uint8_t readEscapedChar(AssemblerState& st) {
   uint8_t c = current(st);
   if (c != '\\') {
-    readChar(st);
+    advance(st);
     return c;
   }
-  readChar(st);
+  advance(st);
   c = current(st);
   switch (upperCase(c)) {
     case '\\':
     case '\'':
-    case '"': readChar(st); return c;
-    case 'O': readChar(st); return 0;
-    case 'T': readChar(st); return 9;
-    case 'B': readChar(st); return 8;
-    case 'R': readChar(st); return 13;
-    case 'F': readChar(st); return 12;
-    case 'N': readChar(st); return 10;
+    case '"': advance(st); return c;
+    case 'O': advance(st); return 0;
+    case 'T': advance(st); return 9;
+    case 'B': advance(st); return 8;
+    case 'R': advance(st); return 13;
+    case 'F': advance(st); return 12;
+    case 'N': advance(st); return 10;
     case 'X': {
-      readChar(st);
+      advance(st);
       uint8_t result = 0;
       for (int k = 0; k < 2 && digitValue(current(st)) < 16; ++k) {
         result = static_cast<uint8_t>(result * 16 + digitValue(current(st)));
-        readChar(st);
+        advance(st);
       }
       return result;
     }
@@ -164,7 +185,7 @@ uint8_t readEscapedChar(AssemblerState& st) {
     uint8_t result = 0;
     for (int k = 0; k < 3 && current(st) >= '0' && current(st) <= '7'; ++k) {
       result = static_cast<uint8_t>(result * 8 + (current(st) - '0'));
-      readChar(st);
+      advance(st);
     }
     return result;
   }
@@ -176,13 +197,13 @@ uint8_t readEscapedChar(AssemblerState& st) {
 void readString(AssemblerState& st) {
   Token& t = st.token;
   t.text.clear();
-  readChar(st);
+  advance(st);
   // Line ends do not end a string; the length limit does, so the end of the input (26 for
   // ever) cannot make this loop run on.
   while (current(st) != '"' && t.text.size() < 254)
     t.text += static_cast<char>(readEscapedChar(st));
   if (current(st) == '"')
-    readChar(st);
+    advance(st);
   else
     addDiagnostic(st, MsgStringTooLong, st.columnCounter);
   t.code = TokString;
@@ -191,7 +212,7 @@ void readString(AssemblerState& st) {
 
 void readCharConstant(AssemblerState& st) {
   Token& t = st.token;
-  readChar(st);
+  advance(st);
   t.code = TokNumber;
   uint8_t c = current(st);
   if (c == kCR || c == kLF || c == kFF) {
@@ -203,13 +224,13 @@ void readCharConstant(AssemblerState& st) {
   }
   t.value = readEscapedChar(st);
   if (current(st) == '\'') {
-    readChar(st);
+    advance(st);
     return;
   }
   for (uint8_t c = current(st); c != kLF && c != kFF && c != kCR && c != kEndOfInput && c != '\'';
        c = current(st))
-    readChar(st);
-  if (current(st) == '\'') readChar(st);
+    advance(st);
+  if (current(st) == '\'') advance(st);
   addDiagnostic(st, MsgBadCharConstant, st.columnCounter);
 }
 
@@ -218,33 +239,44 @@ void readCharConstant(AssemblerState& st) {
 // in both passes.
 void readLineEnd(AssemblerState& st) {
   uint8_t first = current(st);
-  readChar(st);
+  advance(st);
   if (first == kCR) {
     if (current(st) == kLF) {
-      readChar(st);
-      if (current(st) == kFF) readChar(st);
+      advance(st);
+      if (current(st) == kFF) advance(st);
     } else if (current(st) == kFF) {
-      readChar(st);
-      if (current(st) == kLF) readChar(st);
+      advance(st);
+      if (current(st) == kLF) advance(st);
     }
   } else if (first == kLF) {
-    if (current(st) == kFF) readChar(st);
+    if (current(st) == kFF) advance(st);
   } else if (current(st) == kLF) {
-    readChar(st);
+    advance(st);
   }
   st.token.code = TokEndOfLine;
 }
 
+bool inComment(uint8_t c) {
+  return c >= 32 || c == kTab;
+}
+
 void readComment(AssemblerState& st) {
   uint8_t remembered = st.columnCounter;
-  for (uint8_t c = current(st); c >= 32 || c == kTab; c = current(st)) readChar(st);
+  // The column is set anew at the end, so the comment is passed over a block at a time.
+  SourceReader& r = st.reader;
+  while (inComment(r.current)) {
+    size_t k = r.position;
+    while (k < r.last && inComment(r.buffer[k])) ++k;
+    r.position = k;
+    advance(st);
+  }
   st.token.code = TokBlank;
   st.columnCounter = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
 }
 
 void single(AssemblerState& st, uint8_t code) {
   st.token.code = code;
-  readChar(st);
+  advance(st);
 }
 
 void emptyNameOperator(AssemblerState& st, uint8_t code) {
@@ -255,7 +287,7 @@ void emptyNameOperator(AssemblerState& st, uint8_t code) {
 // ">>" and "<<" are shifts; a lone ">" or "<" is a comparison character.
 void shiftOrCompare(AssemblerState& st, uint8_t shift, uint8_t compare) {
   uint8_t first = current(st);
-  readChar(st);
+  advance(st);
   if (current(st) == first) {
     emptyNameOperator(st, shift);
   } else {
@@ -269,7 +301,7 @@ void badCharacter(AssemblerState& st) {
   addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter + 1u);
   st.token.text.clear();
   st.token.code = TokBlank;
-  readChar(st);
+  advance(st);
   skipBlanks(st);
 }
 
@@ -287,20 +319,7 @@ void resetSourceReader(AssemblerState& st) {
 }
 
 void readChar(AssemblerState& st) {
-  SourceReader& r = st.reader;
-  if (r.position >= r.last) {
-    size_t got = 0;
-    if (!r.endOfFile && r.file) got = r.file->read(r.buffer.data(), r.buffer.size());
-    if (got < r.buffer.size()) r.endOfFile = true;
-    if (got == 0) {
-      r.buffer[0] = kEndOfInput;
-      got = 1;
-    }
-    r.last = got;
-    r.position = 0;
-  }
-  r.current = r.buffer[r.position++];
-  if (st.pass1Active) ++st.columnCounter;
+  advance(st);
 }
 
 void scanToken(AssemblerState& st) {
@@ -321,9 +340,9 @@ void scanToken(AssemblerState& st) {
     default: break;
   }
   if (base != 0) {
-    readChar(st);
+    advance(st);
     if (current(st) == '\'') {
-      readChar(st);
+      advance(st);
       readPrefixedDigits(st, base);
     } else {
       readName(st);
@@ -331,7 +350,7 @@ void scanToken(AssemblerState& st) {
     return;
   }
   if (isLetter(c) || c == '.' || c == '_') {
-    readChar(st);
+    advance(st);
     readName(st);
     return;
   }
@@ -346,7 +365,7 @@ void scanToken(AssemblerState& st) {
       skipBlanks(st);
       return;
     case '$':
-      readChar(st);
+      advance(st);
       readPrefixedDigits(st, 16);
       return;
     case kCR:

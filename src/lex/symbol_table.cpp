@@ -87,17 +87,28 @@ void SymbolTable::grow() {
 }
 
 std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
-  std::vector<SymbolRecord*> order;
-  order.reserve(records_.size());
-  for (SymbolRecord& r : records_) order.push_back(&r);
-  std::sort(order.begin(), order.end(), [](const SymbolRecord* a, const SymbolRecord* b) {
-    uint8_t a1 = CharClass(a->name[0]), b1 = CharClass(b->name[0]);
-    if (a1 != b1) return a1 < b1;
-    uint8_t a2 = CharClass(a->name[1]), b2 = CharClass(b->name[1]);
-    if (a2 != b2) return a2 < b2;
-    // Byte order, as unsigned characters: blank < "." < digits < letters < "_".
-    return std::memcmp(a->name.data(), b->name.data(), a->name.size()) < 0;
+  // Each record's place is computed once: the classes of its first two characters, then its
+  // name as a number whose digits are the bytes, so that comparing numbers compares the
+  // bytes as unsigned characters (blank < "." < digits < letters < "_").
+  struct Keyed {
+    uint16_t classes;
+    uint64_t bytes;
+    SymbolRecord* record;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(records_.size());
+  for (SymbolRecord& r : records_) {
+    uint64_t bytes = 0;
+    for (char c : r.name) bytes = bytes << 8 | static_cast<uint8_t>(c);
+    keyed.push_back({static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])),
+                     bytes, &r});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.classes != b.classes ? a.classes < b.classes : a.bytes < b.bytes;
   });
+  std::vector<SymbolRecord*> order;
+  order.reserve(keyed.size());
+  for (const Keyed& k : keyed) order.push_back(k.record);
   return order;
 }
 
