@@ -64,12 +64,20 @@ void listText(AssemblerState& st, std::string_view text) {
 }
 
 void listBlanks(AssemblerState& st, int count) {
-  for (int k = 0; k < count; ++k) listChar(st, ' ');
+  static constexpr char kBlanks[] = "                                ";
+  for (; count > 0; count -= 32) listChars(st, kBlanks, static_cast<size_t>(std::min(count, 32)));
+}
+
+void putHexByte(char* out, uint8_t byte) {
+  out[0] = kHexDigits[byte >> 4];
+  out[1] = kHexDigits[byte & 0xF];
 }
 
 void listHexWord(AssemblerState& st, uint16_t value) {
-  listHexByte(st, static_cast<uint8_t>(value >> 8));
-  listHexByte(st, static_cast<uint8_t>(value & 0xFF));
+  char text[4];
+  putHexByte(text, static_cast<uint8_t>(value >> 8));
+  putHexByte(text + 2, static_cast<uint8_t>(value & 0xFF));
+  listChars(st, text, sizeof text);
 }
 
 // The page length the page model works with, or 0 for a listing without page breaks.
@@ -107,12 +115,10 @@ void listAddressField(AssemblerState& st) {
 // line shows; only the first eight are listed, the object file gets all of them.
 void listCodeField(AssemblerState& st) {
   int shown = std::clamp<int>(st.codeByteCount, 0, static_cast<int>(st.codeBytes.size()));
-  for (int k = 0; k < 8; ++k) {
-    if (k < shown)
-      listHexByte(st, st.codeBytes[static_cast<size_t>(k)]);
-    else
-      listBlanks(st, 2);
-  }
+  char field[16];
+  std::memset(field, ' ', sizeof field);
+  for (int k = 0; k < shown; ++k) putHexByte(field + 2 * k, st.codeBytes[static_cast<size_t>(k)]);
+  listChars(st, field, sizeof field);
   st.codeByteCount = 0;
 }
 
@@ -120,11 +126,20 @@ void listCodeField(AssemblerState& st) {
 // The line-end forms are the ones the lexer takes as one end of line, so both passes
 // count the same lines. Returns nothing at the end of the input (character 26 stays
 // current, as it does for the lexer).
-bool endsLineText(uint8_t c) {
+constexpr bool endsLineText(uint8_t c) {
   return c == kCR || c == kLF || c == kFF || c == kEndOfInput;
 }
 
+constexpr std::array<bool, 256> kEndsLineText = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = endsLineText(static_cast<uint8_t>(c));
+  return table;
+}();
+
 void consumeSourceLine(AssemblerState& st, bool write) {
+  // Pass 2 reads the source for the listing alone, and a listing that is not made in pass 2
+  // cannot come back.
+  if (!st.options.listingRequested) return;
   SourceReader& r = st.reader;
   auto put = [&](char c) {
     if (write) listChar(st, c);
@@ -140,7 +155,7 @@ void consumeSourceLine(AssemblerState& st, bool write) {
   while (!endsLineText(r.current)) {
     put(static_cast<char>(r.current));
     size_t k = r.position;
-    while (k < r.last && !endsLineText(r.buffer[k])) ++k;
+    while (k < r.last && !kEndsLineText[r.buffer[k]]) ++k;
     const size_t n = k - r.position;
     if (write) listChars(st, reinterpret_cast<const char*>(r.buffer.data() + r.position), n);
     if (st.pass1Active) st.columnCounter = static_cast<uint8_t>(st.columnCounter + n);
@@ -302,7 +317,7 @@ void advanceLineNumber(AssemblerState& st) {
 }
 
 void listLineNumber(AssemblerState& st) {
-  for (char c : st.listing.lineNumberText) listChar(st, c);
+  listChars(st, st.listing.lineNumberText.data(), st.listing.lineNumberText.size());
   listChar(st, ' ');
 }
 

@@ -41,10 +41,18 @@ void emitLiteral(AssemblerState& st, std::initializer_list<uint8_t> bytes) {
   // A literal record holds at most 8 bytes; a longer list becomes several records.
   const uint8_t* p = bytes.begin();
   size_t left = bytes.size();
+  PassFile& pf = st.passFile;
   while (left > 0) {
     size_t n = std::min<size_t>(left, 8);
-    emitByte(st, static_cast<uint8_t>(RecBytes + n - 1));
-    for (size_t i = 0; i < n; ++i) emitByte(st, p[i]);
+    if (pf.position + n + 1 <= pf.buffer.size()) {
+      // The whole record fits into the block: no byte needs the overflow check.
+      pf.buffer[pf.position] = static_cast<uint8_t>(RecBytes + n - 1);
+      std::copy(p, p + n, pf.buffer.begin() + static_cast<std::ptrdiff_t>(pf.position + 1));
+      pf.position += n + 1;
+    } else {
+      emitByte(st, static_cast<uint8_t>(RecBytes + n - 1));
+      for (size_t i = 0; i < n; ++i) emitByte(st, p[i]);
+    }
     p += n;
     left -= n;
   }

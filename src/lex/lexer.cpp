@@ -15,19 +15,19 @@ constexpr uint8_t kCR = 13;
 constexpr uint8_t kEndOfInput = 26;
 
 // ASCII only: bytes from 128 up are no letters, whatever the host's locale says.
-bool isLetter(uint8_t c) {
+constexpr bool isLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool isDigit(uint8_t c) {
+constexpr bool isDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 bool isBlank(uint8_t c) {
   return c == ' ' || c == kTab;
 }
-bool isNameChar(uint8_t c) {
+constexpr bool isNameChar(uint8_t c) {
   return isLetter(c) || isDigit(c) || c == '_' || c == '.';
 }
-uint8_t upperCase(uint8_t c) {
+constexpr uint8_t upperCase(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
 }
 
@@ -68,15 +68,31 @@ void skipBlanks(AssemblerState& st) {
   while (isBlank(current(st))) advance(st);
 }
 
+// The upper-case form of every character that may continue a name, 0 for the others.
+constexpr std::array<char, 256> kNameChars = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    if (isNameChar(static_cast<uint8_t>(c)))
+      table[static_cast<size_t>(c)] = static_cast<char>(upperCase(static_cast<uint8_t>(c)));
+  return table;
+}();
+
 void readName(AssemblerState& st) {
   Token& t = st.token;
+  SourceReader& r = st.reader;
   t.name.fill(' ');
   t.name[0] = static_cast<char>(upperCase(static_cast<uint8_t>(t.text[0])));
   t.nameLength = static_cast<uint8_t>(t.name.size());
-  // Characters after the eighth are read and dropped.
+  // Characters after the eighth are read and dropped. The name is taken from the buffer
+  // directly: the current character, then the bytes after it up to the end of the name.
   size_t count = 1;
-  while (isNameChar(current(st))) {
-    if (count < t.name.size()) t.name[count++] = static_cast<char>(upperCase(current(st)));
+  while (char c = kNameChars[r.current]) {
+    if (count < t.name.size()) t.name[count++] = c;
+    size_t k = r.position;
+    for (; k < r.last && (c = kNameChars[r.buffer[k]]) != 0; ++k)
+      if (count < t.name.size()) t.name[count++] = c;
+    if (st.pass1Active) st.columnCounter = static_cast<uint8_t>(st.columnCounter + (k - r.position));
+    r.position = k;
     advance(st);
   }
   if (current(st) == ':') {
@@ -327,7 +343,9 @@ void scanToken(AssemblerState& st) {
   const uint8_t c = current(st);
   t.column = static_cast<uint8_t>(st.columnCounter + 1);
   t.symbol = nullptr;
-  t.text.assign(1, static_cast<char>(c));
+  // Most tokens follow a token of one character, so this is usually a single store.
+  if (t.text.size() != 1) t.text.resize(1);
+  t.text[0] = static_cast<char>(c);
 
   uint8_t base = 0;  // base of a prefixed literal for B', O', Q', D', H', X'
   switch (upperCase(c)) {

@@ -52,7 +52,8 @@ uint8_t CharClass(char c) {
 }
 
 void SymbolTable::clear() {
-  records_.clear();
+  blocks_.clear();
+  count_ = 0;
   slots_.assign(kInitialSlots, Slot{});
 }
 
@@ -61,16 +62,18 @@ SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
   const uint64_t key = nameKey(name);
   const size_t mask = slots_.size() - 1;
   size_t slot = static_cast<size_t>(hashKey(key)) & mask;
-  for (; slots_[slot].entry != 0; slot = (slot + 1) & mask)
-    if (slots_[slot].key == key) return &records_[slots_[slot].entry - 1];
+  for (; slots_[slot].record != nullptr; slot = (slot + 1) & mask)
+    if (slots_[slot].key == key) return slots_[slot].record;
   if (!insert) return nullptr;
 
-  SymbolRecord& r = records_.emplace_back();
+  if (count_ % kBlockRecords == 0) blocks_.push_back(std::make_unique<SymbolRecord[]>(kBlockRecords));
+  SymbolRecord& r = record(static_cast<uint32_t>(count_));
   r.name = name;
-  r.index = static_cast<uint32_t>(records_.size() - 1);
-  slots_[slot] = Slot{key, r.index + 1};
+  r.index = static_cast<uint32_t>(count_);
+  ++count_;
+  slots_[slot] = Slot{key, &r};
   // At most half full, so that probe runs stay short.
-  if (records_.size() * 2 > slots_.size()) grow();
+  if (count_ * 2 > slots_.size()) grow();
   return &r;
 }
 
@@ -78,9 +81,9 @@ void SymbolTable::grow() {
   std::vector<Slot> bigger(slots_.size() * 2);
   const size_t mask = bigger.size() - 1;
   for (const Slot& s : slots_) {
-    if (s.entry == 0) continue;
+    if (s.record == nullptr) continue;
     size_t slot = static_cast<size_t>(hashKey(s.key)) & mask;
-    while (bigger[slot].entry != 0) slot = (slot + 1) & mask;
+    while (bigger[slot].record != nullptr) slot = (slot + 1) & mask;
     bigger[slot] = s;
   }
   slots_.swap(bigger);
@@ -96,8 +99,9 @@ std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
     SymbolRecord* record;
   };
   std::vector<Keyed> keyed;
-  keyed.reserve(records_.size());
-  for (SymbolRecord& r : records_) {
+  keyed.reserve(count_);
+  for (uint32_t i = 0; i < count_; ++i) {
+    SymbolRecord& r = record(i);
     uint64_t bytes = 0;
     for (char c : r.name) bytes = bytes << 8 | static_cast<uint8_t>(c);
     keyed.push_back({static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])),

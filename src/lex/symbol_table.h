@@ -3,7 +3,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +44,8 @@ class SymbolTable {
   void clear();
   // With insert, a missing name is entered with the defaults of SymbolRecord.
   SymbolRecord* lookup(const SymbolName& name, bool insert);
-  SymbolRecord& record(uint32_t index) { return records_[index]; }
-  size_t size() const { return records_.size(); }
+  SymbolRecord& record(uint32_t index) { return blocks_[index / kBlockRecords][index % kBlockRecords]; }
+  size_t size() const { return count_; }
   // Every record, by CharClass of the first character, then of the second, then by name.
   std::vector<SymbolRecord*> inListingOrder();
 
@@ -53,12 +53,15 @@ class SymbolTable {
   // Open addressing. A slot holds the name as well as the record number, so that a probe
   // reads one slot and never the records it passes over.
   struct Slot {
-    uint64_t key = 0;     // the 8 name bytes
-    uint32_t entry = 0;   // record index + 1, 0 for an empty slot
+    uint64_t key = 0;                // the 8 name bytes
+    SymbolRecord* record = nullptr;  // none for an empty slot
   };
   void grow();
 
-  std::deque<SymbolRecord> records_;
+  // The records live in blocks that never move; a power of two keeps record() a shift.
+  static constexpr size_t kBlockRecords = 1024;
+  std::vector<std::unique_ptr<SymbolRecord[]>> blocks_;
+  size_t count_ = 0;
   std::vector<Slot> slots_;
 };
 
