@@ -18,11 +18,6 @@ bool perSegmentMode(const AssemblerState& st) {
   return st.multipleSegments && !st.options.singleObjectFile;
 }
 
-void appendHexByte(std::string& out, uint8_t b) {
-  out += kHexDigits[b >> 4];
-  out += kHexDigits[b & 0x0F];
-}
-
 void writeBuffer(AssemblerState& st) {
   ObjectWriter& ow = st.object;
   if (ow.buffer.empty() || !ow.file) return;
@@ -50,20 +45,27 @@ void openFile(AssemblerState& st, const std::string& name, bool append) {
 // A data record of the collected bytes, or (end) the end record with endAddress.
 void writeRecord(AssemblerState& st, bool end) {
   ObjectWriter& ow = st.object;
-  std::string& out = ow.buffer;
   const auto count = static_cast<uint8_t>(end ? 0 : ow.recordByteCount);
   const uint16_t address = end ? st.endAddress : ow.recordAddress;
+  // The record is made in a local line and appended whole.
+  char line[2 + 2 * (1 + 2 + 1 + 16 + 1) + 2];
+  size_t n = 0;
   ow.recordChecksum = 0;
+  auto hex = [&](uint8_t b) {
+    line[n++] = kHexDigits[b >> 4];
+    line[n++] = kHexDigits[b & 0x0F];
+  };
   auto put = [&](uint8_t b) {
-    appendHexByte(out, b);
+    hex(b);
     ow.recordChecksum = static_cast<uint16_t>(ow.recordChecksum + b);
   };
   const bool motorola = st.options.objectFormat == 1;
   if (motorola) {
-    out += end ? "S9" : "S1";
+    line[n++] = 'S';
+    line[n++] = end ? '9' : '1';
     put(static_cast<uint8_t>(count + 3));
   } else {
-    out += ':';
+    line[n++] = ':';
     put(count);
   }
   put(static_cast<uint8_t>(address >> 8));
@@ -71,8 +73,11 @@ void writeRecord(AssemblerState& st, bool end) {
   if (!motorola) put(end ? 1 : 0);
   for (uint8_t i = 0; i < count; ++i) put(ow.recordBytes[i]);
   const auto low = static_cast<uint8_t>(ow.recordChecksum);
-  appendHexByte(out, motorola ? static_cast<uint8_t>(~low) : static_cast<uint8_t>(-low));
-  out += "\r\n";
+  hex(motorola ? static_cast<uint8_t>(~low) : static_cast<uint8_t>(-low));
+  line[n++] = '\r';
+  line[n++] = '\n';
+  std::string& out = ow.buffer;
+  out.append(line, n);
   ow.recordByteCount = 0;
   ow.recordChecksum = 0;
   if (out.size() >= kObjectBlockSize) writeBuffer(st);

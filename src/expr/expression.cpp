@@ -93,7 +93,8 @@ bool parsePrimary(AssemblerState& st, bool& allKnown) {
   return false;
 }
 
-void parseElements(AssemblerState& st, bool& allKnown) {
+// With operandDone, the first operand has been appended already.
+void parseElements(AssemblerState& st, bool& allKnown, bool operandDone) {
   // The stack lives in the state, so that an expression allocates nothing once it has grown.
   std::vector<Pending>& pending = st.parseSteps;
   pending.clear();
@@ -104,7 +105,7 @@ void parseElements(AssemblerState& st, bool& allKnown) {
     pending.push_back({Step::TermLoop});
   };
   beginSum();
-  bool operand = true;  // true: a unary operand is to be parsed next
+  bool operand = !operandDone;  // true: a unary operand is to be parsed next
   for (;;) {
     if (operand) {
       Token& t = st.token;
@@ -302,12 +303,37 @@ uint16_t evaluateStoredExpression(AssemblerState& st, uint16_t start) {
 
 ExprResult parseExpression(AssemblerState& st) {
   ExpressionFile& ef = st.expressionFile;
+  Token& t = st.token;
   ExprResult result;
   bool allKnown = true;
-  append(st, TokExprStart, 0, nullptr, 0);
-  // The start element is the last one appended; a spill may have moved it to index 0.
-  ef.startIndex = static_cast<uint16_t>(ef.writeIndex - 1);
-  parseElements(st, allKnown);
+  // Most operands are one number or one known symbol. Such an expression is evaluated at
+  // once and never kept, so it need not be stored first, as long as storing it could not
+  // have spilled the block; followed by anything but its end it is stored after all and
+  // parsed on as usual.
+  const bool single = t.code == TokNumber || (t.code == TokSymbol && t.symbol != nullptr &&
+                                              t.symbol->valueKnown);
+  if (single && size_t{ef.writeIndex} + 2 < kExpressionBlockElements - 1) {
+    const ExpressionElement operand = t.code == TokNumber
+                                          ? ExpressionElement{TokNumber, t.value, nullptr, t.column}
+                                          : ExpressionElement{TokSymbol, 0, t.symbol, t.column};
+    nextToken(st);
+    if (isTerminator(st.token.code)) {
+      ef.overflowed = false;
+      ef.startIndex = ef.writeIndex;
+      result.evaluated = true;
+      result.value = operand.symbol != nullptr ? operand.symbol->value : operand.value;
+      return result;
+    }
+    append(st, TokExprStart, 0, nullptr, 0);
+    ef.startIndex = static_cast<uint16_t>(ef.writeIndex - 1);
+    appendElement(st, operand);
+    parseElements(st, allKnown, true);
+  } else {
+    append(st, TokExprStart, 0, nullptr, 0);
+    // The start element is the last one appended; a spill may have moved it to index 0.
+    ef.startIndex = static_cast<uint16_t>(ef.writeIndex - 1);
+    parseElements(st, allKnown, false);
+  }
   if (!isTerminator(st.token.code)) {
     addDiagnostic(st, MsgOperatorExpected, st.columnCounter);
     while (!isTerminator(st.token.code)) nextToken(st);

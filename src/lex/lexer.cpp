@@ -422,6 +422,9 @@ void scanToken(AssemblerState& st) {
 }
 
 void nextToken(AssemblerState& st) {
+  // A blank token leaves nothing behind that the next token does not set again, so plain
+  // blanks and tabs are passed over here at once.
+  skipBlanks(st);
   do {
     scanToken(st);
   } while (st.token.code == TokBlank);

@@ -60,10 +60,15 @@ void SymbolTable::clear() {
 SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
   if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
   const uint64_t key = nameKey(name);
+  const uint64_t hash = hashKey(key);
+  const auto tag = static_cast<uint32_t>(hash >> 32);
   const size_t mask = slots_.size() - 1;
-  size_t slot = static_cast<size_t>(hashKey(key)) & mask;
-  for (; slots_[slot].record != nullptr; slot = (slot + 1) & mask)
-    if (slots_[slot].key == key) return slots_[slot].record;
+  size_t slot = static_cast<size_t>(hash) & mask;
+  for (; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
+    if (slots_[slot].tag != tag) continue;
+    SymbolRecord& r = record(slots_[slot].entry - 1);
+    if (nameKey(r.name) == key) return &r;
+  }
   if (!insert) return nullptr;
 
   if (count_ % kBlockRecords == 0) blocks_.push_back(std::make_unique<SymbolRecord[]>(kBlockRecords));
@@ -71,7 +76,7 @@ SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
   r.name = name;
   r.index = static_cast<uint32_t>(count_);
   ++count_;
-  slots_[slot] = Slot{key, &r};
+  slots_[slot] = Slot{tag, r.index + 1};
   // At most half full, so that probe runs stay short.
   if (count_ * 2 > slots_.size()) grow();
   return &r;
@@ -80,11 +85,11 @@ SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
 void SymbolTable::grow() {
   std::vector<Slot> bigger(slots_.size() * 2);
   const size_t mask = bigger.size() - 1;
-  for (const Slot& s : slots_) {
-    if (s.record == nullptr) continue;
-    size_t slot = static_cast<size_t>(hashKey(s.key)) & mask;
-    while (bigger[slot].record != nullptr) slot = (slot + 1) & mask;
-    bigger[slot] = s;
+  for (uint32_t i = 0; i < count_; ++i) {
+    const uint64_t hash = hashKey(nameKey(record(i).name));
+    size_t slot = static_cast<size_t>(hash) & mask;
+    while (bigger[slot].entry != 0) slot = (slot + 1) & mask;
+    bigger[slot] = Slot{static_cast<uint32_t>(hash >> 32), i + 1};
   }
   slots_.swap(bigger);
 }

@@ -50,11 +50,12 @@ class SymbolTable {
   std::vector<SymbolRecord*> inListingOrder();
 
  private:
-  // Open addressing. A slot holds the name as well as the record number, so that a probe
-  // reads one slot and never the records it passes over.
+  // Open addressing. A slot holds 32 bits of the name's hash beside the record number, so
+  // that a probe reads the record only when the name is most likely found; small slots keep
+  // the table of a large program in the caches.
   struct Slot {
-    uint64_t key = 0;                // the 8 name bytes
-    SymbolRecord* record = nullptr;  // none for an empty slot
+    uint32_t tag = 0;    // the upper half of the hash
+    uint32_t entry = 0;  // record index + 1, 0 for an empty slot
   };
   void grow();
 
