@@ -1,5 +1,7 @@
 #include "lex/lexer.h"
 
+#include <cstring>
+
 #include "asm/assembler_state.h"
 #include "asm/diagnostics.h"
 #include "lex/token_codes.h"
@@ -77,11 +79,23 @@ constexpr std::array<char, 256> kNameChars = [] {
   return table;
 }();
 
-void readName(AssemblerState& st) {
+// The base of a literal that the letter starts when an apostrophe follows it (B', O', Q',
+// D', H', X'), 0 for every other character.
+constexpr std::array<uint8_t, 256> kPrefixBase = [] {
+  std::array<uint8_t, 256> table{};
+  for (char c : {'B', 'b'}) table[static_cast<uint8_t>(c)] = 2;
+  for (char c : {'O', 'o', 'Q', 'q'}) table[static_cast<uint8_t>(c)] = 8;
+  for (char c : {'D', 'd'}) table[static_cast<uint8_t>(c)] = 10;
+  for (char c : {'H', 'h', 'X', 'x'}) table[static_cast<uint8_t>(c)] = 16;
+  return table;
+}();
+
+// The first character has been read already.
+void readName(AssemblerState& st, uint8_t first) {
   Token& t = st.token;
   SourceReader& r = st.reader;
-  t.name.fill(' ');
-  t.name[0] = static_cast<char>(upperCase(static_cast<uint8_t>(t.text[0])));
+  std::memcpy(t.name.data(), "        ", t.name.size());
+  t.name[0] = static_cast<char>(upperCase(first));
   t.nameLength = static_cast<uint8_t>(t.name.size());
   // Characters after the eighth are read and dropped. The name is taken from the buffer
   // directly: the current character, then the bytes after it up to the end of the name.
@@ -347,29 +361,19 @@ void scanToken(AssemblerState& st) {
   if (t.text.size() != 1) t.text.resize(1);
   t.text[0] = static_cast<char>(c);
 
-  uint8_t base = 0;  // base of a prefixed literal for B', O', Q', D', H', X'
-  switch (upperCase(c)) {
-    case 'B': base = 2; break;
-    case 'O':
-    case 'Q': base = 8; break;
-    case 'D': base = 10; break;
-    case 'H':
-    case 'X': base = 16; break;
-    default: break;
-  }
-  if (base != 0) {
+  if (const uint8_t base = kPrefixBase[c]) {
     advance(st);
     if (current(st) == '\'') {
       advance(st);
       readPrefixedDigits(st, base);
     } else {
-      readName(st);
+      readName(st, c);
     }
     return;
   }
-  if (isLetter(c) || c == '.' || c == '_') {
+  if (kNameChars[c] != 0 && !isDigit(c)) {
     advance(st);
-    readName(st);
+    readName(st, c);
     return;
   }
   if (isDigit(c)) {
