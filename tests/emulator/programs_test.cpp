@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -541,6 +542,46 @@ TEST(Programs, DataFromFourNestedIncludeFiles) {
   for (const char* file : {"nest3.inc", "nest2.inc", "nest1.inc", "nest.asm"})
     EXPECT_NE(build->run.out.find(std::string("Active source file -> ") + file), std::string::npos)
         << "back in " << file;
+}
+
+}  // namespace
+}  // namespace asm180::test::emu
+
+namespace asm180::test::emu {
+namespace {
+
+TEST(Programs, StringsHoldingTheLanguagesOwnPunctuation) {
+  ASSEMBLE_AND_RUN("words.asm", allModes());
+  const std::string text = "It's one; (two, three); and \"four\" - five's end.";
+  std::string initials;
+  int words = 0, vowels = 0, semicolons = 0, quotes = 0;
+  bool inWord = false;
+  for (char c : text) {
+    char low = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::string("aeiou").find(low) != std::string::npos) ++vowels;
+    if (c == ';') ++semicolons;
+    if (c == '\'' || c == '"') ++quotes;
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      if (!inWord) {
+        ++words;
+        initials += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+      inWord = true;
+    } else if (c != '\'') {
+      inWord = false;
+    }
+  }
+  EXPECT_EQ(m.bytes(0x9000, 4), (Bytes{static_cast<uint8_t>(words), static_cast<uint8_t>(vowels),
+                                       static_cast<uint8_t>(semicolons), static_cast<uint8_t>(quotes)}));
+  EXPECT_EQ(m.output(9), initials);
+  std::string longest;
+  uint16_t sum = 0;
+  for (int i = 0; i < 254; ++i) {
+    longest += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[i % 36];
+    sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(longest.back()));
+  }
+  EXPECT_EQ(m.word(0x9004), longest.size());
+  EXPECT_EQ(m.word(0x9006), sum);
 }
 
 }  // namespace
