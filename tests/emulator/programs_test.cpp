@@ -411,12 +411,6 @@ TEST(Programs, SieveCountsPrimesWithBitOperations) {
     ASSERT_EQ((m.mem(static_cast<uint16_t>(0x9100 + n / 8)) >> (n % 8) & 1) != 0, composite[n]) << n;
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, OperandsLeftForPassTwoGiveTheBytesOfOperandsKnownAtOnce) {
   ASSEMBLE_AND_RUN("forward.asm", allModes());
   // The same program with its constants moved in front of the code.
@@ -451,12 +445,6 @@ TEST(Programs, OperandsLeftForPassTwoGiveTheBytesOfOperandsKnownAtOnce) {
   EXPECT_EQ(again.reg(Reg::IM), 2);
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, ATableTooBigForTheInMemoryStores) {
   ASSEMBLE_AND_RUN("big.asm", macroModes());
   uint16_t sum = 0;
@@ -465,12 +453,6 @@ TEST(Programs, ATableTooBigForTheInMemoryStores) {
   EXPECT_EQ(m.word(0x9002), 4096);
   EXPECT_EQ(build->image.writtenCount(), 34 + 4096u * 2);  // the code, then the table
 }
-
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
 
 TEST(Programs, AliasesAlignmentReservationsAndASourceSwitch) {
   ASSEMBLE_AND_RUN("directives.asm", allModes());
@@ -488,12 +470,6 @@ TEST(Programs, AliasesAlignmentReservationsAndASourceSwitch) {
     EXPECT_FALSE(build->image.written[a]) << ".RS places no bytes";
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, MacroBuiltInsWorkingOnText) {
   ASSEMBLE_AND_RUN("textmac.asm", macroModes());
   const std::string hello = "Hello, world", abcdef = "abcdef";
@@ -508,12 +484,6 @@ TEST(Programs, MacroBuiltInsWorkingOnText) {
   EXPECT_EQ(m.output(8), "Z80-HD64180!");
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, CodeRunsOnFromTheTopOfMemoryIntoTheBottom) {
   ASSEMBLE_AND_RUN("wrap.asm", allModes());
   EXPECT_EQ(build->image.start, 0xFFF4);
@@ -521,12 +491,6 @@ TEST(Programs, CodeRunsOnFromTheTopOfMemoryIntoTheBottom) {
   EXPECT_EQ(build->image.bytes(0xFFF9, 2), (Bytes{0x18, 0x07})) << "JR from FFF9H to 0002H";
   EXPECT_EQ(build->image.bytes(0x0000, 3), (Bytes{0x76, 0x76, 0x3C}));
 }
-
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
 
 TEST(Programs, DataFromFourNestedIncludeFiles) {
   ASSEMBLE_AND_RUN("nest.asm", macroModes());
@@ -543,12 +507,6 @@ TEST(Programs, DataFromFourNestedIncludeFiles) {
     EXPECT_NE(build->run.out.find(std::string("Active source file -> ") + file), std::string::npos)
         << "back in " << file;
 }
-
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
 
 TEST(Programs, StringsHoldingTheLanguagesOwnPunctuation) {
   ASSEMBLE_AND_RUN("words.asm", allModes());
