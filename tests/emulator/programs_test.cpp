@@ -496,10 +496,10 @@ TEST(Programs, DataFromFourNestedIncludeFiles) {
   ASSEMBLE_AND_RUN("nest.asm", macroModes());
   std::vector<uint16_t> sums;
   for (int file = 1; file <= 4; ++file)
-    for (int part = 0; part < 2; ++part) {
+    for (int half = 0; half < 2; ++half) {
       uint16_t sum = 0;
-      for (int i = 0; i < (part == 0 ? 200 : 600); ++i)
-        sum = static_cast<uint16_t>(sum + ((37 * file + 11 * part + 7 * i) & 0xFF));
+      for (int i = 0; i < (half == 0 ? 200 : 600); ++i)
+        sum = static_cast<uint16_t>(sum + ((37 * file + 11 * half + 7 * i) & 0xFF));
       sums.push_back(sum);
     }
   EXPECT_EQ(words(m, 0x9000, 8), sums);
