@@ -111,6 +111,14 @@ TEST(Machine, StopsAtTheStepLimitInAnEndlessLoopAndReadsQueuedInput) {
   EXPECT_EQ(m.a(), 0xFF);
 }
 
+TEST(Machine, StepLimitEndsARunThroughEndlessPrefixBytes) {
+  EMULATOR_REQUIRED();
+  ObjectImage image;
+  image.memory.fill(0xDD);
+  Machine m(image);
+  EXPECT_EQ(m.run(1000), StopReason::StepLimit);
+}
+
 TEST(Machine, InterruptWakesAHaltedProgram) {
   EMULATOR_REQUIRED();
   // 0000: IM 1 / EI / HALT / LD A,B / HALT      0038: INC B / EI / RETI

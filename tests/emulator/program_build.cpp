@@ -37,6 +37,11 @@ std::string Build::describe() const {
 
 std::string programsDir() { return std::string(ASM180_SOURCE_DIR) + "/tests/programs"; }
 
+std::string programPath(const std::string& name) {
+  std::string example = std::string(ASM180_SOURCE_DIR) + "/examples/" + name;
+  return name == "hello.asm" ? example : programsDir() + "/" + name;
+}
+
 namespace {
 
 std::string baseOf(const std::string& file) {
@@ -86,8 +91,10 @@ Build assembleIn(const TempDir& dir, const std::string& program, const BuildMode
 Build buildProgram(const std::string& program, const BuildMode& mode,
                    const std::function<std::string(const std::string&)>& transform) {
   TempDir dir;
-  for (const auto& name : listDir(programsDir())) {
-    std::string text = readFile(programsDir() + "/" + name);
+  std::vector<std::string> names = listDir(programsDir());
+  names.push_back("hello.asm");
+  for (const auto& name : names) {
+    std::string text = readFile(programPath(name));
     writeFile(dir.file(name), transform ? transform(text) : text);
   }
   return assembleIn(dir, program, mode);

@@ -36,9 +36,14 @@ struct Build {
   std::string describe() const;
 };
 
+// The test programs are in tests/programs; the first program a newcomer reads, hello.asm, is
+// among the examples.
 std::string programsDir();
-// Copies every file of tests/programs into a fresh directory, runs asm180 on `program` (a file
-// name such as "crc16.asm") with the mode's switches and reads what it wrote.
+// The path of a program or include file of either directory.
+std::string programPath(const std::string& name);
+// Copies every file of tests/programs and examples/hello.asm into a fresh directory, runs asm180
+// on `program` (a file name such as "crc16.asm") with the mode's switches and reads what it
+// wrote.
 // `transform`, when given, rewrites the text of every file copied.
 Build buildProgram(const std::string& program, const BuildMode& mode,
                    const std::function<std::string(const std::string&)>& transform = {});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -410,12 +411,6 @@ TEST(Programs, SieveCountsPrimesWithBitOperations) {
     ASSERT_EQ((m.mem(static_cast<uint16_t>(0x9100 + n / 8)) >> (n % 8) & 1) != 0, composite[n]) << n;
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, OperandsLeftForPassTwoGiveTheBytesOfOperandsKnownAtOnce) {
   ASSEMBLE_AND_RUN("forward.asm", allModes());
   // The same program with its constants moved in front of the code.
@@ -450,12 +445,6 @@ TEST(Programs, OperandsLeftForPassTwoGiveTheBytesOfOperandsKnownAtOnce) {
   EXPECT_EQ(again.reg(Reg::IM), 2);
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, ATableTooBigForTheInMemoryStores) {
   ASSEMBLE_AND_RUN("big.asm", macroModes());
   uint16_t sum = 0;
@@ -464,12 +453,6 @@ TEST(Programs, ATableTooBigForTheInMemoryStores) {
   EXPECT_EQ(m.word(0x9002), 4096);
   EXPECT_EQ(build->image.writtenCount(), 34 + 4096u * 2);  // the code, then the table
 }
-
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
 
 TEST(Programs, AliasesAlignmentReservationsAndASourceSwitch) {
   ASSEMBLE_AND_RUN("directives.asm", allModes());
@@ -487,12 +470,6 @@ TEST(Programs, AliasesAlignmentReservationsAndASourceSwitch) {
     EXPECT_FALSE(build->image.written[a]) << ".RS places no bytes";
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, MacroBuiltInsWorkingOnText) {
   ASSEMBLE_AND_RUN("textmac.asm", macroModes());
   const std::string hello = "Hello, world", abcdef = "abcdef";
@@ -507,12 +484,6 @@ TEST(Programs, MacroBuiltInsWorkingOnText) {
   EXPECT_EQ(m.output(8), "Z80-HD64180!");
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, CodeRunsOnFromTheTopOfMemoryIntoTheBottom) {
   ASSEMBLE_AND_RUN("wrap.asm", allModes());
   EXPECT_EQ(build->image.start, 0xFFF4);
@@ -521,26 +492,54 @@ TEST(Programs, CodeRunsOnFromTheTopOfMemoryIntoTheBottom) {
   EXPECT_EQ(build->image.bytes(0x0000, 3), (Bytes{0x76, 0x76, 0x3C}));
 }
 
-}  // namespace
-}  // namespace asm180::test::emu
-
-namespace asm180::test::emu {
-namespace {
-
 TEST(Programs, DataFromFourNestedIncludeFiles) {
   ASSEMBLE_AND_RUN("nest.asm", macroModes());
   std::vector<uint16_t> sums;
   for (int file = 1; file <= 4; ++file)
-    for (int part = 0; part < 2; ++part) {
+    for (int half = 0; half < 2; ++half) {
       uint16_t sum = 0;
-      for (int i = 0; i < (part == 0 ? 200 : 600); ++i)
-        sum = static_cast<uint16_t>(sum + ((37 * file + 11 * part + 7 * i) & 0xFF));
+      for (int i = 0; i < (half == 0 ? 200 : 600); ++i)
+        sum = static_cast<uint16_t>(sum + ((37 * file + 11 * half + 7 * i) & 0xFF));
       sums.push_back(sum);
     }
   EXPECT_EQ(words(m, 0x9000, 8), sums);
   for (const char* file : {"nest3.inc", "nest2.inc", "nest1.inc", "nest.asm"})
     EXPECT_NE(build->run.out.find(std::string("Active source file -> ") + file), std::string::npos)
         << "back in " << file;
+}
+
+TEST(Programs, StringsHoldingTheLanguagesOwnPunctuation) {
+  ASSEMBLE_AND_RUN("words.asm", allModes());
+  const std::string text = "It's one; (two, three); and \"four\" - five's end.";
+  std::string initials;
+  int words = 0, vowels = 0, semicolons = 0, quotes = 0;
+  bool inWord = false;
+  for (char c : text) {
+    char low = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::string("aeiou").find(low) != std::string::npos) ++vowels;
+    if (c == ';') ++semicolons;
+    if (c == '\'' || c == '"') ++quotes;
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      if (!inWord) {
+        ++words;
+        initials += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+      inWord = true;
+    } else if (c != '\'') {
+      inWord = false;
+    }
+  }
+  EXPECT_EQ(m.bytes(0x9000, 4), (Bytes{static_cast<uint8_t>(words), static_cast<uint8_t>(vowels),
+                                       static_cast<uint8_t>(semicolons), static_cast<uint8_t>(quotes)}));
+  EXPECT_EQ(m.output(9), initials);
+  std::string longest;
+  uint16_t sum = 0;
+  for (int i = 0; i < 254; ++i) {
+    longest += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[i % 36];
+    sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(longest.back()));
+  }
+  EXPECT_EQ(m.word(0x9004), longest.size());
+  EXPECT_EQ(m.word(0x9006), sum);
 }
 
 }  // namespace

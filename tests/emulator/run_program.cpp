@@ -37,7 +37,7 @@ std::unique_ptr<Build> assembleAll(const std::string& program, const std::vector
     }
     if (!mode.macroPhase) {
       // Without the macro phase the assembler reads the source itself: one statement a line.
-      std::string source = readFile(programsDir() + "/" + program);
+      std::string source = readFile(programPath(program));
       auto lines = std::count(source.begin(), source.end(), '\n');
       char summary[40];
       std::snprintf(summary, sizeof summary, "%06ld lines assembled", static_cast<long>(lines));

@@ -73,7 +73,7 @@ TEST(SourceForms, CrLfTabsAndLowerCaseGiveTheSameImage) {
       "hello.asm",   "crc16.asm",     "sort.asm",    "muldiv.asm",   "bcd.asm",
       "strings.asm", "dispatch.asm",  "records.asm", "branches.asm", "conditions.asm",
       "restarts.asm", "segments.asm", "tables.asm",  "constants.asm", "sieve.asm",
-      "forward.asm", "directives.asm", "wrap.asm", "macros.asm", "big.asm", "nest.asm"};
+      "forward.asm", "directives.asm", "wrap.asm", "words.asm", "macros.asm", "big.asm", "nest.asm"};
   for (const auto& program : programs) {
     bool macros = program == "macros.asm" || program == "big.asm" || program == "nest.asm";
     for (const BuildMode& mode : {BuildMode{false, true}, BuildMode{true, macros}}) {

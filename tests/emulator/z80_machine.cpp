@@ -57,8 +57,10 @@ StopReason Machine::run(uint64_t stepLimit) {
   for (uint64_t n = 0; n < stepLimit; ++n) {
     if (z80ex_doing_halt(context(cpu_))) return StopReason::Halted;
     z80ex_step(context(cpu_));
-    // Prefix bytes are steps of their own in the library; count whole instructions.
-    while (z80ex_last_op_type(context(cpu_)) != 0) z80ex_step(context(cpu_));
+    // Prefix bytes are steps of their own in the library; count whole instructions. A run of
+    // prefixes (a program lost in DD bytes) still counts, so that the limit always ends it.
+    for (int prefixes = 0; prefixes < 4 && z80ex_last_op_type(context(cpu_)) != 0; ++prefixes)
+      z80ex_step(context(cpu_));
     ++steps_;
   }
   return z80ex_doing_halt(context(cpu_)) ? StopReason::Halted : StopReason::StepLimit;
