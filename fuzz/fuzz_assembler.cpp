@@ -8,21 +8,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace asm180;
-  fuzz::enterScratchDirectory();
-  fuzz::writeWhole("FUZZ.ASM", data, size);
-  fuzz::QuietConsole console;
-  fuzz::EpochClock clock;
-  host::Host host{console, host::systemFileSystem(), clock};
+  fuzz::FuzzHost& h = fuzz::fuzzHost();
+  h.fs.clear();
+  h.fs.put("FUZZ.ASM", data, size);
   driver::Options options;
   options.macroEnabled = false;
   options.symbolFileEnabled = true;
+  options.commandLinePhase = false;
   driver::FileNames names;
   names.sourceName = names.assemblerInputName = "FUZZ.ASM";
   names.baseName = "FUZZ";
   names.sourceSpecified = true;
-  options.commandLinePhase = false;
   try {
-    runAssembler(host, options, names, " File: FUZZ.ASM", false);
+    runAssembler(h.host, options, names, " File: FUZZ.ASM", false);
   } catch (const host::FatalError&) {
     // A fatal error is an orderly end; the fuzzer looks for crashes, hangs and leaks.
   }

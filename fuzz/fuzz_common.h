@@ -1,25 +1,22 @@
-// Shared pieces of the fuzz targets: a quiet host and a scratch directory.
+// Shared pieces of the fuzz targets: a quiet console, a fixed clock and the file system in
+// memory that each run starts afresh.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "host/host.h"
+#include "memory_fs.h"
 
 namespace asm180::fuzz {
 
-// Keeps what the run prints (bounded) and serves no input.
+// Takes what the run prints and serves no input.
 class QuietConsole : public host::Console {
  public:
-  void write(std::string_view text) override { size_ += text.size(); }
+  void write(std::string_view) override {}
   bool readLine(std::string&) override { return false; }
   void errorLine(std::string_view) override {}
   void flush() override {}
-
- private:
-  size_t size_ = 0;
 };
 
 class EpochClock : public host::Clock {
@@ -27,20 +24,17 @@ class EpochClock : public host::Clock {
   host::DateTime now() override { return {2000, 1, 1, 0, 0, 0}; }
 };
 
-// Every target works in one private directory, entered once.
-inline void enterScratchDirectory() {
-  static bool entered = false;
-  if (entered) return;
-  char pattern[] = "/tmp/asm180-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
-  entered = true;
-}
+// One host for the whole process; the files of the last run are dropped by the next.
+struct FuzzHost {
+  QuietConsole console;
+  EpochClock clock;
+  MemoryFileSystem fs;
+  host::Host host{console, fs, clock};
+};
 
-inline void writeWhole(const char* name, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(name, "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+inline FuzzHost& fuzzHost() {
+  static FuzzHost* h = new FuzzHost;  // never destroyed: no order problems at exit
+  return *h;
 }
 
 }  // namespace asm180::fuzz

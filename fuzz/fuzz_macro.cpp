@@ -1,19 +1,30 @@
-// The macro preprocessor on arbitrary input.
+// The macro preprocessor on arbitrary input. The runaway limits are a hundredth of the
+// program's, so that an input that runs into one costs milliseconds, not seconds; the checks
+// themselves are the same code.
 #include <cstdint>
 #include <string>
 
 #include "fuzz_common.h"
-#include "macro/macro.h"
+#include "macro/macro_processor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace asm180;
-  fuzz::enterScratchDirectory();
-  fuzz::writeWhole("fuzz.src", data, size);
-  fuzz::QuietConsole console;
-  fuzz::EpochClock clock;
-  host::Host host{console, host::systemFileSystem(), clock};
+  fuzz::FuzzHost& h = fuzz::fuzzHost();
+  h.fs.clear();
+  h.fs.put("fuzz.src", data, size);
+  macro::MacroLimits limits;
+  limits.maxOpenSources /= 100;
+  limits.maxOpenFiles /= 100;
+  limits.maxNestedCalls /= 100;
+  limits.maxArgumentBytes /= 100;
+  limits.maxDefinitionBytes /= 100;
+  limits.maxCallsWithoutInput /= 100;
+  limits.maxPushedBytesWithoutInput /= 100;
+  limits.maxMessagesWithoutInput /= 100;
+  limits.maxOutputBytesWithoutInput /= 100;
   try {
-    macro::runMacroPreprocessor(host, "fuzz.src", "fuzz.mac");
+    macro::MacroProcessor processor(h.host, limits);
+    processor.run("fuzz.src", "fuzz.mac");
   } catch (const host::FatalError&) {
   }
   return 0;

@@ -65,15 +65,15 @@ void reportLineDiagnostics(AssemblerState& st) {
       message -= kShownInPass1;
     }
     if (column != 0) {
-      for (unsigned b = 0; b < column + 28u; ++b) listChar(st, ' ');
+      listBlanks(st, static_cast<int>(column) + 28);
       listChar(st, '^');
       listLineEnd(st);
     }
     std::string_view text = storedText(message);
     std::string_view banner =
         text[0] == 'E' ? "  ******  Error  ****** " : "  *****  Warning  ***** ";
-    for (char c : banner) listChar(st, c);
-    for (char c : text.substr(1)) listChar(st, c);
+    listChars(st, banner.data(), banner.size());
+    listChars(st, text.data() + 1, text.size() - 1);
     listLineEnd(st);
   }
   d.count = 0;

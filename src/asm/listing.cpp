@@ -60,12 +60,7 @@ void writeOutSymbolFile(AssemblerState& st) {
 }
 
 void listText(AssemblerState& st, std::string_view text) {
-  for (char c : text) listChar(st, c);
-}
-
-void listBlanks(AssemblerState& st, int count) {
-  static constexpr char kBlanks[] = "                                ";
-  for (; count > 0; count -= 32) listChars(st, kBlanks, static_cast<size_t>(std::min(count, 32)));
+  listChars(st, text.data(), text.size());
 }
 
 void putHexByte(char* out, uint8_t byte) {
@@ -277,6 +272,11 @@ void listChars(AssemblerState& st, const char* text, size_t count) {
     text += n;
     count -= n;
   }
+}
+
+void listBlanks(AssemblerState& st, int count) {
+  static constexpr char kBlanks[] = "                                ";
+  for (; count > 0; count -= 32) listChars(st, kBlanks, static_cast<size_t>(std::min(count, 32)));
 }
 
 void listHexByte(AssemblerState& st, uint8_t byte) {

@@ -77,12 +77,22 @@ void MacroProcessor::noteCall() {
     progressPosition = position;
     callsWithoutInput = 0;
     pushedWithoutInput = 0;
+    progressMessages = output.messageCount();
+    progressOutputBytes = output.bytesWritten();
     return;
   }
   if (++callsWithoutInput > limits.maxCallsWithoutInput)
     throw host::FatalError("more than " + std::to_string(limits.maxCallsWithoutInput) +
                            " macro calls without reading further input; a macro probably calls "
                            "itself without end");
+  if (output.messageCount() - progressMessages > limits.maxMessagesWithoutInput)
+    throw host::FatalError("more than " + std::to_string(limits.maxMessagesWithoutInput) +
+                           " macro messages without reading further input; a macro probably "
+                           "calls itself without end");
+  if (output.bytesWritten() - progressOutputBytes > limits.maxOutputBytesWithoutInput)
+    throw host::FatalError("more than " + megabytes(limits.maxOutputBytesWithoutInput) +
+                           " of macro output without reading further input; a macro probably "
+                           "calls itself without end");
 }
 
 void MacroProcessor::notePushed(size_t bytes) {

@@ -47,6 +47,7 @@ void MacroOutput::flushOutput() {
     column_ += static_cast<uint32_t>(position_ - scanned_);
   if (column_ > 65535) column_ = 65535;
   scanned_ = 0;
+  flushedBytes_ += position_;
   // Without a file (it could not be created) the expanded text is dropped.
   if (file_ != nullptr && file_->write(buffer_.data(), position_) < position_)
     host_.console.line("disk full cannot finish listing");
@@ -63,6 +64,7 @@ void MacroOutput::finishMacroOutput() {
 
 void MacroOutput::reportMacroError(uint8_t code, uint16_t column) {
   messagesReported_ = true;
+  ++messageCount_;
   if (code == 0 || code >= kMacroMessageTable.size()) {
     host_.console.line("illegal error code-macro process failure");
     return;

@@ -79,6 +79,9 @@ class MacroOutput {
   uint16_t nextColumn() const;
   bool isOpen() const { return file_ != nullptr; }
   bool messagesReported() const { return messagesReported_; }
+  // Counts over the whole run, for the runaway checks.
+  uint64_t messageCount() const { return messageCount_; }
+  uint64_t bytesWritten() const { return flushedBytes_ + position_; }
 
  private:
   static bool isLineEndByte(uint8_t c) { return c == 10 || c == 13 || c == 12 || c == 11; }
@@ -102,6 +105,8 @@ class MacroOutput {
   std::array<Note, kMaxNotes> notes_{};
   uint16_t noteCount_ = 0;
   bool messagesReported_ = false;
+  uint64_t messageCount_ = 0;
+  uint64_t flushedBytes_ = 0;
 };
 
 }  // namespace asm180::macro

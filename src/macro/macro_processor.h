@@ -33,6 +33,11 @@ struct MacroLimits {
   // is read: a macro that loops forever without growing the stack ends here.
   uint64_t maxCallsWithoutInput = 10000000;
   uint64_t maxPushedBytesWithoutInput = uint64_t{64} << 20;
+  // Messages reported, and bytes written to the output, in the same time: a loop that
+  // reports a message on every round would otherwise fill the console and the disk long
+  // before it reaches the limits above (its notes can grow by a line's width each round).
+  uint64_t maxMessagesWithoutInput = 10000;
+  uint64_t maxOutputBytesWithoutInput = uint64_t{64} << 20;
 };
 
 enum class SourceKind : uint8_t {
@@ -196,6 +201,8 @@ class MacroProcessor {
   // Progress marks for the runaway check.
   uint64_t callsWithoutInput = 0;
   uint64_t pushedWithoutInput = 0;
+  uint64_t progressMessages = 0;     // messages reported when input was last read
+  uint64_t progressOutputBytes = 0;  // bytes written to the output by then
   uint64_t progressGeneration = ~uint64_t{0};
   uint64_t progressFilePosition = 0;
   const uint8_t* progressPosition = nullptr;

@@ -52,6 +52,15 @@ TEST(MacroLimits, RunawayExpansionsStopWithAFatalError) {
       {"a loop that defines without end",
        "define(a,`define(`b',`" + std::string(3000, 'x') + "')a')a\n",
        "macro definitions take more than 64 MB of memory"},
+      {"a loop that reports a message on every round", "define(a,`\x01" "a')a\n",
+       "more than 10000 macro messages without reading further input"},
+      // The body's line end ends the call's own arguments, so the notes of message 4 are
+      // written on one output line that grows by a note's width every round.
+      {"a loop whose notes widen on every round", "macro N,[$0\nmacro N",
+       "more than 64 MB of macro output without reading further input"},
+      {"the input that found the widening notes",
+       "macro N,[$0\nmacro N\xff\x05" "E",
+       "more than 64 MB of macro output without reading further input"},
   };
   for (const auto& c : cases) {
     try {
