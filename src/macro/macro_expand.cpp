@@ -67,9 +67,11 @@ void MacroProcessor::noteCall() {
   InputSource* file = fileStack.empty() ? nullptr : fileStack.back();
   uint64_t generation = file != nullptr ? file->generation : 0;
   uint64_t filePosition = file != nullptr ? file->filePosition : 0;
+  // A file that is not being read resumes one character before its read position (the
+  // lookahead is read again), so both name the same place in the same way.
   const uint8_t* position = file == nullptr   ? nullptr
                             : file == current ? readPosition
-                                              : file->resumePosition;
+                                              : file->resumePosition + 1;
   if (generation != progressGeneration || filePosition != progressFilePosition ||
       position != progressPosition) {
     progressGeneration = generation;

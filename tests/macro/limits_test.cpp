@@ -52,6 +52,14 @@ TEST(MacroLimits, RunawayExpansionsStopWithAFatalError) {
       {"a loop that defines without end",
        "define(a,`define(`b',`" + std::string(3000, 'x') + "')a')a\n",
        "macro definitions take more than 64 MB of memory"},
+      // The inner call is noted while the body is read, the last one while the file's next
+      // character is the lookahead: both must count as the same place in the file.
+      {"a loop with a call inside its body", "define(a,`iner(1) a')a\n",
+       "more than 10000000 macro calls without reading further input"},
+      {"the input that found the loop with calls inside",
+       "define(a,`xxxxxxxxxxxxx\x7f" "f!z}.src`x',3)x popdef(`x')x popdef(`x')x popdef(`x')"
+       "xxxxx\x7f" "f!xxx a')a\n",
+       "more than 64 MB of macro expansion without reading further input"},
       {"a loop that reports a message on every round", "define(a,`\x01" "a')a\n",
        "more than 10000 macro messages without reading further input"},
       // The body's line end ends the call's own arguments, so the notes of message 4 are
