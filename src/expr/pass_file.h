@@ -66,6 +66,11 @@ void emitWordRecord(AssemblerState& st, RecordType type, uint16_t value);
 void finishPassFilePass1(AssemblerState& st);
 // Pass 2: the next byte of the stream.
 uint8_t readPassByte(AssemblerState& st);
+// The same, with the block reads left out of line: pf is st.passFile.
+inline uint8_t nextPassByte(AssemblerState& st, PassFile& pf) {
+  if (pf.position < pf.filled) return pf.buffer[pf.position++];
+  return readPassByte(st);
+}
 // Closes and removes the temporary file if it was created.
 void removePassFile(AssemblerState& st);
 

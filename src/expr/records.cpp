@@ -11,11 +11,8 @@ namespace asm180 {
 
 namespace {
 
-// readPassByte with its block reads left out of line.
 uint8_t nextPassByte(AssemblerState& st) {
-  PassFile& pf = st.passFile;
-  if (pf.position < pf.filled) return pf.buffer[pf.position++];
-  return readPassByte(st);
+  return nextPassByte(st, st.passFile);
 }
 
 uint16_t readPassWord(AssemblerState& st) {

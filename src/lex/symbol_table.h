@@ -32,8 +32,8 @@ struct SymbolRecord {
   uint8_t kind = 0;  // 0 user symbol, 2 reserved word or segment name
   uint16_t value = 0;
   uint8_t segmentIndex = 0;     // segment names only
+  bool inSymbolFile = false;    // (placed here so that the record packs into 24 bytes)
   uint16_t segmentOrigin = 0;   // segment names only
-  bool inSymbolFile = false;
   uint32_t index = 0;  // record number, a stable handle for the expression file
 };
 

@@ -60,6 +60,40 @@ TEST(ExpressionFile, SpillsAcrossBlocksAndReadsBackInOrder) {
   EXPECT_TRUE(f.temporaryFiles().empty());
 }
 
+TEST(ExpressionFile, KnownOperandsBetweenDeferredOnesLeaveTheStoreInStep) {
+  // Per round: LAB (2 elements), 7, k+LAB (4 elements), 7, so the known operands meet the
+  // block's end at every even distance from it, including the ones where storing them
+  // would spill the block.
+  const int rounds = 400;
+  std::string text;
+  for (int k = 0; k < rounds; ++k)
+    text += (k == 0 ? "" : ",") + std::string("LAB,7,") + std::to_string(k) + "+LAB,7";
+  ExprFixture f(text + "\n");
+  for (int item = 0; item < 4 * rounds; ++item) {
+    if (item > 0) {
+      ASSERT_EQ(f.st->token.code, TokComma) << item;
+      nextToken(*f.st);
+    }
+    ExprResult r = parseExpression(*f.st);
+    if (item % 2 == 1) {
+      ASSERT_TRUE(r.evaluated) << item;
+      ASSERT_EQ(r.value, 7) << item;
+    } else {
+      ASSERT_FALSE(r.evaluated) << item;
+    }
+  }
+  EXPECT_TRUE(f.st->expressionFile.spilled);
+  SymbolRecord* l = f.symbol("LAB");
+  l->value = 1000;
+  l->valueKnown = true;
+  f.finishPass1();
+  for (int k = 0; k < rounds; ++k) {
+    ASSERT_EQ(evaluateNextStoredExpression(*f.st), 1000) << k;
+    ASSERT_EQ(evaluateNextStoredExpression(*f.st), 1000 + k) << k;
+  }
+  EXPECT_TRUE(f.diagnostics().empty());
+}
+
 TEST(ExpressionFile, ReadingPastTheLastExpressionLosesSyncOnce) {
   for (int count : {3, 400}) {  // in memory, and spilled to the file
     ExprFixture f(deferredList(count));
