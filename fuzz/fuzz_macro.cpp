@@ -1,5 +1,6 @@
-// The macro preprocessor on arbitrary input. The runaway limits are a hundredth of the
-// program's, so that an input that runs into one costs milliseconds, not seconds; the checks
+// The macro preprocessor on arbitrary input. The runaway limits are far below the program's,
+// so that an input that runs into one costs milliseconds, not seconds: the nesting limits a
+// hundredth, the limits on work done without reading input a thousandth. The checks
 // themselves are the same code.
 #include <cstdint>
 #include <string>
@@ -18,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.maxNestedCalls /= 100;
   limits.maxArgumentBytes /= 100;
   limits.maxDefinitionBytes /= 100;
-  limits.maxCallsWithoutInput /= 100;
-  limits.maxPushedBytesWithoutInput /= 100;
-  limits.maxMessagesWithoutInput /= 100;
-  limits.maxOutputBytesWithoutInput /= 100;
+  limits.maxCallsWithoutInput /= 1000;
+  limits.maxPushedBytesWithoutInput /= 1000;
+  limits.maxMessagesWithoutInput /= 1000;
+  limits.maxOutputBytesWithoutInput /= 1000;
   try {
     macro::MacroProcessor processor(h.host, limits);
     processor.run("fuzz.src", "fuzz.mac");

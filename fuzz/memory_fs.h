@@ -68,7 +68,9 @@ class MemoryFileSystem : public host::FileSystem {
    public:
     MemoryFile(std::string name, std::shared_ptr<std::string> data, size_t position,
                MemoryFileSystem* removeWith)
-        : name_(std::move(name)), data_(std::move(data)), position_(position),
+        : name_(std::move(name)),
+          data_(std::move(data)),
+          position_(position),
           removeWith_(removeWith) {}
     ~MemoryFile() override {
       if (removeWith_ != nullptr) removeWith_->remove(name_);

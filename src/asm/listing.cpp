@@ -127,7 +127,8 @@ constexpr bool endsLineText(uint8_t c) {
 
 constexpr std::array<bool, 256> kEndsLineText = [] {
   std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = endsLineText(static_cast<uint8_t>(c));
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<size_t>(c)] = endsLineText(static_cast<uint8_t>(c));
   return table;
 }();
 

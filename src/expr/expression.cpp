@@ -310,8 +310,8 @@ ExprResult parseExpression(AssemblerState& st) {
   // once and never kept, so it need not be stored first, as long as storing it could not
   // have spilled the block; followed by anything but its end it is stored after all and
   // parsed on as usual.
-  const bool single = t.code == TokNumber || (t.code == TokSymbol && t.symbol != nullptr &&
-                                              t.symbol->valueKnown);
+  const bool single =
+      t.code == TokNumber || (t.code == TokSymbol && t.symbol != nullptr && t.symbol->valueKnown);
   if (single && size_t{ef.writeIndex} + 2 < kExpressionBlockElements - 1) {
     const ExpressionElement operand = t.code == TokNumber
                                           ? ExpressionElement{TokNumber, t.value, nullptr, t.column}

@@ -105,7 +105,8 @@ void readName(AssemblerState& st, uint8_t first) {
     size_t k = r.position;
     for (; k < r.last && (c = kNameChars[r.buffer[k]]) != 0; ++k)
       if (count < t.name.size()) t.name[count++] = c;
-    if (st.pass1Active) st.columnCounter = static_cast<uint8_t>(st.columnCounter + (k - r.position));
+    if (st.pass1Active)
+      st.columnCounter = static_cast<uint8_t>(st.columnCounter + (k - r.position));
     r.position = k;
     advance(st);
   }

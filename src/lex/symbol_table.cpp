@@ -71,7 +71,8 @@ SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
   }
   if (!insert) return nullptr;
 
-  if (count_ % kBlockRecords == 0) blocks_.push_back(std::make_unique<SymbolRecord[]>(kBlockRecords));
+  if (count_ % kBlockRecords == 0)
+    blocks_.push_back(std::make_unique<SymbolRecord[]>(kBlockRecords));
   SymbolRecord& r = record(static_cast<uint32_t>(count_));
   r.name = name;
   r.index = static_cast<uint32_t>(count_);
@@ -109,8 +110,8 @@ std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
     SymbolRecord& r = record(i);
     uint64_t bytes = 0;
     for (char c : r.name) bytes = bytes << 8 | static_cast<uint8_t>(c);
-    keyed.push_back({static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])),
-                     bytes, &r});
+    keyed.push_back(
+        {static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])), bytes, &r});
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     return a.classes != b.classes ? a.classes < b.classes : a.bytes < b.bytes;

@@ -31,9 +31,9 @@ struct SymbolRecord {
   uint8_t level = 1;
   uint8_t kind = 0;  // 0 user symbol, 2 reserved word or segment name
   uint16_t value = 0;
-  uint8_t segmentIndex = 0;     // segment names only
-  bool inSymbolFile = false;    // (placed here so that the record packs into 24 bytes)
-  uint16_t segmentOrigin = 0;   // segment names only
+  uint8_t segmentIndex = 0;    // segment names only
+  bool inSymbolFile = false;   // placed here, the record packs into 24 bytes
+  uint16_t segmentOrigin = 0;  // segment names only
   uint32_t index = 0;  // record number, a stable handle for the expression file
 };
 
@@ -44,7 +44,9 @@ class SymbolTable {
   void clear();
   // With insert, a missing name is entered with the defaults of SymbolRecord.
   SymbolRecord* lookup(const SymbolName& name, bool insert);
-  SymbolRecord& record(uint32_t index) { return blocks_[index / kBlockRecords][index % kBlockRecords]; }
+  SymbolRecord& record(uint32_t index) {
+    return blocks_[index / kBlockRecords][index % kBlockRecords];
+  }
   size_t size() const { return count_; }
   // Every record, by CharClass of the first character, then of the second, then by name.
   std::vector<SymbolRecord*> inListingOrder();

@@ -1,6 +1,7 @@
 #include "macro/macro_output.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "macro/macro_table.h"
@@ -82,7 +83,11 @@ void MacroOutput::reportMacroError(uint8_t code, uint16_t column) {
 void MacroOutput::writePendingNotes() {
   for (uint16_t n = 0; n < noteCount_; ++n) {
     putLineEnd();
-    for (uint32_t i = 1; i < notes_[n].column; ++i) putByte(' ');
+    // A note keeps its column in a byte: beyond column 255 (only on lines no assembler
+    // statement fills, or in a runaway expansion) the circumflex stands in column 255, so
+    // that a note never takes more than a line's width.
+    const uint32_t column = std::min<uint32_t>(notes_[n].column, kMaxNoteColumn);
+    for (uint32_t i = 1; i < column; ++i) putByte(' ');
     putByte('^');
     std::string_view text = kMacroMessageTable[notes_[n].code];
     putBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());

@@ -41,6 +41,7 @@ class MacroOutput {
   static constexpr size_t kBufferSize = 4096;
   static constexpr size_t kFlushAt = 4095;
   static constexpr size_t kMaxNotes = 15;
+  static constexpr uint32_t kMaxNoteColumn = 255;
 
   explicit MacroOutput(host::Host& host) : host_(host) {}
 

@@ -32,6 +32,14 @@ TEST(MacroLimits, RecursionThatIsNotATailCallGoesDeep) {
   EXPECT_FALSE(run.result.messagesReported);
 }
 
+// Found by fuzzing: calls nested in arguments that report messages while the file is
+// read a little at a time.
+const char kNestedCallsData[] =
+    "d))')')define(outer,`ifelse($1,10,,`$1 inner(0))')'ner(0)outer(inerde^i3(NAME,su!NE.IN<"
+    "\x05\x00\x00\x00\x00\x00\x00\x00$1|$2>)\nNAME x\x12 y>)\nNne(lopo,ie`(\x95'\x8d,7,8,9,1($1))')')"
+    "outer(0)0done,1defin\ne(m,`$1";
+const std::string kNestedCallsInput(kNestedCallsData, sizeof kNestedCallsData - 1);
+
 TEST(MacroLimits, RunawayExpansionsStopWithAFatalError) {
   struct Case {
     const char* what;
@@ -65,9 +73,15 @@ TEST(MacroLimits, RunawayExpansionsStopWithAFatalError) {
       // The body's line end ends the call's own arguments, so the notes of message 4 are
       // written on one output line that grows by a note's width every round.
       {"a loop whose notes widen on every round", "macro N,[$0\nmacro N",
-       "more than 64 MB of macro output without reading further input"},
+       "more than 10000 macro messages without reading further input"},
       {"the input that found the widening notes",
        "macro N,[$0\nmacro N\xff\x05" "E",
+       "more than 10000 macro messages without reading further input"},
+      {"the input that found messages in nested calls", kNestedCallsInput,
+       "more than 10000 macro messages without reading further input"},
+      // Arguments are read again without counting as pushed text.
+      {"a loop that writes its argument many times a round",
+       "define(b,`$1$1$1$1$1$1$1$1 b(`$1')')b(`xxxxxxxxxxxxxxxxxxxxxxxxxx')\n",
        "more than 64 MB of macro output without reading further input"},
   };
   for (const auto& c : cases) {

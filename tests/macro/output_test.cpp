@@ -36,6 +36,15 @@ TEST(MacroOutputFile, NotesStandUnderTheirLineAndTheLastLineKeepsNone) {
                 consoleLine("illegal character found in source--blank substituted", 3));
 }
 
+TEST(MacroOutputFile, ANoteBeyondColumn255StandsInColumn255) {
+  // The console still tells the column; the note keeps its column in a byte.
+  MacroRun run = runMacro(std::string(300, 'x') + "\x01\n");
+  EXPECT_EQ(run.console,
+            consoleLine("illegal character found in source--blank substituted", 301));
+  EXPECT_EQ(run.output, std::string(300, 'x') + " \r\n" + std::string(254, ' ') +
+                            "^illegal character found in source--blank substituted\n");
+}
+
 TEST(MacroOutputFile, NoteForALineEndReadInsideAnArgumentListComesFirst) {
   MacroRun run = runMacro(
       "define(f,<$1>)\x04"
