@@ -9,6 +9,7 @@
 #include "asm/diagnostics.h"
 #include "driver/command.h"
 #include "driver/options.h"
+#include "assemble_in_dir.h"
 #include "test_support.h"
 
 namespace asm180::test {
@@ -102,16 +103,24 @@ std::string readIfExists(const std::string& path) {
   return fileExists(path) ? readFile(path) : std::string();
 }
 
-}  // namespace
 
-Assembly assemble(const std::string& source, const std::string& switches) {
-  TempDir dir;
+// Assembles dir/PROG.ASM in-process, as the driver would after accepting the switches, and
+// leaves every output in dir.
+struct DirRun {
+  driver::FileNames names;
+  driver::AssemblerPhaseResult result;
+  std::string console;
+};
+
+DirRun runInDir(const TempDir& dir, const std::string& source, const std::string& switches,
+                const std::string& stamp) {
   writeFile(dir.file("PROG.ASM"), source);
   setModificationTime(dir.file("PROG.ASM"), 2026, 12, 1, 14, 5, 9);
   ChangeDir cd(dir.path());
 
   driver::Options options;
-  driver::FileNames names;
+  DirRun run;
+  driver::FileNames& names = run.names;
   names.sourceName = "PROG.ASM";
   names.baseName = "PROG";
   names.assemblerInputName = "PROG.ASM";
@@ -127,14 +136,24 @@ Assembly assemble(const std::string& source, const std::string& switches) {
   options.commandLinePhase = false;
 
   TestHost host;
+  run.result = runAssembler(host.host, options, names, stamp, /*macroPhaseRan=*/false);
+  run.console = host.console.out;
+  return run;
+}
+
+}  // namespace
+
+Assembly assemble(const std::string& source, const std::string& switches) {
+  TempDir dir;
   const std::string stamp =
       " File: PROG.ASM Created: 12/01/2026 14:05:09 Assembled: 12/22/2026  9:05:07";
-  driver::AssemblerPhaseResult result =
-      runAssembler(host.host, options, names, stamp, /*macroPhaseRan=*/false);
+  DirRun run = runInDir(dir, source, switches, stamp);
+  const driver::FileNames& names = run.names;
+  ChangeDir cd(dir.path());
 
   Assembly out;
-  out.console = host.console.out;
-  out.errorCount = result.diagnostics;
+  out.console = run.console;
+  out.errorCount = run.result.diagnostics;
   parseDiagnostics(out.console, out);
   out.listing = readIfExists(names.listingName.empty() ? "PROG.LST" : names.listingName);
   out.symbolFile = readIfExists(names.symbolFileName.empty() ? "PROG.sym" : names.symbolFileName);
@@ -149,6 +168,12 @@ Assembly assemble(const std::string& source, const std::string& switches) {
   }
   parseObject(out.object, out);
   return out;
+}
+
+DirAssembly assembleInDir(const TempDir& dir, const std::string& source,
+                          const std::string& switches) {
+  DirRun run = runInDir(dir, source, switches, "");
+  return DirAssembly{run.result.diagnostics, run.console};
 }
 
 std::string hexBytes(const std::vector<uint8_t>& bytes) {
