@@ -20,13 +20,25 @@ def label(i):
     return "L%07d" % i  # 8 characters: asm180 names are significant to 8
 
 
+def chunk_of(i, labels):
+    """First and last label of the origin chunk that holds label i. Every reference stays in
+    its chunk: each chunk is a program of its own at address 0 (a section of its own for GNU
+    as, which could not resolve a reference into another one the way the others do)."""
+    first = (i // CHUNK) * CHUNK
+    return first, min(first + CHUNK - 1, labels - 1)
+
+
+def far_label(rng, i, labels):
+    first, last = chunk_of(i, labels)
+    return rng.randint(first, last)
+
+
 def instruction(rng, i, labels, syntax):
     """One instruction line that may refer to labels near label i."""
-    in_chunk_first = (i // CHUNK) * CHUNK
-    in_chunk_last = min(in_chunk_first + CHUNK - 1, labels - 1)
+    in_chunk_first, in_chunk_last = chunk_of(i, labels)
     back = max(in_chunk_first, i - rng.randint(0, 3))
     fwd = min(in_chunk_last, i + rng.randint(1, 3))
-    far = rng.randint(0, labels - 1)
+    far = far_label(rng, i, labels)
     n = rng.randint(0, 255)
     d = rng.randint(-100, 100)
     sign = "+" if d >= 0 else "-"
@@ -90,7 +102,7 @@ def data_line(rng, i, labels, syntax):
         ds = {"asm180": ".DS", "gas": ".ds", "pasmo": "ds"}[syntax]
         return "%s %d" % (ds, rng.randint(1, 8))
     dw = {"asm180": ".DRW", "gas": ".dw", "pasmo": "dw"}[syntax]
-    return "%s %s,%d" % (dw, label(rng.randint(0, labels - 1)), rng.randint(0, 65535))
+    return "%s %s,%d" % (dw, label(far_label(rng, i, labels)), rng.randint(0, 65535))
 
 
 def origin(syntax, chunk):
@@ -179,7 +191,7 @@ def write_macro(out, lines, seed):
             out.write("\tRESTORE\n")
             written += 4
         elif r < 0.6:
-            out.write("\tLOADPAIR(hl,%s,%d)\n" % (label(rng.randint(0, labels - 1)),
+            out.write("\tLOADPAIR(hl,%s,%d)\n" % (label(far_label(rng, max(0, i - 1), labels)),
                                                   rng.randint(0, 255)))
             written += 2
         elif r < 0.75:
@@ -195,8 +207,8 @@ def write_macro(out, lines, seed):
             out.write("NEXT\tld hl,COUNT\n")
             written += 1
         elif r < 0.9:
-            out.write("\tCOPY %s,%s,%d\n" % (label(rng.randint(0, labels - 1)),
-                                             label(rng.randint(0, labels - 1)),
+            out.write("\tCOPY %s,%s,%d\n" % (label(far_label(rng, max(0, i - 1), labels)),
+                                             label(far_label(rng, max(0, i - 1), labels)),
                                              rng.randint(1, 255)))
             written += 4
         else:
