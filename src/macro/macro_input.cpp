@@ -113,9 +113,13 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist) {
   if (openFiles >= limits.maxOpenFiles)
     throw host::FatalError(name + ": include files nested more than " +
                            std::to_string(limits.maxOpenFiles) + " deep");
+  std::string fileName = hostFileName(name.substr(0, 80));
+  // Reading the output while it is written would read back its own expansion without end.
+  if (output.isOpen() && host.fs.sameFile(fileName, output.name()))
+    throw host::FatalError(fileName + ": the macro output cannot be included while it is written");
   InputSource* s = newSource(SourceKind::FileSource);
   s->mustExist = mustExist;
-  s->fileName = hostFileName(name.substr(0, 80));
+  s->fileName = std::move(fileName);
   s->buffer = takeTextBuffer();
   s->generation = ++fileGeneration;
   s->resumePosition = s->buffer->text.data();

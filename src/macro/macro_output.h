@@ -79,6 +79,7 @@ class MacroOutput {
   // or 0 while the output has not been opened yet.
   uint16_t nextColumn() const;
   bool isOpen() const { return file_ != nullptr; }
+  const std::string& name() const { return name_; }
   bool messagesReported() const { return messagesReported_; }
   // Counts over the whole run, for the runaway checks.
   uint64_t messageCount() const { return messageCount_; }

@@ -105,6 +105,93 @@ TEST(MacroInput, IncludeNamesFollowTheHost) {
                              "Active source file -> PROG.ASM\n");
 }
 
+// Found by fuzzing (there the output was named fuzz.mac): a source that includes its own
+// macro output after the output has grown past a few blocks.
+const char kIncludesItsOutputData[] =
+    "dumpdef(`\xff\xffn'~|dumpdef(i147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(21474836"
+    "48) iq\xec\x00\x00\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinedumpa,-)def("
+    "noth iner() iner(12a) iner(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "48364i)n7 er(2147483648"
+    ") iq\xeb\xff\x00\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|duner(-$10) rnie($ff) iner(12"
+    "aner( 5 ) iner(+7%) iner(-$10) rnie($ffbiner(12a) in\xff\xffU\x0by>\x08`erggggggggggggg"
+    "gggggggggggggggggggggIR',`.db\x09$1,$2')dnl\n"
+    "include(`PROG.MAC')dnl\n"
+    "\x09.org\x09" "100h\n"
+    "start:\x09ld(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00"
+    "\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinedumpa,-)def(noth iner() in(214"
+    "7iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00\x00\x00\x00\x00"
+    "\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinedumpa,-)def(noth iner($)inef\n"
+    "mpdumpa,-)def(noth iner() iner(12a) iner(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) i"
+    "ner(2147483648) iq\xec\x00\x00\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|duner(-$10) rni"
+    "e($ff) iner(12aner( 5 ) iner(+7%) iner(-$10) rnie($ffbiner(12a) iner(2147iq\xcb\x0c\xec"
+    "\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00\x00\x00\x00\x00\x00,\x04 ne("
+    "`\xff\xffn'~|dumpdef(nothinedumpa,-)def(noth iner() iner(12a) iner(2147iq\xcb\x0c\xec\xff"
+    "\x7f\x00\x00" "4836ner( 5 ) iner(+7) iner(-$10) rnie($ff) ine12(erran( 5 ) iner(+7%) in"
+    "er(-$10) rnie($ffbiner(12a) iner(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147"
+    "483648) iq\xec\x00\x00\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinednie($ff"
+    "biner(12a) iner(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00"
+    "\x00\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinedumpa,-)def(noth iner() in"
+    "er(12\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00" "a) iner(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xeb"
+    "\xff\x00\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|duner(-$10) rnie($ff) iner(12aner( 5 "
+    ") iner(+7%) iner(-$10) rnie($ffbiner(12a) in\xff\xffU\x0by>\x08`erggggggggggggggggggggg"
+    "gggggggggggggIR',`.db\x09$1,$2')dnl\n"
+    "include(`PROG.MAC')dnl\n"
+    "\x09.org\x09" "100h\n"
+    "start:\x09ld(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00"
+    "\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinedumpa,-)def(noth iner() in(214"
+    "7iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00\x00\x00\x00\x00"
+    "\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinedumpa,-)def(noth iner($)inef\n"
+    "mpdumpa,-)def(noth iner() iner(12a) iner(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) i"
+    "ner(2147483648) iq\xec\x00\x00\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|duner(-$10) rni"
+    "e($ff) iner(12aner( 5 ) iner(+7%) iner(-$10) rnie($ffbiner(12a) iner(2147iq\xcb\x0c\xec"
+    "\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00\x00\x00\x00\x00\x00,\x04 ne("
+    "`\xff\xffn'~|dumpdef(nothinedumpa,-)def(noth iner() iner(12a) iner(2147iq\xcb\x0c\xec\xff"
+    "\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00\x00\x00\x00\x00\x00,\x04 ne(`\xff"
+    "\xffn'~|dumpdef(nothinedumpa,-)def(noth iner($)inef\n"
+    "mpdef(nothinedumpa,-r(12a) iner(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "4836ner( 5 ) iner("
+    "+7) iner(-$10) rnie($ff) ine12(erran( 5 ) iner(+7%) iner(-$10) rnie($ffbiner(12a) iner("
+    "2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00\x00\x00\x00"
+    "\x00\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinednie($ffbiner(12a) iner(2147iq\xcb\x0c\xec"
+    "\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00\x00\x00\x00\x00\x00,\x04 ne("
+    "`\xff\xffn'~|dumpdef(nothinedumpa,-)def(noth iner() iner(12\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00" "a) iner(2147iq\xcb\x0c"
+    "\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xeb\xff\x00\x00\x00\x00\x00\x00,\x04"
+    " ne(`\xff\xffn'~|duner(-$10) rnie($ff) iner(12aner( 5 ) iner(+7%) iner(-$10) rnie($ffbi"
+    "ner(12a) in\xff\xffU\x0by>\x08`erggggggggggggggggggggggggggggggggggIR',`.db\x09$1,$2')d"
+    "nl\n"
+    "include(`PROG.MAC')dnl\n"
+    "\x09.org\x09" "100h\n"
+    "start:\x09ld(2147iq\xcb\x0c\xec\xff\x7f\x00\x00" "483647) iner(2147483648) iq\xec\x00\x00"
+    "\x00\x00\x00\x00\x00,\x04 ne(`\xff\xffn'~|dumpdef(nothinedumpa,-)def(no)def(noth iner($"
+    ")inef\n"
+    "\n";
+
+TEST(MacroInput, TheMacroOutputCannotBeIncludedWhileItIsWritten) {
+  // Read while it grows, the output would give back its own expansion without end.
+  const std::string sources[] = {
+      lines("text", 1000) + "include(PROG.MAC)\n",
+      std::string(kIncludesItsOutputData, sizeof kIncludesItsOutputData - 1),
+  };
+  for (const std::string& source : sources) {
+    TempDir dir;
+    ChangeDir cd(dir.path());
+    writeFile("PROG.ASM", source);
+    TestHost host;
+    // Should the check ever go, the run ends at this size instead of filling the disk.
+    host.fs.writeLimit["PROG.MAC"] = size_t{1} << 20;
+    try {
+      macro::runMacroPreprocessor(host.host, "PROG.ASM", "PROG.MAC");
+      ADD_FAILURE() << "no fatal error";
+    } catch (const host::FatalError& e) {
+      EXPECT_STREQ(e.what(), "PROG.MAC: the macro output cannot be included while it is written");
+    }
+  }
+}
+
 TEST(MacroInput, IncludeInsideAMacroBody) {
   MacroRun run = runMacro("define(inc,`include($1)+')inc(x.inc) after\n", {{"x.inc", "X\n"}});
   EXPECT_EQ(run.output, "X\n+ after\n");
