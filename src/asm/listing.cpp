@@ -117,10 +117,6 @@ void listCodeField(AssemblerState& st) {
   st.codeByteCount = 0;
 }
 
-// Consumes the current line and its line end; with `write`, copies both to the listing.
-// The line-end forms are the ones the lexer takes as one end of line, so both passes
-// count the same lines. Returns nothing at the end of the input (character 26 stays
-// current, as it does for the lexer).
 constexpr bool endsLineText(uint8_t c) {
   return c == kCR || c == kLF || c == kFF || c == kEndOfInput;
 }
@@ -132,6 +128,10 @@ constexpr std::array<bool, 256> kEndsLineText = [] {
   return table;
 }();
 
+// Consumes the current line and its line end; with `write`, copies both to the listing.
+// The line-end forms are the ones the lexer takes as one end of line, so both passes
+// count the same lines. Returns nothing at the end of the input (character 26 stays
+// current, as it does for the lexer).
 void consumeSourceLine(AssemblerState& st, bool write) {
   // Pass 2 reads the source for the listing alone, and a listing that is not made in pass 2
   // cannot come back.
