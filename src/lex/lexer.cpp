@@ -1,5 +1,6 @@
 #include "lex/lexer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "asm/assembler_state.h"
@@ -58,12 +59,16 @@ uint8_t current(const AssemblerState& st) {
   r.position = 0;
 }
 
-// readChar for the lexer's own loops: the refill stays out of line, the rest is inlined.
-inline void advance(AssemblerState& st) {
-  SourceReader& r = st.reader;
+// Makes the next character current; the refill stays out of line.
+[[gnu::always_inline]] inline void takeChar(SourceReader& r) {
   if (r.position >= r.last) refill(r);
   r.current = r.buffer[r.position++];
-  if (st.pass1Active) ++st.columnCounter;
+}
+
+// readChar for the lexer's own loops. Only pass 1 reads tokens, so the column always counts.
+[[gnu::always_inline]] inline void advance(AssemblerState& st) {
+  takeChar(st.reader);
+  ++st.columnCounter;
 }
 
 void skipBlanks(AssemblerState& st) {
@@ -90,26 +95,71 @@ constexpr std::array<uint8_t, 256> kPrefixBase = [] {
   return table;
 }();
 
-// The first character has been read already.
+// Puts c at place i (0 to 7) of a name held as a word in memory order.
+constexpr uint64_t withNameChar(uint64_t name, size_t i, char c) {
+  const size_t shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+  return (name & ~(uint64_t{0xFF} << shift)) | uint64_t{static_cast<uint8_t>(c)} << shift;
+}
+
+constexpr uint64_t kBlankName = 0x2020202020202020u;
+
+// The first `length` bytes (1 to 8) of the name word in memory order.
+constexpr uint64_t nameBytesMask(size_t length) {
+  if (length >= 8) return ~uint64_t{0};
+  return std::endian::native == std::endian::little ? (uint64_t{1} << (8 * length)) - 1
+                                                    : ~(~uint64_t{0} >> (8 * length));
+}
+
+// A name whose characters all lie in the buffer is loaded as one word: the bytes after its
+// end become blanks, and its lower-case letters, the only name characters from 60 hex up,
+// lose bit 20 hex. Gives false, having read nothing, when the name may reach past the buffer.
+bool readNameWhole(SourceReader& r, uint64_t& name, size_t& consumed) {
+  // The first character is the one before the current one, which is in the buffer unless
+  // the buffer was refilled between them.
+  if (r.position < 2) return false;
+  const size_t start = r.position - 2;
+  size_t k = r.position - 1;
+  while (k < r.last && kNameChars[r.buffer[k]] != 0) ++k;
+  if (k >= r.last || start + 8 > r.buffer.size()) return false;
+  uint64_t w;
+  std::memcpy(&w, &r.buffer[start], sizeof w);
+  const uint64_t keep = nameBytesMask(k - start);
+  w = (w & keep) | (kBlankName & ~keep);
+  name = w ^ (((w + kBlankName) & 0x8080808080808080u) >> 2);
+  consumed = k - (r.position - 1);
+  return true;
+}
+
+// The first character has been read already. The name is gathered in a word and stored
+// whole: stored a byte at a time, it would stall the look-up that loads it as a word.
 void readName(AssemblerState& st, uint8_t first) {
   Token& t = st.token;
   SourceReader& r = st.reader;
-  std::memcpy(t.name.data(), "        ", t.name.size());
-  t.name[0] = static_cast<char>(upperCase(first));
   t.nameLength = static_cast<uint8_t>(t.name.size());
-  // Characters after the eighth are read and dropped. The name is taken from the buffer
-  // directly: the current character, then the bytes after it up to the end of the name.
-  size_t count = 1;
-  while (char c = kNameChars[r.current]) {
-    if (count < t.name.size()) t.name[count++] = c;
-    size_t k = r.position;
-    for (; k < r.last && (c = kNameChars[r.buffer[k]]) != 0; ++k)
-      if (count < t.name.size()) t.name[count++] = c;
-    if (st.pass1Active)
+  uint64_t name;
+  size_t consumed;
+  if (readNameWhole(r, name, consumed)) {
+    if (consumed > 0) {
+      st.columnCounter = static_cast<uint8_t>(st.columnCounter + consumed - 1);
+      r.position += consumed - 1;
+      advance(st);
+    }
+  } else {
+    name = withNameChar(kBlankName, 0, static_cast<char>(upperCase(first)));
+    // Characters after the eighth are read and dropped. The name is taken from the buffer
+    // directly: the current character, then the bytes after it up to the end of the name.
+    size_t count = 1;
+    while (char c = kNameChars[r.current]) {
+      if (count < t.name.size()) name = withNameChar(name, count++, c);
+      size_t k = r.position;
+      for (; k < r.last && (c = kNameChars[r.buffer[k]]) != 0; ++k)
+        if (count < t.name.size()) name = withNameChar(name, count++, c);
       st.columnCounter = static_cast<uint8_t>(st.columnCounter + (k - r.position));
-    r.position = k;
-    advance(st);
+      r.position = k;
+      advance(st);
+    }
   }
+  std::memcpy(t.name.data(), &name, sizeof name);
   if (current(st) == ':') {
     advance(st);
     t.code = TokLabel;
@@ -119,7 +169,7 @@ void readName(AssemblerState& st, uint8_t first) {
 }
 
 // Digits after B', O', Q', D', H', X', "$" or 0x: no digit at all gives 0.
-void readPrefixedDigits(AssemblerState& st, uint8_t base) {
+[[gnu::noinline]] void readPrefixedDigits(AssemblerState& st, uint8_t base) {
   uint16_t value = 0;
   for (uint8_t d = digitValue(current(st)); d < base; d = digitValue(current(st))) {
     value = static_cast<uint16_t>(value * base + d);
@@ -129,7 +179,7 @@ void readPrefixedDigits(AssemblerState& st, uint8_t base) {
   st.token.value = value;
 }
 
-void readNumber(AssemblerState& st) {
+[[gnu::noinline]] void readNumber(AssemblerState& st) {
   bool leadingZero = false;
   if (current(st) == '0') {
     leadingZero = true;
@@ -140,44 +190,65 @@ void readNumber(AssemblerState& st) {
     readPrefixedDigits(st, 16);
     return;
   }
-  std::string& digits = st.reader.digits;
-  digits.assign(1, '0');
-  while (digitValue(current(st)) < 16) {
-    digits += static_cast<char>(current(st));
-    advance(st);
+  // The digits are taken from the buffer where the whole run lies in it, as it nearly always
+  // does; a run that reaches the end of the buffer is collected.
+  SourceReader& r = st.reader;
+  const uint8_t* run = nullptr;
+  size_t n = 0;
+  if (digitValue(r.current) < 16) {
+    size_t k = r.position;
+    while (k < r.last && digitValue(r.buffer[k]) < 16) ++k;
+    if (k < r.last) {
+      run = &r.buffer[r.position - 1];
+      n = k - r.position + 1;
+      st.columnCounter = static_cast<uint8_t>(st.columnCounter + (k - r.position));
+      r.position = k;
+      advance(st);
+    } else {
+      std::string& digits = r.digits;
+      digits.clear();
+      while (digitValue(current(st)) < 16) {
+        digits += static_cast<char>(current(st));
+        advance(st);
+      }
+      run = reinterpret_cast<const uint8_t*>(digits.data());
+      n = digits.size();
+    }
   }
   // B and D are hexadecimal digits and so already collected; as the last digit they
   // still name the base.
   uint8_t base;
+  bool suffix = false;
   switch (upperCase(current(st))) {
     case 'H':
       base = 16;
-      advance(st);
+      suffix = true;
       break;
     case 'O':
     case 'Q':
       base = 8;
-      advance(st);
+      suffix = true;
       break;
     default:
-      switch (upperCase(static_cast<uint8_t>(digits.back()))) {
+      switch (n > 0 ? upperCase(run[n - 1]) : '0') {
         case 'B':
-          digits.pop_back();
+          --n;
           base = 2;
           break;
         case 'D':
-          digits.pop_back();
+          --n;
           base = 10;
           break;
         default: base = leadingZero ? 8 : 10;
       }
   }
   uint16_t value = 0;
-  for (char c : digits) {
-    uint8_t d = digitValue(static_cast<uint8_t>(c));
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t d = digitValue(run[i]);
     if (d >= base) break;
     value = static_cast<uint16_t>(value * base + d);
   }
+  if (suffix) advance(st);
   st.token.code = TokNumber;
   st.token.value = value;
 }
@@ -225,7 +296,7 @@ uint8_t readEscapedChar(AssemblerState& st) {
   return 0;
 }
 
-void readString(AssemblerState& st) {
+[[gnu::noinline]] void readString(AssemblerState& st) {
   Token& t = st.token;
   t.text.clear();
   advance(st);
@@ -241,7 +312,7 @@ void readString(AssemblerState& st) {
   t.value = static_cast<uint16_t>(t.text.size());
 }
 
-void readCharConstant(AssemblerState& st) {
+[[gnu::noinline]] void readCharConstant(AssemblerState& st) {
   Token& t = st.token;
   advance(st);
   t.code = TokNumber;
@@ -268,7 +339,7 @@ void readCharConstant(AssemblerState& st) {
 // Takes one line end: CR, then LF and FF in either order; LF, then FF; FF, then LF. The
 // listing's copy of the source takes exactly the same characters, so LF LF is two lines
 // in both passes.
-void readLineEnd(AssemblerState& st) {
+[[gnu::noinline]] void readLineEnd(AssemblerState& st) {
   uint8_t first = current(st);
   advance(st);
   if (first == kCR) {
@@ -291,12 +362,17 @@ bool inComment(uint8_t c) {
   return c >= 32 || c == kTab;
 }
 
-void readComment(AssemblerState& st) {
+[[gnu::noinline]] void readComment(AssemblerState& st) {
   uint8_t remembered = st.columnCounter;
   // The column is set anew at the end, so the comment is passed over a block at a time.
   SourceReader& r = st.reader;
   while (inComment(r.current)) {
     size_t k = r.position;
+    // Eight bytes at a time while none of them is a control character.
+    for (uint64_t w; k + 8 <= r.last; k += 8) {
+      std::memcpy(&w, &r.buffer[k], 8);
+      if (((w - 0x2020202020202020u) & ~w & 0x8080808080808080u) != 0) break;
+    }
     while (k < r.last && inComment(r.buffer[k])) ++k;
     r.position = k;
     advance(st);
@@ -316,7 +392,7 @@ void emptyNameOperator(AssemblerState& st, uint8_t code) {
 }
 
 // ">>" and "<<" are shifts; a lone ">" or "<" is a comparison character.
-void shiftOrCompare(AssemblerState& st, uint8_t shift, uint8_t compare) {
+[[gnu::noinline]] void shiftOrCompare(AssemblerState& st, uint8_t shift, uint8_t compare) {
   uint8_t first = current(st);
   advance(st);
   if (current(st) == first) {
@@ -328,7 +404,7 @@ void shiftOrCompare(AssemblerState& st, uint8_t shift, uint8_t compare) {
 
 // The warning points at the bad character itself, which is still the current one (column
 // columnCounter + 1), so that the caret stands under it and one in column 1 keeps its column.
-void badCharacter(AssemblerState& st) {
+[[gnu::noinline]] void badCharacter(AssemblerState& st) {
   addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter + 1u);
   st.token.text.clear();
   st.token.code = TokBlank;
@@ -350,7 +426,8 @@ void resetSourceReader(AssemblerState& st) {
 }
 
 void readChar(AssemblerState& st) {
-  advance(st);
+  takeChar(st.reader);
+  if (st.pass1Active) ++st.columnCounter;
 }
 
 void scanToken(AssemblerState& st) {
@@ -358,9 +435,6 @@ void scanToken(AssemblerState& st) {
   const uint8_t c = current(st);
   t.column = static_cast<uint8_t>(st.columnCounter + 1);
   t.symbol = nullptr;
-  // Most tokens follow a token of one character, so this is usually a single store.
-  if (t.text.size() != 1) t.text.resize(1);
-  t.text[0] = static_cast<char>(c);
 
   if (const uint8_t base = kPrefixBase[c]) {
     advance(st);

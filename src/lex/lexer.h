@@ -33,7 +33,7 @@ struct Token {
   uint16_t value = 0;      // number or character constant; length of a string
   SymbolRecord* symbol = nullptr;
   uint8_t column = 0;      // column of the token's first character
-  std::string text;        // first character; string contents; empty after a bad character
+  std::string text;        // the contents of a string token
 };
 
 // Rewinds the input to its start with an empty buffer; the next readChar reads a fresh block.

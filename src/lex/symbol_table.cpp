@@ -55,11 +55,11 @@ void SymbolTable::clear() {
   blocks_.clear();
   count_ = 0;
   slots_.assign(kInitialSlots, Slot{});
+  recent_.fill(RecentName{});
 }
 
-SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
+SymbolRecord* SymbolTable::find(uint64_t key, bool insert) {
   if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
-  const uint64_t key = nameKey(name);
   const uint64_t hash = hashKey(key);
   const auto tag = static_cast<uint32_t>(hash >> 32);
   const size_t mask = slots_.size() - 1;
@@ -74,7 +74,7 @@ SymbolRecord* SymbolTable::lookup(const SymbolName& name, bool insert) {
   if (count_ % kBlockRecords == 0)
     blocks_.push_back(std::make_unique<SymbolRecord[]>(kBlockRecords));
   SymbolRecord& r = record(static_cast<uint32_t>(count_));
-  r.name = name;
+  std::memcpy(r.name.data(), &key, sizeof key);
   r.index = static_cast<uint32_t>(count_);
   ++count_;
   slots_[slot] = Slot{tag, r.index + 1};

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,16 @@ class SymbolTable {
  public:
   void clear();
   // With insert, a missing name is entered with the defaults of SymbolRecord.
-  SymbolRecord* lookup(const SymbolName& name, bool insert);
+  SymbolRecord* lookup(const SymbolName& name, bool insert) {
+    uint64_t key;
+    std::memcpy(&key, name.data(), sizeof key);
+    // One multiplication carries every byte of the name into the top byte.
+    RecentName& recent = recent_[(key * 0x9E3779B97F4A7C15u) >> 56];
+    if (recent.key == key && recent.record != nullptr) return recent.record;
+    SymbolRecord* r = find(key, insert);
+    if (r != nullptr) recent = RecentName{key, r};
+    return r;
+  }
   SymbolRecord& record(uint32_t index) {
     return blocks_[index / kBlockRecords][index % kBlockRecords];
   }
@@ -60,6 +70,18 @@ class SymbolTable {
     uint32_t entry = 0;  // record index + 1, 0 for an empty slot
   };
   void grow();
+  SymbolRecord* find(uint64_t key, bool insert);
+
+  // The names looked up last, by a few bits of their hash. A source mostly refers to names
+  // it has just used (its mnemonics and registers, labels a few lines away), so most lookups
+  // end here, in a table that stays in the first-level cache, and not in a slot of a table
+  // of megabytes.
+  struct RecentName {
+    uint64_t key = 0;
+    SymbolRecord* record = nullptr;
+  };
+  static constexpr size_t kRecentNames = 256;  // the top byte of a hash picks one
+  std::array<RecentName, kRecentNames> recent_{};
 
   // The records live in blocks that never move; a power of two keeps record() a shift.
   static constexpr size_t kBlockRecords = 1024;

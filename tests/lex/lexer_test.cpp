@@ -272,6 +272,33 @@ TEST(LexerReader, TokensAcrossBlockBoundaries) {
   }
 }
 
+TEST(LexerReader, EveryTokenReadsTheSameWhereverABlockEnds) {
+  // Names, numbers and comments are taken from the buffer a run at a time; where a block
+  // ends inside one, it must still read as it does anywhere else.
+  const std::string line =
+      "lAb_.9:\tld hl,aBcDeFgHiJ+0x1F-1011b*777q/12d%0FFh 65535 ; co\tmment \x7F\xFF x\n";
+  LexFixture alone(line);
+  const std::string expected = scanAll(alone);
+  for (size_t offset = 8192 - 60; offset <= 8192 + 4; ++offset) {
+    // Comment lines of at most 100 characters put the line at the offset.
+    std::string text;
+    int fillerLines = 0;
+    while (text.size() < offset) {
+      size_t length = std::min<size_t>(100, offset - text.size());
+      if (offset - text.size() - length == 1) --length;  // no line of a single line end
+      text += length == 1 ? std::string("\n") : ";" + std::string(length - 2, 'f') + "\n";
+      ++fillerLines;
+    }
+    LexFixture f(text + line);
+    for (int ends = 0; ends < fillerLines;) {
+      f.scan();
+      if (f.st.token.code == TokEndOfLine) ++ends;
+      ASSERT_NE(f.st.token.code, TokEndOfFile) << offset;
+    }
+    EXPECT_EQ(scanAll(f), expected) << offset;
+  }
+}
+
 TEST(LexerReader, LongLinesGiveOneTokenEach) {
   LexFixture f(std::string(5000, 'Q') + " " + std::string(5000, '7') + " " +
                std::string(3000, '?') + "\n");
