@@ -50,14 +50,15 @@ void writeRecord(AssemblerState& st, bool end) {
   // The record is made in a local line and appended whole.
   char line[2 + 2 * (1 + 2 + 1 + 16 + 1) + 2];
   size_t n = 0;
-  ow.recordChecksum = 0;
+  // Summed in a local: the stores into the line would make a member be read back each time.
+  uint16_t checksum = 0;
   auto hex = [&](uint8_t b) {
     line[n++] = kHexDigits[b >> 4];
     line[n++] = kHexDigits[b & 0x0F];
   };
   auto put = [&](uint8_t b) {
     hex(b);
-    ow.recordChecksum = static_cast<uint16_t>(ow.recordChecksum + b);
+    checksum = static_cast<uint16_t>(checksum + b);
   };
   const bool motorola = st.options.objectFormat == 1;
   if (motorola) {
@@ -72,7 +73,7 @@ void writeRecord(AssemblerState& st, bool end) {
   put(static_cast<uint8_t>(address));
   if (!motorola) put(end ? 1 : 0);
   for (uint8_t i = 0; i < count; ++i) put(ow.recordBytes[i]);
-  const auto low = static_cast<uint8_t>(ow.recordChecksum);
+  const auto low = static_cast<uint8_t>(checksum);
   hex(motorola ? static_cast<uint8_t>(~low) : static_cast<uint8_t>(-low));
   line[n++] = '\r';
   line[n++] = '\n';

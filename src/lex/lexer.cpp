@@ -436,23 +436,18 @@ void scanToken(AssemblerState& st) {
   t.column = static_cast<uint8_t>(st.columnCounter + 1);
   t.symbol = nullptr;
 
-  if (const uint8_t base = kPrefixBase[c]) {
+  if (isDigit(c)) {
+    readNumber(st);
+    return;
+  }
+  if (kNameChars[c] != 0) {
     advance(st);
-    if (current(st) == '\'') {
+    if (const uint8_t base = kPrefixBase[c]; base != 0 && current(st) == '\'') {
       advance(st);
       readPrefixedDigits(st, base);
     } else {
       readName(st, c);
     }
-    return;
-  }
-  if (kNameChars[c] != 0 && !isDigit(c)) {
-    advance(st);
-    readName(st, c);
-    return;
-  }
-  if (isDigit(c)) {
-    readNumber(st);
     return;
   }
   switch (c) {

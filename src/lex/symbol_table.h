@@ -48,7 +48,7 @@ class SymbolTable {
     uint64_t key;
     std::memcpy(&key, name.data(), sizeof key);
     // One multiplication carries every byte of the name into the top byte.
-    RecentName& recent = recent_[(key * 0x9E3779B97F4A7C15u) >> 56];
+    RecentName& recent = recent_[(key * 0x9E3779B97F4A7C15u) >> 54];
     if (recent.key == key && recent.record != nullptr) return recent.record;
     SymbolRecord* r = find(key, insert);
     if (r != nullptr) recent = RecentName{key, r};
@@ -80,7 +80,7 @@ class SymbolTable {
     uint64_t key = 0;
     SymbolRecord* record = nullptr;
   };
-  static constexpr size_t kRecentNames = 256;  // the top byte of a hash picks one
+  static constexpr size_t kRecentNames = 1024;  // the top ten bits of a hash pick one
   std::array<RecentName, kRecentNames> recent_{};
 
   // The records live in blocks that never move; a power of two keeps record() a shift.
