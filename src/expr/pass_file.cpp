@@ -47,7 +47,8 @@ void emitLiteral(AssemblerState& st, std::initializer_list<uint8_t> bytes) {
     if (pf.position + n + 1 <= pf.buffer.size()) {
       // The whole record fits into the block: no byte needs the overflow check.
       pf.buffer[pf.position] = static_cast<uint8_t>(RecBytes + n - 1);
-      std::copy(p, p + n, pf.buffer.begin() + static_cast<std::ptrdiff_t>(pf.position + 1));
+      // A plain loop: a library copy of one to four bytes costs a call.
+      for (size_t i = 0; i < n; ++i) pf.buffer[pf.position + 1 + i] = p[i];
       pf.position += n + 1;
     } else {
       emitByte(st, static_cast<uint8_t>(RecBytes + n - 1));
