@@ -172,6 +172,10 @@ def write_macro(out, lines, seed):
     written = MACROS.count("\n") + 3
     i = 0
     next_label = written
+
+    def far(here):
+        return label(far_label(rng, here, labels))
+
     while written < lines:
         # Calls expand to several lines, so labels follow the expanded line count.
         if i < labels and written >= next_label:
@@ -183,6 +187,7 @@ def write_macro(out, lines, seed):
             written += 1
             next_label += LINES_PER_LABEL
             continue
+        here = max(0, i - 1)  # the last label written
         r = rng.random()
         if r < 0.2:
             out.write("\tSAVE\n")
@@ -191,8 +196,7 @@ def write_macro(out, lines, seed):
             out.write("\tRESTORE\n")
             written += 4
         elif r < 0.6:
-            out.write("\tLOADPAIR(hl,%s,%d)\n" % (label(far_label(rng, max(0, i - 1), labels)),
-                                                  rng.randint(0, 255)))
+            out.write("\tLOADPAIR(hl,%s,%d)\n" % (far(here), rng.randint(0, 255)))
             written += 2
         elif r < 0.75:
             out.write("\tTABLE(%d,%d,%d,%d)\n" % tuple(rng.randint(0, 255) for _ in range(4)))
@@ -207,12 +211,10 @@ def write_macro(out, lines, seed):
             out.write("NEXT\tld hl,COUNT\n")
             written += 1
         elif r < 0.9:
-            out.write("\tCOPY %s,%s,%d\n" % (label(far_label(rng, max(0, i - 1), labels)),
-                                             label(far_label(rng, max(0, i - 1), labels)),
-                                             rng.randint(1, 255)))
+            out.write("\tCOPY %s,%s,%d\n" % (far(here), far(here), rng.randint(1, 255)))
             written += 4
         else:
-            out.write("\t%s\n" % instruction(rng, max(0, i - 1), labels, "asm180"))
+            out.write("\t%s\n" % instruction(rng, here, labels, "asm180"))
             written += 1
     while i < labels:
         out.write("%s:\n" % label(i))

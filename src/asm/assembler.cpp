@@ -178,7 +178,7 @@ void runPass2(AssemblerState& st) {
   setUpPass2(st);
   st.pass2Running = true;
   while (st.pass2Running) {
-    st.recordType = nextPassByte(st, st.passFile);
+    st.recordType = readPassByte(st.passFile);
     handleRecord(st);
   }
   // A diagnostic that no line took (a listing that could not be opened, a disk that filled

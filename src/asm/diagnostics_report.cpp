@@ -32,7 +32,6 @@ std::string rightAligned(unsigned long value, int width) {
 
 void flushLineDiagnostics(AssemblerState& st) {
   const LineDiagnostics& d = st.diagnostics;
-  if (d.count == 0) return;  // the common case, without the set-up of the loop
   for (int16_t k = 0; k < d.count; ++k) {
     auto [message, column] = d.entries[static_cast<size_t>(k)];
     emitRecord(st, RecDiag, {message, column});

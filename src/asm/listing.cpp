@@ -154,7 +154,6 @@ void consumeSourceLine(AssemblerState& st, bool write) {
     while (k < r.last && !kEndsLineText[r.buffer[k]]) ++k;
     const size_t n = k - r.position;
     if (write) listChars(st, reinterpret_cast<const char*>(r.buffer.data() + r.position), n);
-    if (st.pass1Active) st.columnCounter = static_cast<uint8_t>(st.columnCounter + n);
     r.position = k;
     readChar(st);
   }
@@ -278,11 +277,6 @@ void listChars(AssemblerState& st, const char* text, size_t count) {
 void listBlanks(AssemblerState& st, int count) {
   static constexpr char kBlanks[] = "                                ";
   for (; count > 0; count -= 32) listChars(st, kBlanks, static_cast<size_t>(std::min(count, 32)));
-}
-
-void listHexByte(AssemblerState& st, uint8_t byte) {
-  listChar(st, kHexDigits[byte >> 4]);
-  listChar(st, kHexDigits[byte & 0xF]);
 }
 
 void listLineEnd(AssemblerState& st) {

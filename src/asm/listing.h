@@ -35,7 +35,6 @@ void listChar(AssemblerState& st, char c);
 // The same as listChar for each of the characters.
 void listChars(AssemblerState& st, const char* text, size_t count);
 void listBlanks(AssemblerState& st, int count);
-void listHexByte(AssemblerState& st, uint8_t byte);
 void listLineEnd(AssemblerState& st);
 void newPage(AssemblerState& st);
 void writePageHeading(AssemblerState& st);

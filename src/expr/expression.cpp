@@ -52,7 +52,6 @@ void append(AssemblerState& st, uint8_t kind, uint16_t value, SymbolRecord* symb
 }
 
 using Step = ParseStep::Step;
-using Pending = ParseStep;
 
 // Appends the elements of one primary, or of nothing for an empty or improper operand.
 // Returns true when a parenthesis opened a nested expression.
@@ -96,7 +95,7 @@ bool parsePrimary(AssemblerState& st, bool& allKnown) {
 // With operandDone, the first operand has been appended already.
 void parseElements(AssemblerState& st, bool& allKnown, bool operandDone) {
   // The stack lives in the state, so that an expression allocates nothing once it has grown.
-  std::vector<Pending>& pending = st.parseSteps;
+  std::vector<ParseStep>& pending = st.parseSteps;
   pending.clear();
   // Start of an operand at the loosest level: open the three binary levels, then the unary one.
   auto beginSum = [&] {
@@ -122,7 +121,7 @@ void parseElements(AssemblerState& st, bool& allKnown, bool operandDone) {
       operand = false;
     }
     if (pending.empty()) return;
-    Pending p = pending.back();
+    ParseStep p = pending.back();
     pending.pop_back();
     switch (p.step) {
       case Step::Unary:
@@ -311,11 +310,13 @@ ExprResult parseExpression(AssemblerState& st) {
   // have spilled the block; followed by anything but its end it is stored after all and
   // parsed on as usual.
   const bool single =
-      t.code == TokNumber || (t.code == TokSymbol && t.symbol != nullptr && t.symbol->valueKnown);
-  if (single && size_t{ef.writeIndex} + 2 < kExpressionBlockElements - 1) {
-    const ExpressionElement operand = t.code == TokNumber
-                                          ? ExpressionElement{TokNumber, t.value, nullptr, t.column}
-                                          : ExpressionElement{TokSymbol, 0, t.symbol, t.column};
+      (t.code == TokNumber ||
+       (t.code == TokSymbol && t.symbol != nullptr && t.symbol->valueKnown)) &&
+      size_t{ef.writeIndex} + 2 < kExpressionBlockElements - 1;
+  ExpressionElement operand;
+  if (single) {
+    operand = t.code == TokNumber ? ExpressionElement{TokNumber, t.value, nullptr, t.column}
+                                  : ExpressionElement{TokSymbol, 0, t.symbol, t.column};
     nextToken(st);
     if (isTerminator(st.token.code)) {
       ef.overflowed = false;
@@ -324,16 +325,12 @@ ExprResult parseExpression(AssemblerState& st) {
       result.value = operand.symbol != nullptr ? operand.symbol->value : operand.value;
       return result;
     }
-    append(st, TokExprStart, 0, nullptr, 0);
-    ef.startIndex = static_cast<uint16_t>(ef.writeIndex - 1);
-    appendElement(st, operand);
-    parseElements(st, allKnown, true);
-  } else {
-    append(st, TokExprStart, 0, nullptr, 0);
-    // The start element is the last one appended; a spill may have moved it to index 0.
-    ef.startIndex = static_cast<uint16_t>(ef.writeIndex - 1);
-    parseElements(st, allKnown, false);
   }
+  append(st, TokExprStart, 0, nullptr, 0);
+  // The start element is the last one appended; a spill may have moved it to index 0.
+  ef.startIndex = static_cast<uint16_t>(ef.writeIndex - 1);
+  if (single) appendElement(st, operand);
+  parseElements(st, allKnown, single);
   if (!isTerminator(st.token.code)) {
     addDiagnostic(st, MsgOperatorExpected, st.columnCounter);
     while (!isTerminator(st.token.code)) nextToken(st);

@@ -84,17 +84,18 @@ void finishPassFilePass1(AssemblerState& st) {
   pf.position = 0;
 }
 
-uint8_t readPassByte(AssemblerState& st) {
-  PassFile& pf = st.passFile;
-  if (pf.position >= pf.filled) {
-    // A file cut short by a full disk ends without its end record; supply it, so that pass 2
-    // cannot run on over stale bytes.
-    if (!pf.created || pf.filled < pf.buffer.size()) return RecEnd;
-    pf.filled = pf.file->read(pf.buffer.data(), pf.buffer.size());
-    pf.position = 0;
-    if (pf.filled == 0) return RecEnd;
-  }
+uint8_t readPassBlock(PassFile& pf) {
+  // A file cut short by a full disk ends without its end record; supply it, so that pass 2
+  // cannot run on over stale bytes.
+  if (!pf.created || pf.filled < pf.buffer.size()) return RecEnd;
+  pf.filled = pf.file->read(pf.buffer.data(), pf.buffer.size());
+  pf.position = 0;
+  if (pf.filled == 0) return RecEnd;
   return pf.buffer[pf.position++];
+}
+
+uint8_t readPassByte(AssemblerState& st) {
+  return readPassByte(st.passFile);
 }
 
 void removePassFile(AssemblerState& st) {

@@ -64,13 +64,14 @@ void emitRecord(AssemblerState& st, RecordType type, std::initializer_list<uint8
 void emitWordRecord(AssemblerState& st, RecordType type, uint16_t value);
 // After the last statement: RecEnd, then the stream is prepared for reading.
 void finishPassFilePass1(AssemblerState& st);
-// Pass 2: the next byte of the stream.
-uint8_t readPassByte(AssemblerState& st);
-// The same, with the block reads left out of line: pf is st.passFile.
-inline uint8_t nextPassByte(AssemblerState& st, PassFile& pf) {
+// Pass 2: reads the next block and gives its first byte (RecEnd at the real end).
+uint8_t readPassBlock(PassFile& pf);
+// Pass 2: the next byte of the stream, with the block read left out of line.
+inline uint8_t readPassByte(PassFile& pf) {
   if (pf.position < pf.filled) return pf.buffer[pf.position++];
-  return readPassByte(st);
+  return readPassBlock(pf);
 }
+uint8_t readPassByte(AssemblerState& st);
 // Closes and removes the temporary file if it was created.
 void removePassFile(AssemblerState& st);
 

@@ -11,13 +11,9 @@ namespace asm180 {
 
 namespace {
 
-uint8_t nextPassByte(AssemblerState& st) {
-  return nextPassByte(st, st.passFile);
-}
-
 uint16_t readPassWord(AssemblerState& st) {
-  uint8_t high = nextPassByte(st);
-  uint8_t low = nextPassByte(st);
+  uint8_t high = readPassByte(st.passFile);
+  uint8_t low = readPassByte(st.passFile);
   return static_cast<uint16_t>(high << 8 | low);
 }
 
@@ -43,7 +39,7 @@ bool lineHasDiagnostics(const AssemblerState& st) { return st.diagnostics.count 
 
 void switchSegment(AssemblerState& st) {
   if (SymbolRecord* current = st.SegmentTable[st.currentSegment & 0xFF]) current->value = st.pass2Counter;
-  uint8_t segment = nextPassByte(st);
+  uint8_t segment = readPassByte(st.passFile);
   st.currentSegment = segment;
   SymbolRecord* next = st.SegmentTable[segment];
   st.pass2Counter = next != nullptr ? next->value : 0;
@@ -57,7 +53,7 @@ void switchSegment(AssemblerState& st) {
 void handleFirstGroup(AssemblerState& st) {
   uint8_t type = st.recordType;
   if (type >= RecBytes && type <= RecBytes + 7) {
-    for (int i = 0; i < type; ++i) emitCodeByte(st, nextPassByte(st));
+    for (int i = 0; i < type; ++i) emitCodeByte(st, readPassByte(st.passFile));
     return;
   }
   switch (type) {
@@ -127,8 +123,8 @@ void handleFirstGroup(AssemblerState& st) {
       }
       break;
     case RecDiag: {
-      uint8_t message = nextPassByte(st);
-      uint8_t column = nextPassByte(st);
+      uint8_t message = readPassByte(st.passFile);
+      uint8_t column = readPassByte(st.passFile);
       addDiagnostic(st, message + 128u, column);
       return;
     }
@@ -149,20 +145,20 @@ void handleSecondGroup(AssemblerState& st) {
     case RecOpByte: {
       uint16_t v = evaluateNextStoredExpression(st);
       checkRange(st, v, -128, 255, MsgRangeByte);
-      emitCodeByte(st, nextPassByte(st));
+      emitCodeByte(st, readPassByte(st.passFile));
       emitLow(st, v);
       return;
     }
     case RecOpPort: {
       uint16_t v = evaluateNextStoredExpression(st);
       checkRange(st, v, 0, 255, MsgRangeUnsignedByte);
-      emitCodeByte(st, nextPassByte(st));
+      emitCodeByte(st, readPassByte(st.passFile));
       emitLow(st, v);
       return;
     }
     case RecOpWord: {
       uint16_t v = evaluateNextStoredExpression(st);
-      emitCodeByte(st, nextPassByte(st));
+      emitCodeByte(st, readPassByte(st.passFile));
       emitLow(st, v);
       emitHigh(st, v);
       return;
@@ -170,13 +166,13 @@ void handleSecondGroup(AssemblerState& st) {
     case RecRestart: {
       uint16_t v = evaluateNextStoredExpression(st);
       if (v >= 64 || v % 8 != 0) addDiagnostic(st, MsgOutOfRange, 0);
-      emitCodeByte(st, static_cast<uint8_t>(nextPassByte(st) + (v & 0x38)));
+      emitCodeByte(st, static_cast<uint8_t>(readPassByte(st.passFile) + (v & 0x38)));
       return;
     }
     case RecOpDisp: {
       uint16_t v = evaluateNextStoredExpression(st);
       checkRange(st, v, -128, 127, MsgRangeSignedByte);
-      emitCodeByte(st, nextPassByte(st));
+      emitCodeByte(st, readPassByte(st.passFile));
       emitLow(st, v);
       return;
     }
@@ -194,14 +190,14 @@ void handleSecondGroup(AssemblerState& st) {
     case RecPrefixDisp: {
       uint16_t v = evaluateNextStoredExpression(st);
       checkRange(st, v, -128, 127, MsgRangeSignedByte);
-      emitCodeByte(st, nextPassByte(st));
-      emitCodeByte(st, nextPassByte(st));
+      emitCodeByte(st, readPassByte(st.passFile));
+      emitCodeByte(st, readPassByte(st.passFile));
       emitLow(st, v);
       return;
     }
     case RecRelative: {
       uint16_t target = evaluateNextStoredExpression(st);
-      emitCodeByte(st, nextPassByte(st));
+      emitCodeByte(st, readPassByte(st.passFile));
       // From the address after the displacement byte.
       auto distance = static_cast<uint16_t>(target - static_cast<uint16_t>(st.pass2Counter + 1));
       checkRange(st, distance, -128, 127, MsgRangeSignedByte);
@@ -211,18 +207,18 @@ void handleSecondGroup(AssemblerState& st) {
     case RecBitOp: {
       uint16_t bit = evaluateNextStoredExpression(st);
       checkRange(st, bit, 0, 7, MsgOutOfRange);
-      emitCodeByte(st, static_cast<uint8_t>(nextPassByte(st) + (bit & 7) * 8));
+      emitCodeByte(st, static_cast<uint8_t>(readPassByte(st.passFile) + (bit & 7) * 8));
       return;
     }
     case RecBitIndexed: {
       uint16_t bit = evaluateNextStoredExpression(st);
       uint16_t displacement = evaluateNextStoredExpression(st);
       checkRange(st, displacement, -128, 127, MsgRangeSignedByte);
-      emitCodeByte(st, nextPassByte(st));
-      emitCodeByte(st, nextPassByte(st));
+      emitCodeByte(st, readPassByte(st.passFile));
+      emitCodeByte(st, readPassByte(st.passFile));
       emitLow(st, displacement);
       checkRange(st, bit, 0, 7, MsgOutOfRange);
-      emitCodeByte(st, static_cast<uint8_t>(nextPassByte(st) + (bit & 7) * 8));
+      emitCodeByte(st, static_cast<uint8_t>(readPassByte(st.passFile) + (bit & 7) * 8));
       return;
     }
     default:

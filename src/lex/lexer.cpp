@@ -406,7 +406,6 @@ void emptyNameOperator(AssemblerState& st, uint8_t code) {
 // columnCounter + 1), so that the caret stands under it and one in column 1 keeps its column.
 [[gnu::noinline]] void badCharacter(AssemblerState& st) {
   addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter + 1u);
-  st.token.text.clear();
   st.token.code = TokBlank;
   advance(st);
   skipBlanks(st);

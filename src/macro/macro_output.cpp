@@ -1,7 +1,7 @@
 #include "macro/macro_output.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "macro/macro_table.h"

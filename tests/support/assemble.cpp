@@ -103,7 +103,6 @@ std::string readIfExists(const std::string& path) {
   return fileExists(path) ? readFile(path) : std::string();
 }
 
-
 // Assembles dir/PROG.ASM in-process, as the driver would after accepting the switches, and
 // leaves every output in dir.
 struct DirRun {
