@@ -3,19 +3,19 @@
 #include <string>
 
 #include "asm/assembler.h"
-#include "driver/command.h"
 #include "fuzz_common.h"
+#include "settings/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace asm180;
   fuzz::FuzzHost& h = fuzz::fuzzHost();
   h.fs.clear();
   h.fs.put("FUZZ.ASM", data, size);
-  driver::Options options;
+  settings::Options options;
   options.macroEnabled = false;
   options.symbolFileEnabled = true;
   options.commandLinePhase = false;
-  driver::FileNames names;
+  settings::FileNames names;
   names.sourceName = names.assemblerInputName = "FUZZ.ASM";
   names.baseName = "FUZZ";
   names.sourceSpecified = true;

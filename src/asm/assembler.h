@@ -1,24 +1,25 @@
 // The assembler phase: pass 1 over the source, pass 2 over the records.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "driver/driver.h"
-#include "driver/options.h"
 #include "host/host.h"
+#include "settings/options.h"
 
 namespace asm180 {
 
-struct AssemblerState;
+struct AssemblerPhaseResult {
+  // Diagnostics counted in " Errors detected" (not wrapped), plus one when part of the
+  // listing or symbol file was lost on a full disk: non-zero means exit status 1.
+  uint32_t diagnostics = 0;
+};
 
-// Assembles names.assemblerInputName; prints progress, diagnostics and the summary.
-driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& options,
-                                          driver::FileNames& names, const std::string& runStamp,
-                                          bool macroPhaseRan);
-
-void runPass1(AssemblerState& st);
-void runPass2(AssemblerState& st);
-void beginStatement(AssemblerState& st);
-void dispatchStatement(AssemblerState& st);
+// Assembles names.assemblerInputName with the given switches; prints progress, diagnostics
+// and the summary. The settings stay as they are: the source's .COMMAND lines change the
+// run's own copy.
+AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
+                                  const settings::FileNames& names, const std::string& runStamp,
+                                  bool macroPhaseRan);
 
 }  // namespace asm180

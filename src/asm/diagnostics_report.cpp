@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "asm/assembler_state.h"
 #include "asm/diagnostics.h"
 #include "asm/listing.h"
-#include "expr/pass_file.h"
+#include "asm/pass2.h"
+#include "codegen/pass1.h"
 
 namespace asm180 {
 
@@ -30,22 +30,37 @@ std::string rightAligned(unsigned long value, int width) {
 
 }  // namespace
 
-void flushLineDiagnostics(AssemblerState& st) {
-  const LineDiagnostics& d = st.diagnostics;
+void showDiagnostic(host::Console& console, FoundIn pass, unsigned message, std::string_view line,
+                    unsigned column) {
+  std::string text;
+  if (pass == FoundIn::Pass1) {
+    text = " ***** ";
+    text += storedText(message).substr(1);
+    text += " in line ";
+    text += line;
+    text += ",column=";
+    text += rightAligned(column, 3);
+  } else {
+    text = storedText(message).substr(1);
+    text += " on line:";
+    text += line;
+    text += " column:";
+    text += std::to_string(column);
+  }
+  console.line(text);
+}
+
+void flushLineDiagnostics(Pass1& p, host::Console& console, uint32_t lineCounter) {
+  const LineDiagnostics& d = p.diagnostics;
   for (int16_t k = 0; k < d.count; ++k) {
     auto [message, column] = d.entries[static_cast<size_t>(k)];
-    emitRecord(st, RecDiag, {message, column});
-    std::string line = " ***** ";
-    line += storedText(message).substr(1);
-    line += " in line ";
-    line += rightAligned(static_cast<unsigned long>(st.lineCounter) + 1, 6);
-    line += ",column=";
-    line += rightAligned(column, 3);
-    st.host.console.line(line);
+    p.records.diagnostic(message, column);
+    showDiagnostic(console, FoundIn::Pass1, message,
+                   rightAligned(static_cast<unsigned long>(lineCounter) + 1, 6), column);
   }
 }
 
-void reportLineDiagnostics(AssemblerState& st) {
+void reportLineDiagnostics(Pass2& st) {
   LineDiagnostics& d = st.diagnostics;
   for (int16_t k = 0; k < d.count; ++k) {
     auto [stored, column] = d.entries[static_cast<size_t>(k)];
@@ -55,12 +70,9 @@ void reportLineDiagnostics(AssemblerState& st) {
     ++st.diagnosticTotal;
     unsigned message = stored;
     if (message <= kShownInPass1) {
-      std::string line(storedText(message).substr(1));
-      line += " on line:";
-      line.append(st.listing.listedLineText.data(), st.listing.listedLineText.size());
-      line += " column:";
-      line += std::to_string(column);
-      st.host.console.line(line);
+      const auto& number = st.listing.listedLineText;
+      showDiagnostic(st.host.console, FoundIn::Pass2, message,
+                     std::string_view(number.data(), number.size()), column);
     } else {
       message -= kShownInPass1;
     }

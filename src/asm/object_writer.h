@@ -10,7 +10,7 @@
 
 namespace asm180 {
 
-struct AssemblerState;
+struct Pass2;
 struct SymbolRecord;
 
 struct ObjectWriter {
@@ -23,19 +23,16 @@ struct ObjectWriter {
   // Records are collected here and written in blocks, never a record in pieces.
   std::string buffer;
   std::string fileName;  // name of the current object file
-  // Set in pass 1 by an .END whose address is known only in pass 2: its line shows the value,
-  // and the end record takes it from there.
-  bool endAddressDeferred = false;
 };
 
 // The segment file of a segment name: CODE.SEG for ".CODE".
 std::string segmentFileName(const SymbolRecord& segment);
 
-void openObjectOutput(AssemblerState& st);
+void openObjectOutput(Pass2& st);
 // Called before pass2Counter advances: the byte goes to activeSegmentBase + pass2Counter.
-void addObjectByte(AssemblerState& st, uint8_t byte);
-void flushObjectRecord(AssemblerState& st);
-void switchObjectSegment(AssemblerState& st, uint16_t segment);
-void closeObjectOutput(AssemblerState& st);
+void addObjectByte(Pass2& st, uint8_t byte);
+void flushObjectRecord(Pass2& st);
+void switchObjectSegment(Pass2& st, uint16_t segment);
+void closeObjectOutput(Pass2& st);
 
 }  // namespace asm180

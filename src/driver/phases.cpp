@@ -11,8 +11,9 @@ class RealPhases : public Phases {
   MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names) override {
     return macro::runMacroPreprocessor(host, names.sourceName, names.assemblerInputName);
   }
-  AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
-                                    const std::string& runStamp, bool macroPhaseRan) override {
+  AssemblerPhaseResult runAssembler(host::Host& host, const Options& options,
+                                    const FileNames& names, const std::string& runStamp,
+                                    bool macroPhaseRan) override {
     return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan);
   }
 };

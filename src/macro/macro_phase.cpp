@@ -20,12 +20,12 @@ void MacroProcessor::run(const std::string& sourceName, const std::string& outpu
   closeSlots();
 }
 
-driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              const std::string& outputName) {
+MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                      const std::string& outputName) {
   host::guardOutput(host.fs, outputName, sourceName);
   MacroProcessor processor(host);
   processor.run(sourceName, outputName);
-  return driver::MacroPhaseResult{processor.output.messagesReported(), processor.exitRequested};
+  return MacroPhaseResult{processor.output.messagesReported(), processor.exitRequested};
 }
 
 }  // namespace asm180::macro

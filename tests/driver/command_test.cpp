@@ -1,5 +1,5 @@
 // The command grammar: switches, names and errors, in command mode and on a source line.
-#include "driver/command.h"
+#include "settings/command.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "driver/driver.h"
 
-namespace asm180::driver {
+namespace asm180::settings {
 namespace {
 
 using Errors = std::vector<std::pair<CommandError, unsigned>>;
@@ -277,4 +277,4 @@ TEST(CommandSwitches, LongAndOddTextsAreParsedWithoutLoss) {
 }
 
 }  // namespace
-}  // namespace asm180::driver
+}  // namespace asm180::settings

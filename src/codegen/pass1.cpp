@@ -1,0 +1,128 @@
+#include "codegen/pass1.h"
+
+#include <algorithm>
+
+namespace asm180 {
+
+namespace {
+
+// Room for the longest code a statement writes in one piece.
+constexpr size_t kMaxCode = 4;
+
+struct Code {
+  std::array<uint8_t, kMaxCode> bytes{};
+  uint8_t length = 0;
+  explicit Code(std::initializer_list<uint8_t> code)
+      : length(static_cast<uint8_t>(std::min(code.size(), kMaxCode))) {
+    std::copy_n(code.begin(), length, bytes.begin());
+  }
+};
+
+}  // namespace
+
+void Pass1::emit(std::initializer_list<uint8_t> code) {
+  records.literal(code);
+  LocationCounter = static_cast<uint16_t>(LocationCounter + code.size());
+}
+
+void Pass1::emit(std::initializer_list<uint8_t> code, const Field& field, ExprResult&& value) {
+  Code c(code);
+  LocationCounter = static_cast<uint16_t>(LocationCounter + c.length);
+  if (value.evaluated) {
+    applyFixup(field.kind, value.value, c.bytes.data(), field.offset, LocationCounter, diagnostics,
+               field.column);
+    records.literal(c.bytes.data(), c.length);
+  } else {
+    records.fixup(c.bytes.data(), c.length, field, std::move(value));
+  }
+}
+
+void Pass1::emit(std::initializer_list<uint8_t> code, const Field& first, ExprResult&& firstValue,
+                 const Field& second, ExprResult&& secondValue) {
+  Code c(code);
+  LocationCounter = static_cast<uint16_t>(LocationCounter + c.length);
+  // Known fields are completed in the order they stand in the code, as pass 2 completes the
+  // deferred ones.
+  const bool secondFirst = second.offset < first.offset;
+  for (int k = 0; k < 2; ++k) {
+    const bool takeSecond = (k == 0) == secondFirst;
+    const Field& f = takeSecond ? second : first;
+    const ExprResult& v = takeSecond ? secondValue : firstValue;
+    if (v.evaluated)
+      applyFixup(f.kind, v.value, c.bytes.data(), f.offset, LocationCounter, diagnostics, f.column);
+  }
+  if (firstValue.evaluated && secondValue.evaluated)
+    records.literal(c.bytes.data(), c.length);
+  else if (firstValue.evaluated)
+    records.fixup(c.bytes.data(), c.length, second, std::move(secondValue));
+  else if (secondValue.evaluated)
+    records.fixup(c.bytes.data(), c.length, first, std::move(firstValue));
+  else
+    records.fixup(c.bytes.data(), c.length, first, std::move(firstValue), second,
+                  std::move(secondValue));
+}
+
+RecordType Pass1::lineRecord() {
+  const bool listingOn = switches.listingOn;
+  if ((!listingOn || !prevListed) && lineRecordType != RecListCont &&
+      lineRecordType != RecListContHidden)
+    lineRecordType = RecLineHidden;
+  return !diagnostics.empty() && !dataContinued ? RecLineEnd : lineRecordType;
+}
+
+void Pass1::addPendingLabel() {
+  PendingLabels& p = pendingLabels;
+  if (p.count >= static_cast<int16_t>(p.entries.size())) {
+    warn(MsgTooManyLabels);
+    return;
+  }
+  PendingLabel& e = p.entries[static_cast<size_t>(p.count++)];
+  const Token& t = token();
+  e.name = t.name;
+  e.code = t.code;
+  e.column = t.column;
+  e.symbol = t.symbol;
+}
+
+void Pass1::definePendingLabels(bool valueKnown, bool redefinable) {
+  PendingLabels& p = pendingLabels;
+  for (int16_t k = 0; k < p.count; ++k) {
+    PendingLabel& e = p.entries[static_cast<size_t>(k)];
+    SymbolRecord* r = symbols.lookup(e.name, true);
+    if (r->defined && !r->redefinable) {
+      diagnostics.add(MsgRedefineSymbol, e.column);
+      continue;
+    }
+    r->defined = true;
+    r->valueKnown = valueKnown;
+    r->code = SymbolCode::Symbol;
+    r->value = lineAddress;
+    r->redefinable = redefinable;
+    r->inSymbolFile = true;
+    e.symbol = r;
+  }
+  p.count = 0;
+}
+
+void Pass1::definePendingLabelsDeferred(bool redefinable) {
+  PendingLabels& p = pendingLabels;
+  for (int16_t k = 0; k < p.count; ++k) {
+    PendingLabel& e = p.entries[static_cast<size_t>(k)];
+    SymbolRecord* r = symbols.lookup(e.name, true);
+    if (r->defined && !r->redefinable) {
+      warn(MsgRedefineNotAllowed);
+      continue;
+    }
+    r->defined = true;
+    r->valueKnown = false;
+    r->code = SymbolCode::Symbol;
+    r->value = lineAddress;
+    r->redefinable = redefinable;
+    e.symbol = r;
+    // Pass 2 stores the value of the expression just written into this symbol.
+    expressions.appendAssignment(r, e.column);
+  }
+  p.count = 0;
+}
+
+}  // namespace asm180
