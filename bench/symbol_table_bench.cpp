@@ -65,9 +65,8 @@ double throughLexer(const std::vector<asm180::SymbolName>& names) {
   asm180::SymbolTable symbols;
   asm180::LineDiagnostics diagnostics;
   asm180::ExpressionFile expressions(symbols, diagnostics, host.fs);
-  asm180::PassFile passFile(host.fs, diagnostics);
   asm180::Program program;
-  asm180::Pass1 p(symbols, diagnostics, expressions, passFile, options, program);
+  asm180::Pass1 p(symbols, diagnostics, expressions, host.fs, options, program);
   asm180::Lexer& lexer = p.lexer;
   lexer.reader().file = host.fs.createTemporary("z9z9z9z9");
   lexer.reader().file->write(text.data(), text.size());

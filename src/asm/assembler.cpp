@@ -49,16 +49,15 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
   std::unique_ptr<host::File> input = host.fs.openRead(names.assemblerInputName);
   if (!input) host::throwIoError(names.assemblerInputName, host.fs.lastError());
 
-  {
-    auto pass1 = std::make_unique<Pass1>(st.symbols, st.diagnostics, st.expressions, st.passFile,
-                                         st.switches, st.program);
-    pass1->lexer.reader().file = std::move(input);
-    runPass1(st, *pass1);
-    input = std::move(pass1->lexer.reader().file);
-  }
+  auto pass1 = std::make_unique<Pass1>(st.symbols, st.diagnostics, st.expressions, host.fs,
+                                       st.switches, st.program);
+  pass1->lexer.reader().file = std::move(input);
+  runPass1(st, *pass1);
+  input = std::move(pass1->lexer.reader().file);
 
   host.console.line("second pass");
-  auto pass2 = std::make_unique<Pass2>(st);
+  auto pass2 = std::make_unique<Pass2>(st, std::move(pass1->records.file()));
+  pass1.reset();
   pass2->reader.file = std::move(input);
   runPass2(*pass2);
 

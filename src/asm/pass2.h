@@ -15,7 +15,8 @@
 namespace asm180 {
 
 struct Pass2 {
-  explicit Pass2(AssemblerRun& run)
+  // The record stream that pass 1 wrote becomes the reader's.
+  Pass2(AssemblerRun& run, PassFile&& stream)
       : host(run.host),
         switches(run.switches),
         names(run.names),
@@ -23,7 +24,7 @@ struct Pass2 {
         symbols(run.symbols),
         diagnostics(run.diagnostics),
         program(run.program),
-        records(run.passFile, run.expressions, run.diagnostics) {}
+        records(std::move(stream), run.expressions, run.diagnostics) {}
   Pass2(const Pass2&) = delete;
   Pass2& operator=(const Pass2&) = delete;
 

@@ -10,7 +10,6 @@
 #include "host/host.h"
 #include "lex/line_diagnostics.h"
 #include "lex/symbol_table.h"
-#include "pass/pass_file.h"
 #include "settings/options.h"
 
 namespace asm180 {
@@ -23,8 +22,7 @@ struct AssemblerRun {
         names(n),
         runStamp(std::move(stamp)),
         macroPhaseRan(macroRan),
-        expressions(symbols, diagnostics, h.fs),
-        passFile(h.fs, diagnostics) {}
+        expressions(symbols, diagnostics, h.fs) {}
   AssemblerRun(const AssemblerRun&) = delete;
   AssemblerRun& operator=(const AssemblerRun&) = delete;
 
@@ -40,7 +38,6 @@ struct AssemblerRun {
   LineDiagnostics diagnostics;  // of the current line, in either pass
   SymbolTable symbols;
   ExpressionFile expressions;
-  PassFile passFile;
   Program program;
   uint32_t lineCounter = 0;  // source lines pass 1 completed
 };

@@ -38,7 +38,6 @@ void setUpPass1(AssemblerRun& run, Pass1& p) {
 
   run.lineCounter = 0;
   run.program.endAddress = 0;
-  run.passFile.reset();
   run.expressions.reset();
   run.diagnostics.clear();
   run.program.listingTitle.clear();

@@ -1,45 +1,11 @@
 #include "codegen/pass1.h"
 
-#include <algorithm>
 
 namespace asm180 {
 
-namespace {
-
-// Room for the longest code a statement writes in one piece.
-constexpr size_t kMaxCode = 4;
-
-struct Code {
-  std::array<uint8_t, kMaxCode> bytes{};
-  uint8_t length = 0;
-  explicit Code(std::initializer_list<uint8_t> code)
-      : length(static_cast<uint8_t>(std::min(code.size(), kMaxCode))) {
-    std::copy_n(code.begin(), length, bytes.begin());
-  }
-};
-
-}  // namespace
-
-void Pass1::emit(std::initializer_list<uint8_t> code) {
-  records.literal(code);
-  LocationCounter = static_cast<uint16_t>(LocationCounter + code.size());
-}
-
-void Pass1::emit(std::initializer_list<uint8_t> code, const Field& field, ExprResult&& value) {
-  Code c(code);
-  LocationCounter = static_cast<uint16_t>(LocationCounter + c.length);
-  if (value.evaluated) {
-    applyFixup(field.kind, value.value, c.bytes.data(), field.offset, LocationCounter, diagnostics,
-               field.column);
-    records.literal(c.bytes.data(), c.length);
-  } else {
-    records.fixup(c.bytes.data(), c.length, field, std::move(value));
-  }
-}
-
 void Pass1::emit(std::initializer_list<uint8_t> code, const Field& first, ExprResult&& firstValue,
                  const Field& second, ExprResult&& secondValue) {
-  Code c(code);
+  FieldCode c(code);
   LocationCounter = static_cast<uint16_t>(LocationCounter + c.length);
   // Known fields are completed in the order they stand in the code, as pass 2 completes the
   // deferred ones.

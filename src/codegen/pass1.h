@@ -50,15 +50,27 @@ struct PendingLabels {
   std::array<PendingLabel, 32> entries{};
 };
 
+// The code of one statement piece while its fields are filled in.
+struct FieldCode {
+  static constexpr size_t kMax = 4;
+  std::array<uint8_t, kMax> bytes{};
+  uint8_t length = 0;
+  explicit FieldCode(std::initializer_list<uint8_t> code)
+      : length(static_cast<uint8_t>(code.size() < kMax ? code.size() : kMax)) {
+    for (size_t i = 0; i < length; ++i) bytes[i] = code.begin()[i];
+  }
+};
+
 class Pass1 {
  public:
-  // The symbol table, the line's diagnostics, the expression store and the pass file belong
-  // to the run; so do the switches, which .COMMAND changes as the source goes on.
+  // The symbol table, the line's diagnostics and the expression store belong to the run; so
+  // do the switches, which .COMMAND changes as the source goes on. The file system takes
+  // the pass file when it overflows.
   Pass1(SymbolTable& symbols, LineDiagnostics& diagnostics, ExpressionFile& expressions,
-        PassFile& passFile, settings::Options& switches, Program& program)
+        host::FileSystem& fs, settings::Options& switches, Program& program)
       : lexer(symbols, diagnostics),
         parser(lexer, expressions),
-        records(passFile),
+        records(fs, diagnostics),
         symbols(symbols),
         diagnostics(diagnostics),
         expressions(expressions),
@@ -124,5 +136,25 @@ class Pass1 {
   // stored last ("attempt to redefine this symbol not allowed" for a refused redefinition).
   void definePendingLabelsDeferred(bool redefinable);
 };
+
+// The writers of code are inline: every statement goes through one of them, mostly with a
+// field kind the call site fixes.
+[[gnu::always_inline]] inline void Pass1::emit(std::initializer_list<uint8_t> code) {
+  records.literal(code);
+  LocationCounter = static_cast<uint16_t>(LocationCounter + code.size());
+}
+
+[[gnu::always_inline]] inline void Pass1::emit(std::initializer_list<uint8_t> code,
+                                               const Field& field, ExprResult&& value) {
+  FieldCode c(code);
+  LocationCounter = static_cast<uint16_t>(LocationCounter + c.length);
+  if (value.evaluated) {
+    applyFixup(field.kind, value.value, c.bytes.data(), field.offset, LocationCounter, diagnostics,
+               field.column);
+    records.literal(c.bytes.data(), c.length);
+  } else {
+    records.fixup(c.bytes.data(), c.length, field, std::move(value));
+  }
+}
 
 }  // namespace asm180

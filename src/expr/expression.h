@@ -48,24 +48,27 @@ struct ExpressionElement {
 // The result of parse expression: a value known now, or an expression left stored for
 // pass 2. A stored one must be taken by exactly one record that evaluates it in pass 2
 // (consume) or be dropped at once (ExpressionParser::discard); the type cannot be copied, so
-// it cannot be handed to two records, and a result dropped unconsumed stops a debug build.
+// it cannot be handed to two records, and a debug build stops on a result dropped
+// unconsumed. A release build keeps the type trivial, so that a result goes in registers.
 class [[nodiscard]] ExprResult {
  public:
   const bool evaluated;
   const uint16_t value;  // meaningful only when evaluated
 
+  ExprResult(const ExprResult&) = delete;
+  ExprResult& operator=(const ExprResult&) = delete;
+  ExprResult& operator=(ExprResult&&) = delete;
+#ifdef NDEBUG
+  ExprResult(ExprResult&&) noexcept = default;
+  ~ExprResult() = default;
+#else
   ExprResult(ExprResult&& other) noexcept
       : evaluated(other.evaluated), value(other.value), stored_(other.stored_) {
     other.stored_ = false;
   }
-  ExprResult(const ExprResult&) = delete;
-  ExprResult& operator=(const ExprResult&) = delete;
-  ExprResult& operator=(ExprResult&&) = delete;
-  ~ExprResult() {
-    assert((!stored_ || std::uncaught_exceptions() > 0) && "expression not consumed");
-  }
+  ~ExprResult() { assert((!stored_ || std::uncaught_exceptions() > 0) && "expression not consumed"); }
+#endif
 
-  static ExprResult known(uint16_t value) { return ExprResult(true, value); }
   // The record that evaluates the stored expression in pass 2 takes it over.
   void consume() && {
     assert(stored_ && "expression consumed twice or never stored");

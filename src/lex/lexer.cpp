@@ -311,8 +311,20 @@ void Lexer::readCharConstant() {
 // One line end, as the listing's copy of the source takes it, so that LF LF is two lines in
 // both passes.
 void Lexer::readLineEnd() {
-  columnCounter_ = static_cast<uint8_t>(columnCounter_ + lineEndLength(takeLineEnd(reader_)));
   token_.code = TokEndOfLine;
+  // Most line ends are one character, with the next line's first character after it in the
+  // buffer: the table of the rule tells so at one look.
+  SourceReader& r = reader_;
+  if (r.position < r.last) {
+    const LineEnd form = kLineEnds.next[0][kLineEnds.charClass[r.current]];
+    if (kLineEnds.next[static_cast<size_t>(form)][kLineEnds.charClass[r.buffer[r.position]]] ==
+        LineEnd::None) {
+      r.current = r.buffer[r.position++];
+      ++columnCounter_;
+      return;
+    }
+  }
+  takeLineEnd(r, columnCounter_);
 }
 
 namespace {

@@ -27,7 +27,7 @@ class Lexer {
   void start();
 
   // readChar: the next character becomes current, and the column counts it.
-  void readChar() {
+  [[gnu::always_inline]] void readChar() {
     reader_.take();
     ++columnCounter_;
   }
@@ -58,7 +58,7 @@ class Lexer {
   LineDiagnostics& diagnostics() { return diagnostics_; }
 
  private:
-  void advance() { readChar(); }
+  [[gnu::always_inline]] void advance() { readChar(); }
   void skipBlanks();
   void readName(uint8_t first);
   bool readNameWhole(uint64_t& name, size_t& consumed);

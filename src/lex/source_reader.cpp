@@ -22,15 +22,4 @@ void SourceReader::refill() {
   position = 0;
 }
 
-LineEnd takeLineEnd(SourceReader& reader) {
-  LineEnd form = startLineEnd(reader.current);
-  if (form == LineEnd::None) return form;
-  reader.take();
-  for (LineEnd longer; (longer = extendLineEnd(form, reader.current)) != LineEnd::None;) {
-    form = longer;
-    reader.take();
-  }
-  return form;
-}
-
 }  // namespace asm180

@@ -40,38 +40,55 @@ constexpr bool isLineEndChar(uint8_t c) {
 // FF, then LF. So LF LF is two line ends, and every form below is one.
 enum class LineEnd : uint8_t { None, CR, CRLF, CRLFFF, CRFF, CRFFLF, LF, LFFF, FF, FFLF };
 
-// The line end that the line-end character c starts.
-constexpr LineEnd startLineEnd(uint8_t c) {
-  return c == 13 ? LineEnd::CR : c == 10 ? LineEnd::LF : c == 12 ? LineEnd::FF : LineEnd::None;
-}
-
-// The line end `form` continued by c, or None when c does not belong to it.
+// The line end `form` continued by c (None, the form before any character, continued by a
+// line-end character starts one), or None when c does not belong to it.
 constexpr LineEnd extendLineEnd(LineEnd form, uint8_t c) {
+  const bool cr = c == 13, lf = c == 10, ff = c == 12;
   switch (form) {
-    case LineEnd::CR: return c == 10 ? LineEnd::CRLF : c == 12 ? LineEnd::CRFF : LineEnd::None;
-    case LineEnd::CRLF: return c == 12 ? LineEnd::CRLFFF : LineEnd::None;
-    case LineEnd::CRFF: return c == 10 ? LineEnd::CRFFLF : LineEnd::None;
-    case LineEnd::LF: return c == 12 ? LineEnd::LFFF : LineEnd::None;
-    case LineEnd::FF: return c == 10 ? LineEnd::FFLF : LineEnd::None;
+    case LineEnd::None: return cr ? LineEnd::CR : lf ? LineEnd::LF : ff ? LineEnd::FF : LineEnd::None;
+    case LineEnd::CR: return lf ? LineEnd::CRLF : ff ? LineEnd::CRFF : LineEnd::None;
+    case LineEnd::CRLF: return ff ? LineEnd::CRLFFF : LineEnd::None;
+    case LineEnd::CRFF: return lf ? LineEnd::CRFFLF : LineEnd::None;
+    case LineEnd::LF: return ff ? LineEnd::LFFF : LineEnd::None;
+    case LineEnd::FF: return lf ? LineEnd::FFLF : LineEnd::None;
     default: return LineEnd::None;
   }
 }
 
-// Characters in a line end of the form.
-constexpr uint8_t lineEndLength(LineEnd form) {
-  switch (form) {
-    case LineEnd::None: return 0;
-    case LineEnd::CR:
-    case LineEnd::LF:
-    case LineEnd::FF: return 1;
-    case LineEnd::CRLFFF:
-    case LineEnd::CRFFLF: return 3;
-    default: return 2;
+// The rule above as a table: the form a line end has after one more character, by the form
+// so far and the character's class (0 other, 1 CR, 2 LF, 3 FF).
+struct LineEndTable {
+  std::array<uint8_t, 256> charClass{};
+  std::array<std::array<LineEnd, 4>, 10> next{};
+  constexpr LineEndTable() {
+    charClass[13] = 1;
+    charClass[10] = 2;
+    charClass[12] = 3;
+    constexpr uint8_t kClassChar[4] = {0, 13, 10, 12};
+    for (size_t form = 0; form < next.size(); ++form)
+      for (size_t k = 1; k < 4; ++k)
+        next[form][k] = extendLineEnd(static_cast<LineEnd>(form), kClassChar[k]);
   }
-}
+};
+inline constexpr LineEndTable kLineEnds{};
 
-// With a line-end character current: consumes one whole line end and tells its form. At the
-// end of the input it consumes nothing and gives None.
-LineEnd takeLineEnd(SourceReader& reader);
+// With a line-end character current: consumes one whole line end, tells its form and adds
+// the number of its characters to `length`. At the end of the input it consumes nothing and
+// gives None.
+inline LineEnd takeLineEnd(SourceReader& reader, uint8_t& length) {
+  LineEnd form = LineEnd::None;
+  for (LineEnd longer;
+       (longer = kLineEnds.next[static_cast<size_t>(form)][kLineEnds.charClass[reader.current]]) !=
+       LineEnd::None;) {
+    form = longer;
+    reader.take();
+    ++length;
+  }
+  return form;
+}
+inline LineEnd takeLineEnd(SourceReader& reader) {
+  uint8_t length = 0;
+  return takeLineEnd(reader, length);
+}
 
 }  // namespace asm180

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lex/line_diagnostics.h"
+#include "pass/records.h"
 
 namespace asm180 {
 
@@ -30,11 +31,65 @@ struct Field {
   uint8_t column = 0;
 };
 
+// A value, read as a signed 16-bit number, within low..high.
+constexpr bool inRange(uint16_t value, int low, int high) {
+  auto v = static_cast<int16_t>(value);
+  return v >= low && v <= high;
+}
+
 // Checks the value against the field's range (the warning goes to `diagnostics` with
 // `column`) and puts it into the code, whose field bytes are zero; out of range, the low
 // bits are used all the same. `end` is the address after the code, from which a relative
-// field counts.
-void applyFixup(FixupKind kind, uint16_t value, uint8_t* code, uint8_t offset, uint16_t end,
-                LineDiagnostics& diagnostics, uint8_t column);
+// field counts. Inline, so that a field of a kind known where it is written costs no switch.
+[[gnu::always_inline]] inline void applyFixup(FixupKind kind, uint16_t value, uint8_t* code, uint8_t offset,
+                       uint16_t end, LineDiagnostics& diagnostics, uint8_t column) {
+  auto check = [&](int low, int high, Message message) {
+    if (!inRange(value, low, high)) diagnostics.add(message, column);
+  };
+  uint8_t& field = code[offset];
+  switch (kind) {
+    case FixupKind::Byte:
+      check(-128, 255, MsgRangeByte);
+      field = lowByte(value);
+      return;
+    case FixupKind::Port:
+      check(0, 255, MsgRangeUnsignedByte);
+      field = lowByte(value);
+      return;
+    case FixupKind::Relative:
+      value = static_cast<uint16_t>(value - end);
+      [[fallthrough]];
+    case FixupKind::Displacement:
+      check(-128, 127, MsgRangeSignedByte);
+      field = lowByte(value);
+      return;
+    case FixupKind::WordLoHi:
+      field = lowByte(value);
+      code[offset + 1] = highByte(value);
+      return;
+    case FixupKind::WordHiLo:
+      field = highByte(value);
+      code[offset + 1] = lowByte(value);
+      return;
+    case FixupKind::BitNumber:
+      check(0, 7, MsgOutOfRange);
+      field = static_cast<uint8_t>(field | (value & 7) << 3);
+      return;
+    case FixupKind::Restart:
+      // Below 64 and a multiple of 8, taken as an unsigned number.
+      if (value >= 64 || (value & 7) != 0) diagnostics.add(MsgOutOfRange, column);
+      field = static_cast<uint8_t>(field | (value & 0x38));
+      return;
+    case FixupKind::InterruptMode: {
+      static constexpr uint8_t kModes[] = {0x46, 0x56, 0x5E};
+      if (value > 2) {
+        diagnostics.add(MsgRange1To7, column);
+        value = 0;
+      }
+      field = kModes[value];
+      return;
+    }
+  }
+}
 
 }  // namespace asm180

@@ -21,6 +21,8 @@ class PassFile {
       : fs_(fs), diagnostics_(diagnostics) {}
   PassFile(const PassFile&) = delete;
   PassFile& operator=(const PassFile&) = delete;
+  // The stream goes from pass 1's writer to pass 2's reader.
+  PassFile(PassFile&&) = default;
 
   // Pass-1 start: empty, no file.
   void reset();

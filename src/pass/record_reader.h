@@ -16,8 +16,9 @@ constexpr size_t kMaxFixupCode = 8;
 
 class RecordReader {
  public:
-  RecordReader(PassFile& file, ExpressionFile& expressions, LineDiagnostics& diagnostics)
-      : file_(file), expressions_(expressions), diagnostics_(diagnostics) {}
+  // Takes over the stream that pass 1 wrote.
+  RecordReader(PassFile&& file, ExpressionFile& expressions, LineDiagnostics& diagnostics)
+      : file_(std::move(file)), expressions_(expressions), diagnostics_(diagnostics) {}
 
   // The next byte: a record type, or the payload of the record just begun.
   uint8_t byte() { return file_.readByte(); }
@@ -42,7 +43,7 @@ class RecordReader {
   }
 
  private:
-  PassFile& file_;
+  PassFile file_;
   ExpressionFile& expressions_;
   LineDiagnostics& diagnostics_;
 };

@@ -13,7 +13,8 @@ namespace asm180 {
 
 class RecordWriter {
  public:
-  explicit RecordWriter(PassFile& file) : file_(file) {}
+  // The pass file belongs to the writer until pass 2 takes it over.
+  RecordWriter(host::FileSystem& fs, LineDiagnostics& diagnostics) : file_(fs, diagnostics) {}
 
   // RecBytes: literal code; more than 8 bytes become several records.
   void literal(const uint8_t* bytes, size_t count);
@@ -45,10 +46,12 @@ class RecordWriter {
   void mark(RecordType type) { file_.emitByte(type); }
   // RecEnd, and the stream is prepared for reading.
   void end() { file_.finishPass1(); }
+  // The stream: handed to pass 2 after end().
+  PassFile& file() { return file_; }
 
  private:
   void fixupHeader(uint8_t length, uint8_t fields);
-  PassFile& file_;
+  PassFile file_;
 };
 
 }  // namespace asm180

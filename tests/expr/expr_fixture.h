@@ -43,9 +43,8 @@ class ExprFixture {
     SymbolRecord* code = run->symbols.lookup(makeSymbolName(".CODE"), true);
     code->value = code->segmentOrigin = code->segmentIndex = 0;
     run->program.segments.SegmentTable[0] = code;
-    run->passFile.reset();
     run->expressions.reset();
-    p1 = std::make_unique<Pass1>(run->symbols, run->diagnostics, run->expressions, run->passFile,
+    p1 = std::make_unique<Pass1>(run->symbols, run->diagnostics, run->expressions, host.fs,
                                  run->switches, run->program);
     p1->lexer.reader().file = host.fs.openRead("SRC.ASM");
     p1->lexer.start();
@@ -63,10 +62,12 @@ class ExprFixture {
 
   // A record as raw bytes: the type, then its payload.
   void emitRecord(uint8_t type, std::initializer_list<uint8_t> payload = {}) {
-    run->passFile.emitByte(type);
-    for (uint8_t b : payload) run->passFile.emitByte(b);
+    passFile().emitByte(type);
+    for (uint8_t b : payload) passFile().emitByte(b);
   }
-  uint8_t readPassByte() { return run->passFile.readByte(); }
+  // The stream as pass 1's writer holds it, also for reading once pass 1 has ended.
+  PassFile& passFile() { return p1->records.file(); }
+  uint8_t readPassByte() { return passFile().readByte(); }
 
   // A user symbol with a value known in pass 1.
   SymbolRecord* define(const std::string& name, uint16_t value) {

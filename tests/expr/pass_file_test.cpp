@@ -11,7 +11,7 @@ TEST(PassFile, SmallStreamStaysInMemory) {
   f.p1->records.word(RecOrigin, 0x1234);
   f.emitRecord(RecSegment, {0x06});
   f.finishPass1();
-  EXPECT_FALSE(f.run->passFile.created);
+  EXPECT_FALSE(f.passFile().created);
   EXPECT_TRUE(f.temporaryFiles().empty());
   for (int b : {2, 0x3E, 0x01, int{RecOrigin}, 0x12, 0x34, int{RecSegment}, 0x06, int{RecEnd}})
     EXPECT_EQ(f.readPassByte(), b);
@@ -22,10 +22,10 @@ TEST(PassFile, StreamLongerThanABlockIsSpilledAndReadBackIntact) {
     ExprFixture f;
     // Never the end-record type, so that a byte read too early would show.
     auto byteAt = [](size_t i) { return static_cast<uint8_t>(i * 7 % 251 == 27 ? 0 : i * 7 % 251); };
-    for (size_t i = 0; i < size; ++i) f.run->passFile.emitByte(byteAt(i));
+    for (size_t i = 0; i < size; ++i) f.passFile().emitByte(byteAt(i));
     f.finishPass1();
     bool spilled = size >= 8192;  // the end record no longer fits
-    EXPECT_EQ(f.run->passFile.created, spilled) << size;
+    EXPECT_EQ(f.passFile().created, spilled) << size;
     auto files = f.temporaryFiles();
     ASSERT_EQ(files.size(), spilled ? 1u : 0u);
     if (spilled) {
@@ -33,7 +33,7 @@ TEST(PassFile, StreamLongerThanABlockIsSpilledAndReadBackIntact) {
     }
     for (size_t i = 0; i < size; ++i) ASSERT_EQ(f.readPassByte(), byteAt(i)) << i;
     EXPECT_EQ(f.readPassByte(), RecEnd);
-    f.run->passFile.removeFile();
+    f.passFile().removeFile();
     EXPECT_TRUE(f.temporaryFiles().empty());
   }
 }
@@ -48,7 +48,7 @@ TEST(PassFile, LongLiteralBecomesRecordsOfEightBytes) {
 TEST(PassFile, ShortWriteIsDiskFullAndPass2StillEnds) {
   ExprFixture f;
   f.host.fs.writeLimit["z0z0z0z0"] = 5000;
-  for (int i = 0; i < 20000; ++i) f.run->passFile.emitByte(RecNop);
+  for (int i = 0; i < 20000; ++i) f.passFile().emitByte(RecNop);
   EXPECT_EQ(f.diagnostics(), (DiagList{{1, 0}, {1, 0}}));
   f.finishPass1();
   // The end record never reached the file; reading still comes to an end.

@@ -30,22 +30,25 @@ class RecordRun : public ExprFixture {
     s->valueKnown = true;
   }
 
+  // Pass 1 ends, and pass 2 takes over its records.
   Pass2& pass2() {
-    if (!p2) p2 = std::make_unique<Pass2>(*run);
+    if (!p2) {
+      finishPass1();
+      p2 = std::make_unique<Pass2>(*run, std::move(passFile()));
+    }
     return *p2;
   }
 
   void replay(uint16_t counter = 0) {
-    finishPass1();
+    Pass2& st = pass2();
     run->diagnostics.count = 0;
     run->names.objectName = "T.OBJ";
-    Pass2& st = pass2();
     openObjectOutput(st);
     st.pass2Counter = counter;
     st.pass2Running = true;
     for (int guard = 0; st.pass2Running; ++guard) {
       ASSERT_LT(guard, 100000);
-      handleRecord(st, readPassByte());
+      handleRecord(st, st.records.byte());
     }
   }
 
@@ -153,8 +156,8 @@ TEST(RecordHandlers, DeferredOperandsAreCompletedAndChecked) {
       record.push_back(f.offset);
     }
     record.insert(record.end(), c.code.begin(), c.code.end());
-    run.run->passFile.emitByte(RecFixup);
-    for (uint8_t b : record) run.run->passFile.emitByte(b);
+    run.passFile().emitByte(RecFixup);
+    for (uint8_t b : record) run.passFile().emitByte(b);
     run.setSymbol("LAB", c.values[0]);
     if (c.values.size() > 1) run.setSymbol("MAB", c.values[1]);
     run.replay(c.counter);
@@ -218,9 +221,9 @@ TEST(RecordHandlers, ValuesDiagnosticsAndUnknownTypes) {
   run.p1->records.word(RecValue, 0xABCD);
   run.emitRecord(RecValueExpr);
   run.emitRecord(RecDiag, {36, 5});
-  run.run->passFile.emitByte(11);   // not written by pass 1: reported
-  run.run->passFile.emitByte(200);  // negative as a signed byte: reported
-  run.run->passFile.emitByte(50);   // passed over silently
+  run.passFile().emitByte(11);   // not written by pass 1: reported
+  run.passFile().emitByte(200);  // negative as a signed byte: reported
+  run.passFile().emitByte(50);   // passed over silently
   run.p1->records.literal({0x77});
   run.setSymbol("LAB", 0x55);
   run.replay();

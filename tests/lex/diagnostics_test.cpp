@@ -56,8 +56,8 @@ TEST(Diagnostics, PassOneWritesRecordsAndTheConsoleForm) {
   EXPECT_EQ(f.th.console.out,
             " ***** unrecognized character--blank substituted in line     10,column=  6\n"
             " ***** unnecessary expressions in line     10,column=123\n");
-  const uint8_t* b = f.run.passFile.buffer.data();
-  EXPECT_EQ(f.run.passFile.position, 6u);
+  const uint8_t* b = f.p1.records.file().buffer.data();
+  EXPECT_EQ(f.p1.records.file().position, 6u);
   EXPECT_EQ(std::vector<uint8_t>(b, b + 6), (std::vector<uint8_t>{26, 30, 6, 26, 7, 123}));
   // The list itself is emptied by the end-of-line step, not here.
   EXPECT_EQ(f.run.diagnostics.count, 2);

@@ -23,8 +23,8 @@ struct LexFixture {
   settings::Options options;
   settings::FileNames names;
   AssemblerRun run{th.host, options, names, "", false};
-  Pass1 p1{run.symbols, run.diagnostics, run.expressions, run.passFile, run.switches, run.program};
-  Pass2 p2{run};
+  Pass1 p1{run.symbols, run.diagnostics, run.expressions, th.fs, run.switches, run.program};
+  Pass2 p2{run, PassFile(th.fs, run.diagnostics)};
   Lexer& lexer = p1.lexer;
 
   explicit LexFixture(const std::string& text) {

@@ -42,7 +42,7 @@ class ListingRun {
     names_.listingName = dir_.file("PROG.LST");
     names_.symbolFileName = dir_.file("PROG.sym");
     run_ = std::make_unique<AssemblerRun>(host_.host, options_, names_, kStamp, false);
-    st_ = std::make_unique<Pass2>(*run_);
+    st_ = std::make_unique<Pass2>(*run_, PassFile(host_.fs, run_->diagnostics));
     st_->symbols.clear();
     st_->reader.file = host_.fs.openRead(names_.sourceName);
     st_->reader.rewind();

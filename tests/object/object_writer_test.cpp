@@ -25,7 +25,7 @@ struct Writer {
   settings::Options settings;
   settings::FileNames given;
   AssemblerRun assembly{host.host, settings, given, "", false};
-  Pass2 st{assembly};
+  Pass2 st{assembly, PassFile(host.fs, assembly.diagnostics)};
   settings::Options& options = assembly.switches;
   settings::FileNames& names = assembly.names;
   Segments& segments = assembly.program.segments;
