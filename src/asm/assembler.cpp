@@ -56,8 +56,11 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
   input = std::move(pass1->lexer.reader().file);
 
   host.console.line("second pass");
-  auto pass2 = std::make_unique<Pass2>(st, std::move(pass1->records.file()));
+  // Pass 1 goes before pass 2 comes, so that pass 2 can have its memory.
+  auto stream = std::make_unique<PassFile>(std::move(pass1->records.file()));
   pass1.reset();
+  auto pass2 = std::make_unique<Pass2>(st, std::move(*stream));
+  stream.reset();
   pass2->reader.file = std::move(input);
   runPass2(*pass2);
 
