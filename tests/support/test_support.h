@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,12 @@ class FaultyFileSystem : public host::FileSystem {
   std::unique_ptr<host::File> openRead(const std::string& name) override;
   std::unique_ptr<host::File> create(const std::string& name) override;
   std::unique_ptr<host::File> openAppend(const std::string& name) override;
+  std::unique_ptr<host::OutputFile> createOutput(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool exists(const std::string& name) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
   bool sameFile(const std::string& a, const std::string& b) override;
+  std::optional<host::FileIdentity> identify(const std::string& name) override;
   std::unique_ptr<host::File> createTemporary(const std::string& prefix) override;
   int lastError() const override;
 
