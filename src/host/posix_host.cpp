@@ -74,10 +74,12 @@ extern "C" void removeTempsAndReraise(int signalNumber) {
   std::raise(signalNumber);
 }
 
-// A new file created exclusively under prefix + "." + six random characters + ".tmp". The
-// last part of prefix is cut to 100 bytes, so that a final name as long as the host allows
-// still has room for the rest. Returns the descriptor, or -1 with errno set.
-int createUnique(const std::string& prefix, int flags, mode_t mode, std::string& name) {
+// A new file created exclusively under prefix + "." + six random characters + ".tmp", and
+// registered for removal by the signal handlers; no signal can come between the two. The last
+// part of prefix is cut to 100 bytes, so that a final name as long as the host allows still
+// has room for the rest. Returns the descriptor and sets slot, or returns -1 with errno set.
+int createUnique(const std::string& prefix, int flags, mode_t mode, std::string& name,
+                 int& slot) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   constexpr size_t kMaxStem = 100;
   size_t slash = prefix.rfind('/');
@@ -85,25 +87,34 @@ int createUnique(const std::string& prefix, int flags, mode_t mode, std::string&
   std::string stem = prefix.substr(0, fileStart + std::min(prefix.size() - fileStart, kMaxStem));
   std::random_device entropy;
   std::mt19937 generator(entropy() ^ static_cast<unsigned>(getpid()));
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  int fd = -1;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     name = stem + ".";
     for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
     name += ".tmp";
-    int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) break;
   }
-  return -1;  // errno is EEXIST
+  int error = errno;
+  bool registered = fd >= 0 && (slot = registerTemp(name)) >= 0;
+  if (fd >= 0 && !registered) {
+    ::close(fd);
+    unlink(name.c_str());
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (fd >= 0 && !registered) throw FatalError(name + ": too many temporary files at once");
+  errno = error;
+  return fd;
 }
 
-// Registers a new temporary file for removal by the signal handlers, or removes it again
-// when that is impossible (its descriptor is closed by the object that holds it).
-int registerOrRemove(const std::string& name) {
-  int slot = registerTemp(name);
-  if (slot < 0) {
-    unlink(name.c_str());
-    throw FatalError(name + ": too many temporary files at once");
-  }
-  return slot;
+// Removes a temporary file before it leaves the handlers' list, so that a signal between the
+// two steps finds nothing left to do.
+void removeTemp(const std::string& name, int slot) {
+  unlink(name.c_str());
+  releaseTemp(slot);
 }
 
 // Follows symbolic links from name to the file they lead to; a link's relative target is
@@ -214,12 +225,11 @@ class DescriptorFile : public Base {
 // A file opened by name, or a temporary file that goes with its object.
 class PosixFile : public DescriptorFile<File> {
  public:
-  PosixFile(int fd, std::string name, bool temporary)
-      : DescriptorFile(fd, std::move(name)), tempSlot_(temporary ? registerOrRemove(name_) : -1) {}
+  // tempSlot: the slot of a temporary file, which goes with the object; -1 for any other.
+  PosixFile(int fd, std::string name, int tempSlot)
+      : DescriptorFile(fd, std::move(name)), tempSlot_(tempSlot) {}
   ~PosixFile() override {
-    if (tempSlot_ < 0) return;
-    releaseTemp(tempSlot_);
-    unlink(name_.c_str());
+    if (tempSlot_ >= 0) removeTemp(name_, tempSlot_);
   }
 
  private:
@@ -230,11 +240,12 @@ class PosixFile : public DescriptorFile<File> {
 // target_, the final name with its links resolved.
 class PosixOutputFile : public DescriptorFile<OutputFile> {
  public:
-  PosixOutputFile(int fd, std::string name, std::string temporary, std::string target)
+  PosixOutputFile(int fd, std::string name, std::string temporary, int tempSlot,
+                  std::string target)
       : DescriptorFile(fd, std::move(name)),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
-        tempSlot_(temporary_.empty() ? -1 : registerOrRemove(temporary_)) {}
+        tempSlot_(tempSlot) {}
   ~PosixOutputFile() override { removeTemporary(); }
 
   bool commit() override {
@@ -255,8 +266,7 @@ class PosixOutputFile : public DescriptorFile<OutputFile> {
     if (temporary_.empty()) return;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    releaseTemp(tempSlot_);
-    unlink(temporary_.c_str());
+    removeTemp(temporary_, tempSlot_);
     temporary_.clear();
   }
 
@@ -283,14 +293,16 @@ class PosixFileSystem : public FileSystem {
     if (exists && !S_ISREG(st.st_mode)) {
       int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
       if (fd < 0) return failed(errno);
-      return std::make_unique<PosixOutputFile>(fd, name, "", target);
+      return std::make_unique<PosixOutputFile>(fd, name, "", -1, target);
     }
     std::string temporary;
-    int fd = createUnique(target, O_WRONLY, 0666, temporary);
+    int slot = -1;
+    int fd = createUnique(target, O_WRONLY, 0666, temporary, slot);
     if (fd < 0) return failed(errno);
+    auto output = std::make_unique<PosixOutputFile>(fd, name, temporary, slot, target);
     // The file replaced keeps the permissions it was given.
     if (exists) fchmod(fd, st.st_mode & 07777);
-    return std::make_unique<PosixOutputFile>(fd, name, temporary, target);
+    return output;
   }
   bool remove(const std::string& name) override { return unlink(name.c_str()) == 0; }
   bool exists(const std::string& name) override {
@@ -317,8 +329,9 @@ class PosixFileSystem : public FileSystem {
   }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
     std::string name;
-    int fd = createUnique(prefix, O_RDWR, 0600, name);
-    if (fd >= 0) return std::make_unique<PosixFile>(fd, name, true);
+    int slot = -1;
+    int fd = createUnique(prefix, O_RDWR, 0600, name, slot);
+    if (fd >= 0) return std::make_unique<PosixFile>(fd, name, slot);
     if (errno == EEXIST) throw FatalError(prefix + ": cannot find a free temporary file name");
     throwIoError(name, errno);
   }
@@ -336,7 +349,7 @@ class PosixFileSystem : public FileSystem {
       lastError_ = errno;
       return nullptr;
     }
-    return std::make_unique<PosixFile>(fd, name, false);
+    return std::make_unique<PosixFile>(fd, name, -1);
   }
   std::unique_ptr<OutputFile> failed(int errorNumber) {
     lastError_ = errorNumber;
