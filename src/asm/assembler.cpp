@@ -68,6 +68,9 @@ void setUpPass2(AssemblerState& st) {
   for (SymbolRecord* segment : st.SegmentTable)
     if (segment != nullptr) segment->value = 0;
 
+  // Every output is started, and so its name checked, before any of them is written.
+  st.options.listingOn = true;
+  if (st.options.listingRequested) openListing(st);
   openObjectOutput(st);
 
   st.listing.listingFill = 0;
@@ -77,9 +80,6 @@ void setUpPass2(AssemblerState& st) {
   st.object.recordByteCount = 0;
   st.object.recordChecksum = 0;
   st.recordType = 0;
-
-  st.options.listingOn = true;
-  if (st.options.listingRequested) openListing(st);
 
   resetSourceReader(st);
   writePageHeading(st);
