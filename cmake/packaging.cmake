@@ -38,10 +38,12 @@ if(ASM180_TESTS)
              COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/man_page_test.sh
                      ${PROJECT_SOURCE_DIR}/doc/asm180.1 ${PROJECT_VERSION})
   endif()
-  add_test(NAME LongOptionsAreDocumentedAndCompleted
-           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/long_options_test.sh
-                   $<TARGET_FILE:asm180> ${ASM180_LONG_OPTIONS_FILE}
-                   ${PROJECT_SOURCE_DIR}/doc/asm180.1)
+  if(NOT CMAKE_CROSSCOMPILING)  # it runs asm180 --help from a shell script
+    add_test(NAME LongOptionsAreDocumentedAndCompleted
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/long_options_test.sh
+                     $<TARGET_FILE:asm180> ${ASM180_LONG_OPTIONS_FILE}
+                     ${PROJECT_SOURCE_DIR}/doc/asm180.1)
+  endif()
   find_program(ASM180_BASH bash)
   if(ASM180_BASH)
     add_test(NAME BashCompletionOffersSwitchesOptionsAndSources
