@@ -17,24 +17,6 @@ std::string summary(uint32_t lines, uint32_t diagnostics) {
   return text;
 }
 
-// Removes the macro output when the assembler phase ends, however it ends.
-class MacroOutputRemover {
- public:
-  MacroOutputRemover(AssemblerRun& st) : st_(st) {}
-  ~MacroOutputRemover() {
-    const settings::FileNames& names = st_.names;
-    if (!st_.macroPhaseRan || names.assemblerInputName.empty()) return;
-    // The macro output is never the source, but a source is never worth the risk.
-    if (st_.host.fs.sameFile(names.assemblerInputName, names.sourceName)) return;
-    st_.host.fs.remove(names.assemblerInputName);
-  }
-  MacroOutputRemover(const MacroOutputRemover&) = delete;
-  MacroOutputRemover& operator=(const MacroOutputRemover&) = delete;
-
- private:
-  AssemblerRun& st_;
-};
-
 }  // namespace
 
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
@@ -43,7 +25,6 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
   // Some 60 KB of buffers: kept off the stack.
   auto state = std::make_unique<AssemblerRun>(host, options, names, runStamp, macroPhaseRan);
   AssemblerRun& st = *state;
-  MacroOutputRemover remover(st);
 
   host.console.line("start assembly");
   std::unique_ptr<host::File> input = host.fs.openRead(names.assemblerInputName);

@@ -198,8 +198,7 @@ void openListing(Pass2& st) {
   ListingState& l = st.listing;
   host::FileSystem& fs = st.host.fs;
   if (st.switches.symbolFileEnabled) {
-    host::guardOutput(fs, st.names.symbolFileName, st.names.sourceName);
-    l.symbolFile = fs.create(st.names.symbolFileName);
+    l.symbolFile = fs.createOutput(st.names.symbolFileName);
     if (!l.symbolFile) {
       st.diagnostics.add(MsgCannotOpenListing, 0);
       st.switches.symbolFileEnabled = false;
@@ -207,8 +206,7 @@ void openListing(Pass2& st) {
   }
   l.symbolBuffer.clear();
   l.listingFill = 0;
-  host::guardOutput(fs, st.names.listingName, st.names.sourceName);
-  l.file = fs.create(st.names.listingName);
+  l.file = fs.createOutput(st.names.listingName);
   if (!l.file) {
     st.diagnostics.add(MsgCannotOpenListing, 0);
     st.switches.listingRequested = false;
@@ -350,21 +348,31 @@ void listSymbolTable(Pass2& st) {
   } while (first < symbols.size());
 }
 
-void closeListing(Pass2& st) {
+void completeListing(Pass2& st) {
   ListingState& l = st.listing;
   st.switches.listingOn = true;
   if (l.symbolFile) {
     writeOutSymbolFile(st);
     l.symbolFile->close();
-    l.symbolFile.reset();
   }
   if (st.switches.listingRequested) {
     writeOutListing(st);
-    if (l.file) {
-      l.file->close();
-      l.file.reset();
-    }
+    if (l.file) l.file->close();
   }
+}
+
+void commitListing(Pass2& st) {
+  // A file cut short by a full disk (already reported) never replaces the one before it.
+  ListingState& l = st.listing;
+  if (l.symbolFile) l.symbolFile->commit();
+  if (l.file) l.file->commit();
+  l.symbolFile.reset();
+  l.file.reset();
+}
+
+void closeListing(Pass2& st) {
+  completeListing(st);
+  commitListing(st);
 }
 
 }  // namespace asm180

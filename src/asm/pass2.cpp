@@ -22,6 +22,9 @@ void setUpPass2(Pass2& st) {
   for (SymbolRecord* segment : segments.SegmentTable)
     if (segment != nullptr) segment->value = 0;
 
+  // Every output is started, and so its name checked, before any of them is written.
+  st.switches.listingOn = true;
+  if (st.switches.listingRequested) openListing(st);
   openObjectOutput(st);
 
   st.listing.listingFill = 0;
@@ -31,20 +34,20 @@ void setUpPass2(Pass2& st) {
   st.object.recordByteCount = 0;
   st.object.recordChecksum = 0;
 
-  st.switches.listingOn = true;
-  if (st.switches.listingRequested) openListing(st);
-
   st.reader.rewind();
   writePageHeading(st);
   st.reader.take();
 }
 
 void finishPass2(Pass2& st) {
-  closeListing(st);
+  completeListing(st);
   st.switches.listingOn = true;
   flushObjectRecord(st);
   st.records.removeFiles();
-  closeObjectOutput(st);
+  completeObjectOutput(st);
+  // Only now that every output is complete does any of them replace a file.
+  commitListing(st);
+  commitObjectOutput(st);
 }
 
 void switchSegment(Pass2& st) {

@@ -10,6 +10,7 @@
 #include "asm/listing.h"
 #include "asm/pass2.h"
 #include "asm/run.h"
+#include "host/guarded_file_system.h"
 #include "test_support.h"
 
 namespace asm180::test {
@@ -41,7 +42,8 @@ class ListingRun {
     names_.sourceName = dir_.file("PROG.ASM");
     names_.listingName = dir_.file("PROG.LST");
     names_.symbolFileName = dir_.file("PROG.sym");
-    run_ = std::make_unique<AssemblerRun>(host_.host, options_, names_, kStamp, false);
+    guard_.noteSource(names_.sourceName);
+    run_ = std::make_unique<AssemblerRun>(guardedHost_, options_, names_, kStamp, false);
     st_ = std::make_unique<Pass2>(*run_, PassFile(host_.fs, run_->diagnostics));
     st_->symbols.clear();
     st_->reader.file = host_.fs.openRead(names_.sourceName);
@@ -97,6 +99,9 @@ class ListingRun {
  private:
   TempDir dir_;
   TestHost host_;
+  // The file system as a run's assembler sees it: no output may replace the source.
+  host::GuardedFileSystem guard_{host_.fs};
+  host::Host guardedHost_{host_.console, guard_, host_.clock};
   settings::Options options_;
   settings::FileNames names_;
   std::unique_ptr<AssemblerRun> run_;

@@ -10,6 +10,7 @@
 
 #include "asm/pass2.h"
 #include "asm/run.h"
+#include "host/guarded_file_system.h"
 #include "srecord_check.h"
 #include "test_support.h"
 
@@ -22,9 +23,12 @@ struct Writer {
   test::TempDir dir;
   test::ChangeDir cd{dir.path()};
   test::TestHost host;
+  // The file system as a run's assembler sees it: no output may replace the source.
+  host::GuardedFileSystem guard{host.fs};
+  host::Host guardedHost{host.console, guard, host.clock};
   settings::Options settings;
   settings::FileNames given;
-  AssemblerRun assembly{host.host, settings, given, "", false};
+  AssemblerRun assembly{guardedHost, settings, given, "", false};
   Pass2 st{assembly, PassFile(host.fs, assembly.diagnostics)};
   settings::Options& options = assembly.switches;
   settings::FileNames& names = assembly.names;
@@ -34,6 +38,7 @@ struct Writer {
     names.sourceName = "PROG.ASM";
     names.objectName = "PROG.OBJ";
     test::writeFile(dir.file("PROG.ASM"), " NOP\n");
+    guard.noteSource(names.sourceName);
   }
   // As the origin record does: a break in the addresses, then bytes from `address` on.
   void place(uint16_t address, const std::vector<uint8_t>& bytes) {
@@ -246,6 +251,7 @@ TEST(ObjectWriter, OutputThatWouldReplaceTheSourceStopsTheRun) {
   ThreeSegments s;
   s.names.sourceName = "DATA.SEG";
   test::writeFile(s.dir.file("DATA.SEG"), "mine");
+  s.guard.noteSource(s.names.sourceName);
   s.options.singleObjectFile = false;
   EXPECT_THROW(openObjectOutput(s.st), host::FatalError);
   EXPECT_EQ(readFile(s.dir.file("DATA.SEG")), "mine");
