@@ -339,7 +339,9 @@ void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEn
 
 // single ::= op ( r | "(" ( HL | xy+d ) ")" | rr | xy | n )
 // The accumulator is not written. Every mnemonic of the family is tried with every form: a
-// form the mnemonic lacks is reported and written with 0 for its missing opcode.
+// form the mnemonic lacks is reported and written with 0 for its missing opcode. A register
+// that fits no form of INC or DEC (AF, I, R, a condition) starts no immediate either: it is
+// reported and nothing is written.
 void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
   beginInstruction(p);
   const TokenCode c = p.code();
@@ -358,6 +360,8 @@ void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry
     if (e.pair == 0) p.warn(MsgImproperElement);
     emitOpcode(p, static_cast<uint8_t>(e.pair + 0x20), registerInfo(c).prefix);
     p.nextToken();
+  } else if (e.immediate == 0 && isRegisterToken(c)) {
+    p.warn(MsgImproperElement);
   } else {
     if (e.immediate == 0) p.warn(MsgImproperElement);
     ExprResult n = p.parseOperand();

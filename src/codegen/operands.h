@@ -52,6 +52,11 @@ constexpr RegisterInfo registerInfo(TokenCode code) {
   return kRegisterTable[n - codeNumber(TokenCode::TokA)];
 }
 
+// A register or condition token, whether or not it fits the operand at hand.
+constexpr bool isRegisterToken(TokenCode code) {
+  return codeNumber(code) >= codeNumber(TokenCode::TokA) &&
+         codeNumber(code) <= codeNumber(TokenCode::TokI);
+}
 constexpr bool isReg8(TokenCode code) {
   return registerInfo(code).reg8 >= 0;
 }
