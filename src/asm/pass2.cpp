@@ -96,6 +96,16 @@ void handleFirstGroup(Pass2& st, uint8_t type) {
       flushObjectRecord(st);
       return;
     case RecSegment: switchSegment(st); return;
+    case RecAssign: {
+      const uint32_t index = st.records.number();
+      const uint16_t value = st.records.word();
+      if (index < st.symbols.size()) {
+        SymbolRecord& symbol = st.symbols.record(index);
+        symbol.value = value;
+        symbol.valueKnown = true;
+      }
+      return;
+    }
     case RecListCont: listCodeOnlyLine(st); break;
     case RecLineEnd: listFullLine(st); break;
     case RecEject: newPage(st); return;

@@ -59,6 +59,9 @@ void Pass1::definePendingLabels(bool valueKnown, bool redefinable) {
       diagnostics.add(MsgRedefineSymbol, e.column);
       continue;
     }
+    // A set symbol, or one that had a value before, has in pass 2 the value of each line as
+    // the source gives it, not the last one of pass 1: the value is replayed here.
+    const bool replayed = redefinable || r->defined;
     r->defined = true;
     r->valueKnown = valueKnown;
     r->code = SymbolCode::Symbol;
@@ -66,6 +69,7 @@ void Pass1::definePendingLabels(bool valueKnown, bool redefinable) {
     r->redefinable = redefinable;
     r->inSymbolFile = true;
     e.symbol = r;
+    if (replayed) records.assign(r->index, lineAddress);
   }
   p.count = 0;
 }

@@ -28,6 +28,12 @@ class RecordReader {
     uint8_t low = byte();
     return static_cast<uint16_t>(high << 8 | low);
   }
+  // A 32-bit payload value, high byte first.
+  uint32_t number() {
+    uint32_t n = 0;
+    for (int k = 0; k < 4; ++k) n = n << 8 | byte();
+    return n;
+  }
   // The value of the next stored expression (RecValueExpr).
   uint16_t evaluateNext() { return expressions_.evaluateNext(); }
   // After the type RecFixup: reads the record and completes its fields for code that starts

@@ -30,8 +30,13 @@ class RecordWriter {
   // RecReserveRs.
   void word(RecordType type, uint16_t value) {
     file_.emitByte(type);
-    file_.emitByte(highByte(value));
-    file_.emitByte(lowByte(value));
+    word(value);
+  }
+  // RecAssign: in pass 2 the symbol takes the value here, in the order of the source.
+  void assign(uint32_t symbol, uint16_t value) {
+    file_.emitByte(RecAssign);
+    for (int shift = 24; shift >= 0; shift -= 8) file_.emitByte(static_cast<uint8_t>(symbol >> shift));
+    word(value);
   }
   void segment(uint8_t number) {
     file_.emitByte(RecSegment);
@@ -51,6 +56,10 @@ class RecordWriter {
 
  private:
   void fixupHeader(uint8_t length, uint8_t fields);
+  void word(uint16_t value) {
+    file_.emitByte(highByte(value));
+    file_.emitByte(lowByte(value));
+  }
   PassFile file_;
 };
 

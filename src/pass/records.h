@@ -17,6 +17,7 @@ enum RecordType : uint8_t {
   RecReserveRs = 18,   // value: the location counter after .RS; new object address
   RecListCont = 19,    // listing: code-only line of a data statement
   RecLineEnd = 20,     // listing: full line; consumes a source line
+  RecAssign = 22,      // symbol record number (4 bytes), value: a set symbol takes the value
   RecEject = 23,       // listing: new page
   RecLineHidden = 24,  // listing: source-only line if the line has diagnostics, else skipped
   RecListContHidden = 25,  // listing: code-only line if the line has diagnostics, else dropped
