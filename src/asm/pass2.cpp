@@ -68,12 +68,23 @@ bool lineHasDiagnostics(const Pass2& st) {
   return !st.diagnostics.empty();
 }
 
-// Types up to RecEnd, and 128 to 255 (negative as a signed byte).
-void handleFirstGroup(Pass2& st, uint8_t type) {
-  if (type >= RecBytes && type <= RecBytes + 7) {
-    for (int i = 0; i < type; ++i) emitCodeByte(st, st.records.byte());
-    return;
-  }
+// RecLineEnd and RecLineHidden: the statement's source line, listed in full, or hidden and
+// then listed without its code only for its diagnostics, or skipped. The skip, the line of
+// every statement while the listing is off, stays inline.
+void listStatementLine(Pass2& st, bool hidden) {
+  st.lineListed = !hidden || lineHasDiagnostics(st);
+  if (!st.lineListed)
+    skipSourceLine(st);
+  else if (hidden)
+    listSourceOnlyLine(st);
+  else
+    listFullLine(st);
+  // Every line end leaves the address field to the next line.
+  st.valueShown = false;
+}
+
+// Types up to RecEnd, and 128 to 255 (negative as a signed byte), but the code.
+[[gnu::noinline]] void handleFirstGroup(Pass2& st, uint8_t type) {
   switch (type) {
     case RecNop: return;
     case RecValueExpr:
@@ -107,10 +118,10 @@ void handleFirstGroup(Pass2& st, uint8_t type) {
       return;
     }
     case RecListCont: listCodeOnlyLine(st); break;
-    case RecLineEnd: listFullLine(st); break;
+
     case RecEject: newPage(st); return;
-    case RecLineHidden:
-      if (lineHasDiagnostics(st))
+    case RecStringLine:
+      if (st.lineListed)
         listSourceOnlyLine(st);
       else
         skipSourceLine(st);
@@ -140,7 +151,12 @@ void handleFirstGroup(Pass2& st, uint8_t type) {
 }  // namespace
 
 void handleRecord(Pass2& st, uint8_t type) {
-  if (static_cast<int8_t>(type) <= RecEnd) {
+  // The records of nearly every line first: its code and its line end, listed or not.
+  if (type >= RecBytes && type <= RecBytes + 7) {
+    for (int i = 0; i < type; ++i) emitCodeByte(st, st.records.byte());
+  } else if (type == RecLineEnd || type == RecLineHidden) {
+    listStatementLine(st, type == RecLineHidden);
+  } else if (static_cast<int8_t>(type) <= RecEnd) {
     handleFirstGroup(st, type);
   } else if (type == RecFixup) {
     uint8_t code[kMaxFixupCode];

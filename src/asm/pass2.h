@@ -48,6 +48,9 @@ struct Pass2 {
   uint16_t shownValue = 0;
   std::array<uint8_t, 8> codeBytes{};  // the code field of the next listing line
   int16_t codeByteCount = 0;
+  // The source line a record consumed last was listed: the lines inside its strings follow
+  // it.
+  bool lineListed = false;
   int16_t errorCount = 0;        // " Errors detected", 16-bit as the summary shows it
   uint32_t diagnosticTotal = 0;  // the same count without wrapping, for the exit status
   bool outputLost = false;       // part of the listing or symbol file was lost on a full disk

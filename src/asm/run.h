@@ -47,7 +47,9 @@ void runPass1(AssemblerRun& run, Pass1& p);
 // The per-statement steps of pass 1.
 void beginStatement(Pass1& p);
 void dispatchStatement(Pass1& p);
-// The end of each statement: surplus tokens, diagnostics, the line-end record.
-void finishLine(Pass1& p, host::Console& console, uint32_t lineCounter);
+// The end of each statement: surplus tokens, diagnostics, the line-end record, and one more
+// record for each further source line that the statement's strings ran over. Gives the
+// number of source lines the statement took.
+uint32_t finishLine(Pass1& p, host::Console& console, uint32_t lineCounter);
 
 }  // namespace asm180

@@ -52,8 +52,7 @@ void runPass1(AssemblerRun& run, Pass1& p) {
   while (!p.endOfSource()) {
     beginStatement(p);
     dispatchStatement(p);
-    finishLine(p, run.host.console, run.lineCounter);
-    ++run.lineCounter;
+    run.lineCounter += finishLine(p, run.host.console, run.lineCounter);
   }
   p.records.end();
   run.expressions.finishPass1();
@@ -94,7 +93,7 @@ void dispatchStatement(Pass1& p) {
     p.diagnostics.add(MsgMachineLevel, 0);
 }
 
-void finishLine(Pass1& p, host::Console& console, uint32_t lineCounter) {
+uint32_t finishLine(Pass1& p, host::Console& console, uint32_t lineCounter) {
   Lexer& lexer = p.lexer;
   if (p.code() == TokBlank) lexer.scanToken();
   if (p.code() != TokEndOfLine && !p.endOfSource()) {
@@ -103,6 +102,12 @@ void finishLine(Pass1& p, host::Console& console, uint32_t lineCounter) {
   }
   flushLineDiagnostics(p, console, lineCounter);
   p.records.mark(p.lineRecord());
+  uint32_t lines = 1;
+  if (lexer.linesInStrings() != p.linesInStringsBefore) {
+    lines += lexer.linesInStrings() - p.linesInStringsBefore;
+    for (uint32_t k = 1; k < lines; ++k) p.records.mark(RecStringLine);
+    p.linesInStringsBefore = lexer.linesInStrings();
+  }
   p.prevListed = p.switches.listingOn;
   lexer.setColumnCounter(0);
   // The list is emptied before the next line's first token is read, so that a warning raised
@@ -110,6 +115,7 @@ void finishLine(Pass1& p, host::Console& console, uint32_t lineCounter) {
   p.diagnostics.clear();
   p.dataContinued = false;
   if (p.code() == TokEndOfLine) lexer.scanToken();
+  return lines;
 }
 
 }  // namespace asm180

@@ -270,13 +270,38 @@ uint8_t Lexer::readEscapedChar() {
 
 void Lexer::readString() {
   Token& t = token_;
+  SourceReader& r = reader_;
   t.text.clear();
   advance();
   // Line ends do not end a string; the length limit does, so the end of the input (26 for
-  // ever) cannot make this loop run on.
-  while (reader_.current != '"' && t.text.size() < 254)
+  // ever) cannot make this loop run on. The line ends the string takes are counted by the
+  // rule of the line end: each that the rule would start anew begins one more line of the
+  // source.
+  LineEnd form = LineEnd::None;  // the line end the string stands in, if any
+  while (r.current != '"' && t.text.size() < 254) {
+    const uint8_t cls = kLineEnds.charClass[r.current];
+    if (cls != 0) {
+      const LineEnd longer = kLineEnds.next[static_cast<size_t>(form)][cls];
+      if (form == LineEnd::None || longer == LineEnd::None) {
+        ++linesInStrings_;
+        form = kLineEnds.next[0][cls];
+      } else {
+        form = longer;
+      }
+    } else {
+      // The end of the input right after a line end: no line begins there.
+      if (r.current == kEndOfInput && form != LineEnd::None) --linesInStrings_;
+      form = LineEnd::None;
+    }
     t.text += static_cast<char>(readEscapedChar());
-  if (reader_.current == '"')
+  }
+  // The length limit can fall right after a line end, before the end of the input; or inside
+  // a line end, and the line end token that follows goes on with it.
+  if (form != LineEnd::None && r.current == kEndOfInput) --linesInStrings_;
+  if (form != LineEnd::None &&
+      kLineEnds.next[static_cast<size_t>(form)][kLineEnds.charClass[r.current]] != LineEnd::None)
+    openLineEnd_ = form;
+  if (r.current == '"')
     advance();
   else
     diagnostics_.add(MsgStringTooLong, columnCounter_);
@@ -312,9 +337,10 @@ void Lexer::readCharConstant() {
 // both passes.
 void Lexer::readLineEnd() {
   token_.code = TokEndOfLine;
+  SourceReader& r = reader_;
+  if (openLineEnd_ != LineEnd::None) return readLineEndAfterString();
   // Most line ends are one character, with the next line's first character after it in the
   // buffer: the table of the rule tells so at one look.
-  SourceReader& r = reader_;
   if (r.position < r.last) {
     const LineEnd form = kLineEnds.next[0][kLineEnds.charClass[r.current]];
     if (kLineEnds.next[static_cast<size_t>(form)][kLineEnds.charClass[r.buffer[r.position]]] ==
@@ -325,6 +351,31 @@ void Lexer::readLineEnd() {
     }
   }
   takeLineEnd(r, columnCounter_);
+}
+
+// The token is the line end as the lexer always takes it; its characters go on with the line
+// end the string before stood in, and a line end the rule would start anew among them
+// begins a line of the source. One such is the token's own: the others are lines the string
+// ran onto.
+void Lexer::readLineEndAfterString() {
+  SourceReader& r = reader_;
+  LineEnd form = openLineEnd_;
+  openLineEnd_ = LineEnd::None;
+  --linesInStrings_;
+  LineEnd token = LineEnd::None;
+  for (LineEnd longer; (longer = kLineEnds.next[static_cast<size_t>(token)]
+                                               [kLineEnds.charClass[r.current]]) != LineEnd::None;) {
+    token = longer;
+    const uint8_t cls = kLineEnds.charClass[r.current];
+    const LineEnd continued = kLineEnds.next[static_cast<size_t>(form)][cls];
+    if (form == LineEnd::None || continued == LineEnd::None) {
+      ++linesInStrings_;
+      form = kLineEnds.next[0][cls];
+    } else {
+      form = continued;
+    }
+    readChar();
+  }
 }
 
 namespace {
@@ -387,6 +438,8 @@ void Lexer::badCharacter() {
 void Lexer::start() {
   reader_.rewind();
   endOfSource_ = false;
+  linesInStrings_ = 0;
+  openLineEnd_ = LineEnd::None;
   // The first character read stands in column 1, like the first of every later line.
   columnCounter_ = 0xFF;
   readChar();

@@ -55,6 +55,11 @@ class Lexer {
   // The end-of-file token has been produced.
   bool endOfSource() const { return endOfSource_; }
 
+  // The source lines that strings have run onto so far, counted by the line ends as the
+  // listing's copy of the source will find them: the lines of a statement beyond its first.
+  // It grows only where a string takes a line end.
+  uint32_t linesInStrings() const { return linesInStrings_; }
+
   LineDiagnostics& diagnostics() { return diagnostics_; }
 
  private:
@@ -68,6 +73,7 @@ class Lexer {
   [[gnu::noinline]] void readString();
   [[gnu::noinline]] void readCharConstant();
   [[gnu::noinline]] void readLineEnd();
+  void readLineEndAfterString();
   [[gnu::noinline]] void readComment();
   void single(TokenCode code);
   void emptyNameOperator(TokenCode code);
@@ -80,6 +86,8 @@ class Lexer {
   Token token_;
   uint8_t columnCounter_ = 0;
   bool endOfSource_ = false;
+  uint32_t linesInStrings_ = 0;
+  LineEnd openLineEnd_ = LineEnd::None;  // the line end a string ended in, if it goes on
   std::string digits_;  // digit string of a number that crosses a block, kept to avoid reallocation
 };
 

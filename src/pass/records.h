@@ -18,6 +18,8 @@ enum RecordType : uint8_t {
   RecListCont = 19,    // listing: code-only line of a data statement
   RecLineEnd = 20,     // listing: full line; consumes a source line
   RecAssign = 22,      // symbol record number (4 bytes), value: a set symbol takes the value
+  RecStringLine = 21,  // listing: a source line inside a string of the statement before, listed
+                       // with its number and text when that statement's line was listed
   RecEject = 23,       // listing: new page
   RecLineHidden = 24,  // listing: source-only line if the line has diagnostics, else skipped
   RecListContHidden = 25,  // listing: code-only line if the line has diagnostics, else dropped

@@ -253,6 +253,40 @@ TEST(LexerStrings, StopAfter254CharactersAndGoOnWithTheRest) {
   }
 }
 
+// The source lines that strings run onto, by the rule of the line end that the listing's
+// copy of the source follows, also where the length limit of a string falls inside one.
+TEST(LexerStrings, CountTheLinesTheyRunOnto) {
+  struct Case {
+    const char* what;
+    std::string source;
+    uint32_t lines;
+  };
+  const std::string x252(252, 'x'), x253(253, 'x');
+  const Case cases[] = {
+      {"no string", "A\nB\n", 0},
+      {"CR LF in a string", "\"A\r\nB\"\r\n", 1},
+      {"LF LF in a string", "\"A\n\nB\"\n", 2},
+      {"CR CR in a string", "\"A\r\rB\"\r", 2},
+      {"CR LF FF and FF LF", "\"A\r\n\fB\f\nC\"\n", 2},
+      {"a quote right after a line end", "\"A\n\"\n", 1},
+      {"the last line without its line end", "\"A\nB\"", 1},
+      {"the string runs into the end after a line end", "\"A\n", 0},
+      {"the limit right before the end after a line end", "\"" + x253 + "\n", 0},
+      // The limit falls after the CR of CR LF: the line end token goes on with it.
+      {"limit between CR and LF", "\"" + x253 + "\r\n", 0},
+      // After CR LF: the LF that follows is a line end of its own.
+      {"limit after CR LF", "\"" + x252 + "\r\n\n", 1},
+      // After CR LF, FF LF follow: the FF ends the line of the CR LF, the LF one more.
+      {"limit after CR LF before FF LF", "\"" + x252 + "\r\n\f\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LexFixture f(c.source);
+    for (int guard = 0; guard < 1000 && f.lexer.code() != TokEndOfFile; ++guard) f.scan();
+    EXPECT_EQ(f.lexer.linesInStrings(), c.lines);
+  }
+}
+
 TEST(LexerReader, EveryCallAfterTheEndGivesEndOfFile) {
   LexFixture f("NOP\n");
   f.scan();
