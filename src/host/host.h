@@ -96,15 +96,33 @@ struct Host {
   Clock& clock;
 };
 
+// How this host spells file names: what the code that turns a typed name into the name of a
+// file must know. The names it derives go to the FileSystem as they are.
+struct NameSyntax {
+  // Put between a directory and the name after it. Typed backslashes and slashes separate
+  // directories alike; where this separator is "/", a typed backslash is written as "/".
+  char separator = '/';
+  // A device text of one letter ("c:") is that drive of the host, not a directory "c".
+  bool driveLetters = false;
+};
+NameSyntax nameSyntax();
+
+// The kind of host, as the banner names it: "POSIX" or "Windows".
+std::string_view hostKind();
+
 // Stops the run when the output about to be created or emptied is the source file itself.
 void guardOutput(FileSystem& fs, const std::string& outputName, const std::string& sourceName);
 
 // The real host of the process.
+// The program arguments after the program's own name, as text in UTF-8 where the host's
+// own arguments are wide characters.
+std::vector<std::string> programArguments(int argc, char** argv);
 Console& systemConsole();
 FileSystem& systemFileSystem();
 Clock& systemClock();
 // Installs the handlers that remove live temporary files when SIGINT, SIGTERM, SIGHUP or
-// SIGPIPE ends the process; the signal then ends it as it would have.
+// SIGPIPE ends the process (on Windows: Ctrl-C, Ctrl-Break, closing the console, logging off
+// and shutting down); the signal or event then ends it as it would have.
 void installSignalHandlers();
 
 // Parses a SOURCE_DATE_EPOCH value: decimal seconds since 1970, nothing else.
