@@ -225,13 +225,19 @@ void releaseTemp(const std::wstring& path) {
     }
 }
 
+// Ctrl-C, Ctrl-Break, the console window closed, the user logging off, the system shutting
+// down. The process then ends as the system's own handler ends it, with STATUS_CONTROL_C_EXIT,
+// but at once: that handler would run the exit code of the C runtime on this thread while the
+// program goes on in the other, and some hosts' handlers end a process with status 0.
 BOOL WINAPI removeTempsOnConsoleEvent(DWORD /*event*/) {
-  std::lock_guard<std::mutex> lock(tempMutex);
-  ending = true;
-  for (const std::wstring& path : liveTemps()) DeleteFileW(path.c_str());
-  liveTemps().clear();
-  // Not handled: the next handler, in the end the system's, ends the process as it would have.
-  return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(tempMutex);
+    ending = true;
+    for (const std::wstring& path : liveTemps()) DeleteFileW(path.c_str());
+    liveTemps().clear();
+  }
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  return TRUE;
 }
 
 class WindowsFile : public File {

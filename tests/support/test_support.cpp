@@ -1,32 +1,12 @@
 #include "test_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace asm180::test {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "asm180-test-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
-}
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -39,7 +19,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-ChangeDir::ChangeDir(const std::string& path) : previous_(std::filesystem::current_path()) {
+ChangeDir::ChangeDir(const std::string& path) : previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(path);
 }
 
@@ -62,122 +42,12 @@ void writeFile(const std::string& path, const std::string& content) {
   out << content;
 }
 
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
-
-void setModificationTime(const std::string& path, int year, int month, int day, int hour,
-                         int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  time_t seconds = timegm(&t);
-  struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = seconds;
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-    throw std::runtime_error("cannot set time of " + path);
-}
-
 std::vector<std::string> listDir(const std::string& path) {
   std::vector<std::string> names;
   for (auto& entry : std::filesystem::directory_iterator(path))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
-                    const std::string& input, const std::vector<std::string>& env,
-                    int timeoutSeconds) {
-  int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
-    throw std::runtime_error("pipe failed");
-  std::vector<std::string> environment = {"TZ=UTC", "PATH=/usr/bin:/bin"};
-  environment.insert(environment.end(), env.begin(), env.end());
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(inPipe[0], 0);
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-      close(fd);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    std::string exe = ASM180_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopies = environment;
-    std::vector<char*> envp;
-    for (auto& e : envCopies) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(exe.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(inPipe[0]);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  signal(SIGPIPE, SIG_IGN);
-  RunResult result;
-  size_t written = 0;
-  if (input.empty()) {
-    close(inPipe[1]);
-    inPipe[1] = -1;
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  bool outOpen = true, errOpen = true;
-  char buffer[65536];
-  while (outOpen || errOpen) {
-    std::vector<pollfd> fds;
-    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
-    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
-    if (inPipe[1] >= 0) fds.push_back({inPipe[1], POLLOUT, 0});
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      result.timedOut = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
-    for (auto& p : fds) {
-      if (p.revents == 0) continue;
-      if (p.fd == inPipe[1]) {
-        ssize_t n = write(inPipe[1], input.data() + written, input.size() - written);
-        if (n > 0) written += static_cast<size_t>(n);
-        if (n < 0 || written == input.size()) {
-          close(inPipe[1]);
-          inPipe[1] = -1;
-        }
-        continue;
-      }
-      ssize_t n = read(p.fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        (p.fd == outPipe[0] ? outOpen : errOpen) = false;
-        continue;
-      }
-      (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-    }
-  }
-  if (inPipe[1] >= 0) close(inPipe[1]);
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.status = 128 + WTERMSIG(status);
-  return result;
 }
 
 bool CaptureConsole::readLine(std::string& text) {
