@@ -413,6 +413,13 @@ class WindowsFileSystem : public FileSystem {
       lastError_ = EISDIR;
       return nullptr;
     }
+    // Windows refuses to write a read-only file to everyone; said here as well, so that a
+    // layer that lets a privileged user write it anyway (Wine run as root) cannot empty it.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (access & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0) {
+      lastError_ = EACCES;
+      return nullptr;
+    }
     HANDLE handle = CreateFileW(path.path.c_str(), access, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -525,7 +532,7 @@ class WindowsClock : public Clock {
 
 [[noreturn]] void throwIoError(const std::string& name, int errorNumber) {
   if (errorNumber == kReservedName)
-    throw FatalError(name + ": the name of a device on Windows, not of a file");
+    throw FatalError(name + ": the name is reserved by Windows for a device");
   if (errorNumber == kNoSuchDrive) throw FatalError(name + ": no such drive");
   if (errorNumber >= kWin32Error) {
     wchar_t* text = nullptr;

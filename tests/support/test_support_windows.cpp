@@ -48,6 +48,37 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot make a temporary directory");
 }
 
+namespace {
+
+// Removes a directory and everything in it, read-only files too, however long the names.
+void removeTree(const std::wstring& path) {
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring child = path + L"\\" + name;
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        removeTree(child);
+      else
+        DeleteFileW(child.c_str());
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+TempDir::~TempDir() {
+  std::wstring path = wide(path_);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  removeTree(L"\\\\?\\" + path);
+}
+
 bool fileExists(const std::string& path) {
   return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
