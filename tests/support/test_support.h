@@ -86,6 +86,10 @@ struct RunResult {
 RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& input = "", const std::vector<std::string>& env = {},
                     int timeoutSeconds = 60);
+// The same for any program: command holds the program, then its arguments.
+RunResult runProgram(const std::vector<std::string>& command, const std::string& cwd,
+                     const std::string& input = "", const std::vector<std::string>& env = {},
+                     int timeoutSeconds = 60);
 
 // A console that records everything written and serves prepared input lines.
 class CaptureConsole : public host::Console {

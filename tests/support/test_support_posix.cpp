@@ -71,6 +71,14 @@ std::vector<std::string> executableCommand() {
 RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& input, const std::vector<std::string>& env,
                     int timeoutSeconds) {
+  std::vector<std::string> command = executableCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  return runProgram(command, cwd, input, env, timeoutSeconds);
+}
+
+RunResult runProgram(const std::vector<std::string>& command, const std::string& cwd,
+                     const std::string& input, const std::vector<std::string>& env,
+                     int timeoutSeconds) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
     throw std::runtime_error("pipe failed");
@@ -86,8 +94,7 @@ RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args
       close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
-    std::vector<std::string> copies = executableCommand();
-    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<std::string> copies = command;
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envCopies = environment;
