@@ -37,3 +37,9 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
+
+if(ASM180_TESTS AND CMAKE_OBJDUMP)
+  add_test(NAME WindowsPackage.TheProgramNeedsNoDllBesideIt
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:asm180> -DOBJDUMP=${CMAKE_OBJDUMP}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
+endif()

@@ -44,3 +44,13 @@ foreach(dir ${ASM180_TEST_DIRS})
                          PROPERTIES TIMEOUT 600 LABELS wine)
   endif()
 endforeach()
+
+# Everything these tests need, without the native unit tests: cmake --build DIR --target
+# asm180_wine_tests, then ctest --test-dir DIR -L wine.
+add_custom_target(asm180_wine_tests)
+foreach(dir ${ASM180_TEST_DIRS})
+  get_filename_component(name ${dir} NAME)
+  if(TARGET wine_test_${name})
+    add_dependencies(asm180_wine_tests wine_test_${name})
+  endif()
+endforeach()

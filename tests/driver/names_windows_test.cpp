@@ -41,6 +41,9 @@ TEST(WindowsNames, DerivedWithDrivesAndTheSeparatorsAsTyped) {
       // Typed separators are kept.
       {"src/prog", "src/prog.asm", "prog.mac", "prog.lst", "prog.sym", "prog.obj"},
       {"..\\lib\\PROG.Z80", "..\\lib\\PROG.Z80", "PROG.MAC", "PROG.LST", "PROG.sym", "PROG.OBJ"},
+      // The rest of the naming is the same as on POSIX hosts ("prog." opens prog there too).
+      {"my.prog.asm", "my.prog.asm", "my.prog.mac", "my.prog.lst", "my.prog.sym", "my.prog.obj"},
+      {"prog.", "prog.", "prog.mac", "prog.lst", "prog.sym", "prog.obj"},
   };
   for (const Case& c : cases) {
     Options options;
