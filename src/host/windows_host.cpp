@@ -4,15 +4,14 @@
 #endif
 #include <windows.h>
 // After windows.h, which it needs.
-#include <shellapi.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -41,36 +40,28 @@ int errnoOf(DWORD code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return ENOENT;
+    case ERROR_BAD_NET_NAME: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
-    case ERROR_CURRENT_DIRECTORY:
-      return EACCES;
+    case ERROR_CURRENT_DIRECTORY: return EACCES;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    default:
-      return kWin32Error + static_cast<int>(code);
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    default: return kWin32Error + static_cast<int>(code);
   }
 }
 
 std::string fromWide(const wchar_t* text, size_t length) {
   if (length == 0) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
-                              nullptr);
+  int n =
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
   return out;
@@ -115,8 +106,8 @@ bool isReservedName(const std::wstring& name) {
   part = part.substr(0, part.find(L'.'));
   while (!part.empty() && part.back() == L' ') part.pop_back();
   for (wchar_t& c : part) c = upperAscii(c);
-  if (part == L"CON" || part == L"NUL" || part == L"AUX" || part == L"PRN" ||
-      part == L"CONIN$" || part == L"CONOUT$")
+  if (part == L"CON" || part == L"NUL" || part == L"AUX" || part == L"PRN" || part == L"CONIN$" ||
+      part == L"CONOUT$")
     return true;
   if (part.size() == 4 && (part.compare(0, 3, L"COM") == 0 || part.compare(0, 3, L"LPT") == 0)) {
     wchar_t digit = part[3];
@@ -161,8 +152,8 @@ Win32Name win32Name(const std::string& name) {
   std::wstring full(size, L'\0');
   size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
   full.resize(size);
-  std::wstring prefixed = full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2)
-                                                       : L"\\\\?\\" + full;
+  std::wstring prefixed =
+      full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
   if (prefixed.size() >= kLongPathLimit) return {{}, ENAMETOOLONG};
   return {prefixed, 0};
 }
@@ -243,10 +234,7 @@ BOOL WINAPI removeTempsOnConsoleEvent(DWORD /*event*/) {
 class WindowsFile : public File {
  public:
   WindowsFile(HANDLE handle, std::string name, std::wstring path, bool temporary)
-      : handle_(handle),
-        name_(std::move(name)),
-        path_(std::move(path)),
-        temporary_(temporary) {}
+      : handle_(handle), name_(std::move(name)), path_(std::move(path)), temporary_(temporary) {}
   ~WindowsFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     if (temporary_) {
@@ -434,9 +422,9 @@ class WindowsFileSystem : public FileSystem {
   static bool identity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
     Win32Name path = win32Name(name);
     if (path.error != 0) return false;
-    HANDLE handle = CreateFileW(path.path.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(path.path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     bool known = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
@@ -536,12 +524,12 @@ class WindowsClock : public Clock {
   if (errorNumber == kNoSuchDrive) throw FatalError(name + ": no such drive");
   if (errorNumber >= kWin32Error) {
     wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(errorNumber - kWin32Error), 0,
-                             reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = n == 0 ? "Windows error " + std::to_string(errorNumber - kWin32Error)
-                                : fromWide(text, n);
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(errorNumber - kWin32Error), 0,
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason =
+        n == 0 ? "Windows error " + std::to_string(errorNumber - kWin32Error) : fromWide(text, n);
     if (text != nullptr) LocalFree(text);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                                reason.back() == ' ' || reason.back() == '.'))

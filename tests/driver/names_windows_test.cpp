@@ -30,8 +30,7 @@ TEST(WindowsNames, DerivedWithDrivesAndTheSeparatorsAsTyped) {
       {"c:src\\prog", "c:src\\prog.asm", "prog.mac", "prog.lst", "prog.sym", "prog.obj"},
       {"+Vq: prog", "prog.asm", "prog.mac", "prog.lst", "prog.sym", "q:prog.obj"},
       // A longer device is a directory, as on POSIX hosts, written with "\".
-      {"work:\\src\\prog", "work\\src\\prog.asm", "prog.mac", "prog.lst", "prog.sym",
-       "prog.obj"},
+      {"work:\\src\\prog", "work\\src\\prog.asm", "prog.mac", "prog.lst", "prog.sym", "prog.obj"},
       {"+Pout: +VObj: PROG", "PROG.ASM", "PROG.MAC", "out\\PROG.LST", "out\\PROG.sym",
        "Obj\\PROG.OBJ"},
       // A second device adds a directory: in the drive, or in the directory.
@@ -70,8 +69,8 @@ class NamesSeen : public Phases {
     names = n;
     return {};
   }
-  AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& n,
-                                    const std::string&, bool) override {
+  AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& n, const std::string&,
+                                    bool) override {
     deriveOutputNames(options, n);
     names = n;
     return {};

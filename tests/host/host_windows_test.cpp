@@ -1,7 +1,7 @@
 // The Windows host: names Windows keeps for devices, long names, drives, read-only files,
 // files compared by identity, temporary files and times.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -30,9 +30,9 @@ TEST(WindowsHostNames, ThoseOfDevicesAreNeverOpenedOrCreated) {
   TempDir dir;
   ChangeDir cd(dir.path());
   auto& fs = host::systemFileSystem();
-  for (const char* name : {"CON", "con.asm", "NUL", "nul.lst", "Aux.mac", "PRN.OBJ", "COM1",
-                           "com9.seg", "LPT1.sym", "CON .asm", "conin$", "CONOUT$.txt",
-                           "sub\\aux.obj", "sub/NUL.tmp", "c:nul"}) {
+  for (const char* name :
+       {"CON", "con.asm", "NUL", "nul.lst", "Aux.mac", "PRN.OBJ", "COM1", "com9.seg", "LPT1.sym",
+        "CON .asm", "conin$", "CONOUT$.txt", "sub\\aux.obj", "sub/NUL.tmp", "c:nul"}) {
     EXPECT_FALSE(fs.exists(name)) << name;
     EXPECT_EQ(fs.openRead(name), nullptr) << name;
     EXPECT_EQ(fs.create(name), nullptr) << name;
@@ -47,9 +47,9 @@ TEST(WindowsHostNames, ThoseOfDevicesAreNeverOpenedOrCreated) {
     file->close();
     EXPECT_TRUE(fs.exists(name)) << name;
   }
-  EXPECT_EQ(test::listDir(dir.path()),
-            (std::vector<std::string>{"CONSOLE.ASM", "LPT.obj", "com10.seg", "nul_x.lst",
-                                      "xcon.mac"}));
+  EXPECT_EQ(
+      test::listDir(dir.path()),
+      (std::vector<std::string>{"CONSOLE.ASM", "LPT.obj", "com10.seg", "nul_x.lst", "xcon.mac"}));
 }
 
 TEST(WindowsHostNames, LongerThanThePathLimitWorkThroughout) {

@@ -8,7 +8,8 @@
 
 namespace asm180::test {
 
-ChangeDir::ChangeDir(const std::string& path) : previous_(std::filesystem::current_path().string()) {
+ChangeDir::ChangeDir(const std::string& path)
+    : previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(path);
 }
 

@@ -51,8 +51,7 @@ TEST(WindowsExecutable, ExamplesGiveTheFilesOfTheNativeBuild) {
                                  dir->file("src/" + name + ".asm"));
       setModificationTime(dir->file("src/" + name + ".asm"), 2026, 1, 15, 8, 30, 0);
     }
-    RunResult n =
-        runProgram({ASM180_NATIVE_EXE, "+D", "src/" + name}, native.path(), "", kStamp);
+    RunResult n = runProgram({ASM180_NATIVE_EXE, "+D", "src/" + name}, native.path(), "", kStamp);
     std::string typed = windowsPath(windows.file("src/" + name));
     RunResult w = runAsm180(windows.path(), {"+D", typed}, "", kStamp);
     ASSERT_EQ(n.status, 0) << n.out << n.err;
@@ -99,7 +98,8 @@ TEST(WindowsExecutable, SourcesWithCarriageReturnsAssembleAlike) {
   TempDir lf, cr;
   writeFile(lf.file("prog.asm"), source);
   writeFile(cr.file("prog.asm"), crlf);
-  for (const TempDir* dir : {&lf, &cr}) setModificationTime(dir->file("prog.asm"), 2026, 1, 1, 0, 0, 0);
+  for (const TempDir* dir : {&lf, &cr})
+    setModificationTime(dir->file("prog.asm"), 2026, 1, 1, 0, 0, 0);
   RunResult a = runAsm180(lf.path(), {"prog"}, "", kStamp);
   RunResult b = runAsm180(cr.path(), {"prog"}, "", kStamp);
   ASSERT_EQ(a.status, 0) << a.out << a.err;
@@ -153,11 +153,7 @@ TEST(WindowsExecutable, BadNamesGiveAMessageAndLoseNothing) {
        {"CODE.SEG", "prog.asm", "seg.asm"}},
       // A drive that does not exist.
       {{"q:prog"}, 2, " cannot find file: q:prog.asm\n" + prompt, "", {"prog.asm"}},
-      {{"prog", "+Vq:"},
-       2,
-       "",
-       "asm180: fatal: q:prog.obj: no such drive\n",
-       {"prog.asm"}},
+      {{"prog", "+Vq:"}, 2, "", "asm180: fatal: q:prog.obj: no such drive\n", {"prog.asm"}},
       {{"prog", "+Pq:"},
        1,
        "cannot open listing file on line:000001 column:0\n",
@@ -215,9 +211,8 @@ TEST(WindowsExecutable, TheSourceIsKnownByItsFileNotItsSpelling) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("sub"));
   writeFile(dir.file("PROG.MAC"), "keep me\n");
-  for (const std::string& typed :
-       {std::string("prog.mac"), std::string("sub\\..\\Prog.Mac"),
-        windowsPath(dir.file("PROG.MAC"))}) {
+  for (const std::string& typed : {std::string("prog.mac"), std::string("sub\\..\\Prog.Mac"),
+                                   windowsPath(dir.file("PROG.MAC"))}) {
     RunResult r = runAsm180(dir.path(), {"-A", typed});
     EXPECT_EQ(r.status, 2) << typed << r.out;
     EXPECT_TRUE(contains(r.err, " would overwrite the source\n")) << typed << r.err;
@@ -266,8 +261,9 @@ TEST(WindowsExecutable, ConsoleTextAndNamesKeepTheirBytes) {
   EXPECT_TRUE(contains(readFile(dir.file(name + ".lst")), " File: " + name + ".asm Created:"));
 
   RunResult help = runAsm180(dir.path(), {"--help"});
-  EXPECT_TRUE(contains(help.out, "  dev:name   the source in the directory dev\n"
-                                 "             (a dev of one letter, such as c:, is that drive)\n"));
+  EXPECT_TRUE(contains(help.out,
+                       "  dev:name   the source in the directory dev\n"
+                       "             (a dev of one letter, such as c:, is that drive)\n"));
 }
 
 std::vector<std::string> temporaryFiles(const std::string& dir) {
