@@ -67,6 +67,7 @@ constexpr std::string_view kHelpLines[] = {
     "",
     "Without a file name the program asks for one. --version prints the version.",
     "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error or no source.",
+    "The manual page describes everything in full: man asm180",
 };
 
 // Program arguments that name an existing file are taken whole as the source name, so that
