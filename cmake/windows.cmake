@@ -1,9 +1,8 @@
 # Settings of the Windows build (with MinGW-w64, cross or native), before any target exists.
 
 # asm180.exe and the test programs need no DLL beside them: the C++ runtime, libgcc and the
-# threads library are linked in. The stack is as large as on Linux, where the deepest
-# recursions of the expression parser and the macro phase were measured.
-add_link_options(-static -Wl,--stack,8388608)
+# threads library are linked in.
+add_link_options(-static)
 # The API of Windows 7 and later.
 add_compile_definitions(_WIN32_WINNT=0x0601)
 
