@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "host/guarded_file_system.h"
 #include "host/host.h"
 
 namespace asm180::driver {
@@ -27,7 +28,11 @@ struct AssemblerPhaseResult {
 class Phases {
  public:
   virtual ~Phases() = default;
-  virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names) = 0;
+  // Writes the expanded text into output, a file the driver made and keeps: the kept macro
+  // output, or the intermediate one named names.assemblerInputName; null when it could not
+  // be made.
+  virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
+                                                host::File* output) = 0;
   virtual AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
                                             const std::string& runStamp, bool macroPhaseRan) = 0;
 };
@@ -74,8 +79,12 @@ bool defaultMacroEnabled();
 
 // The state the driver keeps for one run.
 struct DriverState {
-  DriverState(host::Host& h, std::vector<std::string> args) : host(h), arguments(std::move(args)) {}
-  host::Host& host;
+  DriverState(host::Host& h, std::vector<std::string> args)
+      : guard(h.fs), host{h.console, guard, h.clock}, arguments(std::move(args)) {}
+  // Every file the run reads or writes goes through the guard, so that no output replaces
+  // the source or a file the run has read.
+  host::GuardedFileSystem guard;
+  host::Host host;
   std::vector<std::string> arguments;
   Options options;
   FileNames names;

@@ -8,8 +8,9 @@ namespace {
 
 class RealPhases : public Phases {
  public:
-  MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names) override {
-    return macro::runMacroPreprocessor(host, names.sourceName, names.assemblerInputName);
+  MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
+                                        host::File* output) override {
+    return macro::runMacroPreprocessor(host, names.sourceName, output);
   }
   AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
                                     const std::string& runStamp, bool macroPhaseRan) override {

@@ -3,11 +3,6 @@
 
 namespace asm180::host {
 
-void guardOutput(FileSystem& fs, const std::string& outputName, const std::string& sourceName) {
-  if (fs.sameFile(outputName, sourceName))
-    throw FatalError("output file " + outputName + " would overwrite the source");
-}
-
 std::optional<int64_t> parseSourceDateEpoch(const char* text) {
   if (text == nullptr || *text == '\0') return std::nullopt;
   int64_t value = 0;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include "host/host.h"
@@ -231,16 +232,93 @@ BOOL WINAPI removeTempsOnConsoleEvent(DWORD /*event*/) {
   return TRUE;
 }
 
-class WindowsFile : public File {
- public:
-  WindowsFile(HANDLE handle, std::string name, std::wstring path, bool temporary)
-      : handle_(handle), name_(std::move(name)), path_(std::move(path)), temporary_(temporary) {}
-  ~WindowsFile() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    if (temporary_) {
-      releaseTemp(path_);
-      DeleteFileW(path_.c_str());
+// The absolute form of a path, which every call of the Win32 API takes, also where a layer
+// beneath takes no relative one (Wine's ReplaceFileW).
+std::wstring absolute(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return path;
+  full.resize(size);
+  return full;
+}
+
+// Marks an open file to be removed when its last handle closes, or takes the mark back. Set
+// while a temporary file is open, so that the system removes it however the process ends,
+// even killed outright; taken back before the file is closed to be read again or renamed.
+bool removeOnClose(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+// Where the file's own name begins: after the last separator or a drive "X:".
+size_t nameStart(const std::string& name) {
+  size_t separator = name.find_last_of("/\\");
+  if (separator != std::string::npos) return separator + 1;
+  return name.size() >= 2 && name[1] == ':' ? 2 : 0;
+}
+
+// A new file, created exclusively under prefix + "." + six random characters + ".tmp" and
+// marked to go with its last handle, registered for the console handler. The last part of
+// prefix is cut to 100 bytes, so that a final name as long as Windows allows still has room
+// for the rest. Returns the handle and sets name and path, or INVALID_HANDLE_VALUE with error
+// set to the error number.
+HANDLE createUnique(const std::string& prefix, DWORD access, DWORD share, std::string& name,
+                    std::wstring& path, int& error) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr size_t kMaxStem = 100;
+  size_t fileStart = nameStart(prefix);
+  std::string stem = prefix.substr(0, fileStart + std::min(prefix.size() - fileStart, kMaxStem));
+  std::random_device entropy;
+  std::mt19937 generator(entropy() ^ static_cast<unsigned>(GetCurrentProcessId()) ^
+                         static_cast<unsigned>(GetTickCount64()));
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    name = stem + ".";
+    for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
+    name += ".tmp";
+    Win32Name target = win32Name(name);
+    if (target.error != 0) {
+      error = target.error;
+      return INVALID_HANDLE_VALUE;
     }
+    HANDLE handle = CreateFileW(target.path.c_str(), access | DELETE, share | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD code = GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      error = openError(target.path, code);
+      return INVALID_HANDLE_VALUE;
+    }
+    path = absolute(target.path);
+    if (!removeOnClose(handle, true) || !registerTemp(path)) {
+      CloseHandle(handle);
+      DeleteFileW(path.c_str());
+      throw FatalError(name + ": cannot be made a temporary file now");
+    }
+    return handle;
+  }
+  error = EEXIST;
+  return INVALID_HANDLE_VALUE;
+}
+
+// Removes a temporary file before it leaves the handler's list, so that a console event
+// between the two steps finds nothing left to do.
+void removeTemp(const std::wstring& path) {
+  DeleteFileW(path.c_str());
+  releaseTemp(path);
+}
+
+// What the files of this host share: block transfers over a handle, with the name that
+// messages show.
+template <class Base>
+class HandleFile : public Base {
+ public:
+  HandleFile(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+  ~HandleFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
 
   size_t read(void* buffer, size_t count) override {
@@ -268,12 +346,14 @@ class WindowsFile : public File {
       DWORD n = 0;
       if (!WriteFile(handle_, p + done, chunk, &n, nullptr)) {
         DWORD code = GetLastError();
-        if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) break;
-        throwIoError(name_, errnoOf(code));
+        if (code != ERROR_DISK_FULL && code != ERROR_HANDLE_DISK_FULL)
+          throwIoError(name_, errnoOf(code));
+        break;
       }
       if (n == 0) break;
       done += n;
     }
+    if (done < count) shortWrite_ = true;
     return done;
   }
 
@@ -300,12 +380,135 @@ class WindowsFile : public File {
 
   const std::string& name() const override { return name_; }
 
- private:
+ protected:
   HANDLE handle_;
   std::string name_;
-  std::wstring path_;
-  bool temporary_;
+  bool shortWrite_ = false;
 };
+
+// A file opened by name, or a temporary file that goes with its object. A temporary that is
+// closed stays, to be read again by name, until its object goes.
+class WindowsFile : public HandleFile<File> {
+ public:
+  // temporary: the file's own long name, for a temporary file; empty for any other.
+  WindowsFile(HANDLE handle, std::string name, std::wstring temporary)
+      : HandleFile(handle, std::move(name)), temporary_(std::move(temporary)) {}
+  ~WindowsFile() override {
+    if (temporary_.empty()) return;
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    removeTemp(temporary_);
+  }
+  void close() override {
+    if (!temporary_.empty() && handle_ != INVALID_HANDLE_VALUE) removeOnClose(handle_, false);
+    HandleFile::close();
+  }
+
+ private:
+  std::wstring temporary_;
+};
+
+// An output: written into temporary_ (when it is not written directly) and put in the place
+// of target_, the final name with its links resolved, by commit().
+class WindowsOutputFile : public HandleFile<OutputFile> {
+ public:
+  WindowsOutputFile(HANDLE handle, std::string name, std::wstring temporary, std::wstring target)
+      : HandleFile(handle, std::move(name)),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)) {}
+  ~WindowsOutputFile() override { removeTemporary(); }
+
+  bool commit() override {
+    if (temporary_.empty()) {
+      close();
+      return !shortWrite_;
+    }
+    if (shortWrite_) {
+      removeTemporary();
+      return false;
+    }
+    close();
+    // The file replaced keeps the attributes it was given (hidden, system, archive).
+    DWORD kept = GetFileAttributesW(target_.c_str());
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (kept & kKept) != 0)
+      SetFileAttributesW(temporary_.c_str(), kept & kKept);
+    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      throwIoError(name_, errnoOf(GetLastError()));
+    releaseTemp(temporary_);
+    temporary_.clear();
+    return true;
+  }
+  // Closed, the temporary stays until it is put in place or its object goes.
+  void close() override {
+    if (!temporary_.empty() && handle_ != INVALID_HANDLE_VALUE && !removeOnClose(handle_, false))
+      throwIoError(name_, errnoOf(GetLastError()));
+    HandleFile::close();
+  }
+
+ private:
+  void removeTemporary() {
+    if (temporary_.empty()) return;
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    removeTemp(temporary_);
+    temporary_.clear();
+  }
+
+  std::wstring temporary_;
+  std::wstring target_;
+};
+
+// Opened for no access at all, so that a file another handle holds exclusively, or a
+// directory, still shows who it is; links are followed.
+HANDLE openForIdentity(const std::wstring& path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// What an existing final name leads to: the kind of file, its attributes, and the name
+// Windows gives the file at the end of any links.
+struct Existing {
+  bool disk = false;  // a file on a disk, not a device or a pipe
+  DWORD attributes = 0;
+  std::wstring finalPath;
+};
+
+std::optional<Existing> existing(const std::wstring& path) {
+  HANDLE handle = openForIdentity(path);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  Existing found;
+  found.disk = GetFileType(handle) == FILE_TYPE_DISK;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info)) found.attributes = info.dwFileAttributes;
+  std::wstring text(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()),
+                                      FILE_NAME_NORMALIZED);
+  if (n >= text.size()) {
+    text.resize(n + 1);
+    n = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()),
+                                  FILE_NAME_NORMALIZED);
+  }
+  if (n != 0 && n < text.size()) found.finalPath = text.substr(0, n);
+  CloseHandle(handle);
+  return found;
+}
+
+// Whether two absolute names are one name, the "\\?\" prefix aside, as Windows compares
+// names: without regard to case.
+bool sameName(std::wstring a, std::wstring b) {
+  for (std::wstring* name : {&a, &b}) {
+    if (name->rfind(L"\\\\?\\UNC\\", 0) == 0)
+      *name = L"\\" + name->substr(7);
+    else if (name->rfind(L"\\\\?\\", 0) == 0)
+      *name = name->substr(4);
+  }
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
 
 class WindowsFileSystem : public FileSystem {
  public:
@@ -321,6 +524,35 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<File> openAppend(const std::string& name) override {
     return open(name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                 FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
+  }
+  std::unique_ptr<OutputFile> createOutput(const std::string& name) override {
+    Win32Name path = win32Name(name);
+    if (path.error != 0) return failed(path.error);
+    std::wstring target = path.path;
+    if (std::optional<Existing> found = existing(path.path)) {
+      if ((found->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failed(EISDIR);
+      if (!found->disk) {
+        HANDLE handle = CreateFileW(path.path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return failed(openError(path.path, GetLastError()));
+        return std::make_unique<WindowsOutputFile>(handle, name, std::wstring(), path.path);
+      }
+      // Windows does not replace a read-only file: the output cannot be made.
+      if ((found->attributes & FILE_ATTRIBUTE_READONLY) != 0) return failed(EACCES);
+      // A link: the temporary goes beside the file it leads to, which is replaced.
+      if (!found->finalPath.empty() && !sameName(found->finalPath, absolute(path.path)))
+        target = found->finalPath;
+    }
+    // The temporary is named after the final name as written, in the directory of the target.
+    std::string prefix = target == path.path ? name : fromWide(target);
+    std::string temporaryName;
+    std::wstring temporary;
+    int error = 0;
+    HANDLE handle =
+        createUnique(prefix, GENERIC_WRITE, FILE_SHARE_READ, temporaryName, temporary, error);
+    if (handle == INVALID_HANDLE_VALUE) return failed(error);
+    return std::make_unique<WindowsOutputFile>(handle, name, temporary, absolute(target));
   }
   bool remove(const std::string& name) override {
     Win32Name path = win32Name(name);
@@ -350,41 +582,33 @@ class WindowsFileSystem : public FileSystem {
     FindClose(find);
     return names;
   }
-  // The same file is the same volume and the same file index, whatever the spellings.
   bool sameFile(const std::string& a, const std::string& b) override {
-    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    return identity(a, ia) && identity(b, ib) &&
-           ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    std::optional<FileIdentity> x = identify(a), y = identify(b);
+    return x && y && *x == *y;
+  }
+  // The same file is the same volume and the same file index, whatever the spellings.
+  std::optional<FileIdentity> identify(const std::string& name) override {
+    Win32Name path = win32Name(name);
+    if (path.error != 0) return std::nullopt;
+    HANDLE handle = openForIdentity(path.path);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                        disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
   }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device entropy;
-    std::mt19937 generator(entropy() ^ static_cast<unsigned>(GetCurrentProcessId()) ^
-                           static_cast<unsigned>(GetTickCount64()));
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      std::string name = prefix + ".";
-      for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
-      name += ".tmp";
-      Win32Name path = win32Name(name);
-      if (path.error != 0) throwIoError(name, path.error);
-      // Removed by the system when its last handle closes, however the process ends, even
-      // when it is killed outright.
-      HANDLE handle = CreateFileW(path.path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                  FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        if (!registerTemp(path.path)) {
-          CloseHandle(handle);
-          throw FatalError(name + ": the program is ending");
-        }
-        return std::make_unique<WindowsFile>(handle, name, path.path, true);
-      }
-      DWORD code = GetLastError();
-      if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
-        throwIoError(name, openError(path.path, code));
-    }
-    throw FatalError(prefix + ": cannot find a free temporary file name");
+    std::string name;
+    std::wstring path;
+    int error = 0;
+    HANDLE handle = createUnique(prefix, GENERIC_READ | GENERIC_WRITE, 0, name, path, error);
+    if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WindowsFile>(handle, name, path);
+    if (error == EEXIST) throw FatalError(prefix + ": cannot find a free temporary file name");
+    throwIoError(name, error);
   }
   int lastError() const override { return lastError_; }
 
@@ -414,23 +638,12 @@ class WindowsFileSystem : public FileSystem {
       lastError_ = openError(path.path, GetLastError());
       return nullptr;
     }
-    return std::make_unique<WindowsFile>(handle, name, path.path, false);
+    return std::make_unique<WindowsFile>(handle, name, std::wstring());
   }
-
-  // Opened for no access at all, so that a file another handle holds exclusively, or a
-  // directory, still shows who it is.
-  static bool identity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-    Win32Name path = win32Name(name);
-    if (path.error != 0) return false;
-    HANDLE handle =
-        CreateFileW(path.path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    return known;
+  std::unique_ptr<OutputFile> failed(int errorNumber) {
+    lastError_ = errorNumber;
+    return nullptr;
   }
-
   int lastError_ = 0;
 };
 

@@ -8,7 +8,13 @@
 
 namespace asm180::macro {
 
-// Reads sourceName (and every file it includes) and writes the expanded text to outputName.
+// Reads sourceName (and every file it includes) and writes the expanded text into output, a
+// file the caller made and keeps; null when it could not be made (message 3).
+driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                              host::File* output);
+
+// The same, writing the output outputName, which replaces a file of that name only once it
+// is complete; it may not replace the source or a file the phase reads.
 driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
                                               const std::string& outputName);
 

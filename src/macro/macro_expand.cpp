@@ -123,6 +123,7 @@ void MacroProcessor::nextExpandedToken(MacroToken& token) {
 
 void MacroProcessor::startCall(MacroToken& token) {
   noteCall();
+  callFileDepth = token.fileDepth;
   if (token.builtin != BuiltinNone) {
     startBuiltin(token);
     return;
@@ -164,6 +165,7 @@ void MacroProcessor::openFrame(MacroDefinition* definition, uint8_t builtin, boo
   frame.builtin = builtin;
   frame.lineForm = lineForm;
   frame.stage = stage;
+  frame.fileDepth = callFileDepth;
   frame.block = takeBlock();
   frame.fill = offset;
   reserve(frame.block, offset + 1u);
@@ -260,6 +262,7 @@ void MacroProcessor::completeFrame() {
   frame.block->text[m] = kEndMarker;
   for (int j = frame.argument + 1; j <= 10; ++j)
     frame.block->descriptors[j] = ArgumentDescriptor{m, 0};
+  callFileDepth = frame.fileDepth;
   finishCall(frame.definition, frame.builtin, frame.block);
 }
 
@@ -275,6 +278,7 @@ void MacroProcessor::ifelseStep(CallFrame& frame, bool listEnded) {
   using Stage = CallFrame::Stage;
   ArgumentBlock* block = frame.block;
   auto done = [&](bool pushResult) {
+    callFileDepth = frame.fileDepth;
     frames.pop_back();
     if (pushResult)
       pushText(block, 1);

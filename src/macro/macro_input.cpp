@@ -114,21 +114,20 @@ void MacroProcessor::linkSource(InputSource* source) {
   updateActivePrefix();
 }
 
-void MacroProcessor::pushFile(const std::string& name, bool mustExist) {
-  if (openFiles >= limits.maxOpenFiles)
+void MacroProcessor::pushFile(const std::string& name, bool mustExist, uint32_t includingDepth) {
+  // The chain counts every file that included the next, also one that has ended already: a
+  // file whose last text includes itself would otherwise never get deeper.
+  if (includingDepth >= limits.maxOpenFiles)
     throw host::FatalError(name + ": include files nested more than " +
                            std::to_string(limits.maxOpenFiles) + " deep");
-  std::string fileName = hostFileName(name.substr(0, 80));
-  // Reading the output while it is written would read back its own expansion without end.
-  if (output.isOpen() && host.fs.sameFile(fileName, output.name()))
-    throw host::FatalError(fileName + ": the macro output cannot be included while it is written");
+  std::string fileName = hostFileName(name);
   InputSource* s = newSource(SourceKind::FileSource);
+  s->fileDepth = includingDepth + 1;
   s->mustExist = mustExist;
   s->fileName = std::move(fileName);
   s->buffer = takeTextBuffer();
   s->generation = ++fileGeneration;
   s->resumePosition = s->buffer->text.data();
-  ++openFiles;
   fileStack.push_back(s);
   saveResume();
   linkSource(s);
@@ -140,6 +139,7 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist) {
 
 void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* arguments) {
   InputSource* s = newSource(SourceKind::BodySource);
+  s->fileDepth = callFileDepth;
   s->definition = definition;
   s->arguments = arguments;
   notePushed(definition->bodyLength);
@@ -152,11 +152,13 @@ void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* argume
 
 void MacroProcessor::pushText(ArgumentBlock* block, int n) {
   pushTextRaw(block, n);
+  current->fileDepth = callFileDepth;
   nextChar();
 }
 
 void MacroProcessor::pushTextRaw(ArgumentBlock* block, int n) {
   InputSource* s = newSource(SourceKind::PushbackSource);
+  s->fileDepth = current != nullptr ? current->fileDepth : 0;
   s->arguments = block;
   notePushed(block->size(n));
   saveResume();
@@ -173,6 +175,7 @@ void MacroProcessor::pushArgument(int n) {
 void MacroProcessor::pushArgumentRaw(int n) {
   InputSource* body = current;
   InputSource* s = newSource(SourceKind::ArgumentSource);
+  s->fileDepth = body->fileDepth;
   saveResume();
   linkSource(s);
   readPosition = n == 0 ? body->definition->name.data() : body->arguments->chars(n);
@@ -225,7 +228,6 @@ bool MacroProcessor::popSource() {
         if (slot.holder == s) slot.holder = nullptr;
       s->buffer->link = freeBuffers_;
       freeBuffers_ = s->buffer;
-      --openFiles;
       fileStack.pop_back();
       break;
     }

@@ -8,13 +8,12 @@
 
 namespace asm180::macro {
 
-void MacroOutput::openMacroOutput(const std::string& name) {
+void MacroOutput::openMacroOutput(host::File* file) {
   column_ = 0;
   scanned_ = 0;
   started_ = true;
   position_ = 0;
-  name_ = name;
-  file_ = host_.fs.create(name);
+  file_ = file;
   if (file_ == nullptr) reportMacroError(MsgCannotOpenOutput, 0);
 }
 
@@ -51,7 +50,7 @@ void MacroOutput::flushOutput() {
   flushedBytes_ += position_;
   // Without a file (it could not be created) the expanded text is dropped.
   if (file_ != nullptr && file_->write(buffer_.data(), position_) < position_)
-    host_.console.line("disk full cannot finish listing");
+    host::throwIoError(file_->name(), file_->lastWriteError());
   position_ = 0;
 }
 
@@ -60,7 +59,7 @@ void MacroOutput::finishMacroOutput() {
   putByte(kEndMarker);
   flushOutput();
   file_->close();
-  file_.reset();
+  file_ = nullptr;
 }
 
 void MacroOutput::reportMacroError(uint8_t code, uint16_t column) {

@@ -105,6 +105,10 @@ struct InputSource {
   ArgumentBlock* arguments = nullptr;
   bool resumeExhausted = false;
   uint64_t generation = 0;  // tells a reused record from the file it held before
+  // How many files deep the text stands: a file's own depth in the chain of files that
+  // included one another (the main file is 1); for other texts, that of the file whose text
+  // made the call they come from.
+  uint32_t fileDepth = 0;
 };
 
 struct FileSlot {
@@ -120,6 +124,7 @@ struct MacroToken {
   MacroDefinition* definition = nullptr;
   std::array<uint8_t, kTokenMax + 1> text{};
   uint16_t count = 0;
+  uint32_t fileDepth = 0;  // of the text a name was read from (names only)
 };
 
 // A call whose arguments are being collected. The engine keeps these on a stack of its own
@@ -144,6 +149,7 @@ struct CallFrame {
   bool skipping = true;    // leading blanks (and line ends) are still being skipped
   bool firstPair = true;   // ifelse: the first pair is being compared
   uint16_t resultEnd = 0;  // ifelse: where text after the result may go
+  uint32_t fileDepth = 0;  // of the text the call was read from
 };
 
 class MacroProcessor {
@@ -170,7 +176,6 @@ class MacroProcessor {
   std::array<FileSlot, 3> slots;
   uint16_t slotRotation = 0;
   size_t openSources = 0;
-  size_t openFiles = 0;
   uint64_t fileGeneration = 0;
   std::vector<InputSource*> fileStack;  // the file sources on the stack, innermost last
 
@@ -196,6 +201,9 @@ class MacroProcessor {
   // Engine state.
   MacroToken mainToken;
   std::vector<CallFrame> frames;
+  // The file depth of the call being carried out: the texts it pushes take it, and a file
+  // it includes goes one deeper.
+  uint32_t callFileDepth = 0;
   bool exitRequested = false;
   size_t argumentBytes = 0;
   // Progress marks for the runaway check.
@@ -218,7 +226,8 @@ class MacroProcessor {
     ++readPosition;
   }
   void slowNextChar();
-  void pushFile(const std::string& name, bool mustExist);
+  // includingDepth: the file depth of the text that includes it (0 for the main file).
+  void pushFile(const std::string& name, bool mustExist, uint32_t includingDepth = 0);
   void pushBody(MacroDefinition* definition, ArgumentBlock* arguments);
   void pushText(ArgumentBlock* block, int n);
   void pushArgument(int n);
@@ -250,7 +259,9 @@ class MacroProcessor {
   void pushNumber(ArgumentBlock* block, int16_t value);
   int16_t argumentToInteger(const ArgumentBlock* block, int n) const;
 
-  // The whole phase (macro_phase.cpp).
+  // The whole phase (macro_phase.cpp), writing into a file the caller keeps (null: message 3)
+  // or into the output outputName, which replaces a file of that name once it is complete.
+  void run(const std::string& sourceName, host::File* outputFile);
   void run(const std::string& sourceName, const std::string& outputName);
 
  private:

@@ -65,8 +65,10 @@ TEST(WindowsNames, DerivedWithDrivesAndTheSeparatorsAsTyped) {
 class NamesSeen : public Phases {
  public:
   FileNames names;
-  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames& n) override {
-    names = n;
+  std::string macroOutput;
+  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames&,
+                                        host::File* output) override {
+    macroOutput = output != nullptr ? output->name() : "";
     return {};
   }
   AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& n, const std::string&,
@@ -101,7 +103,8 @@ TEST(WindowsNames, TheSourceIsFoundUnderTheNameAsTyped) {
     NamesSeen phases;
     EXPECT_EQ(runDriver(t.host, c.args, phases), 0) << c.args[0] << t.console.out;
     EXPECT_EQ(phases.names.sourceName, c.source) << c.args[0];
-    EXPECT_EQ(phases.names.assemblerInputName, c.input) << c.args[0];
+    // The macro output the assembler reads is a temporary named after it.
+    EXPECT_EQ(phases.macroOutput.rfind(c.input + ".", 0), 0u) << phases.macroOutput;
     EXPECT_EQ(phases.names.listingName, c.listing) << c.args[0];
   }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "test_support.h"
 
@@ -16,25 +18,54 @@ using test::TempDir;
 TEST(HostTemporaryFiles, AreUniqueExclusiveAndRemovedWithTheirObject) {
   TempDir dir;
   ChangeDir cd(dir.path());
+  std::filesystem::create_directory("sub");
   auto& fs = host::systemFileSystem();
-  std::string firstName, secondName;
+  std::string firstName, secondName, inDirectory;
   {
     auto first = fs.createTemporary("z0z0z0z0");
     auto second = fs.createTemporary("z0z0z0z0");
+    // A directory in front of the prefix is where the file goes.
+    auto third = fs.createTemporary("sub/prog.mac");
     firstName = first->name();
     secondName = second->name();
+    inDirectory = third->name();
     EXPECT_NE(firstName, secondName);
     EXPECT_EQ(firstName.rfind("z0z0z0z0.", 0), 0u);
+    EXPECT_EQ(firstName.size(), std::string("z0z0z0z0.Ab12Cd.tmp").size());
     EXPECT_EQ(firstName.substr(firstName.size() - 4), ".tmp");
+    EXPECT_EQ(inDirectory.rfind("sub/prog.mac.", 0), 0u) << inDirectory;
     EXPECT_EQ(first->write("abc", 3), 3u);
     first->seek(0);
     char back[3];
     EXPECT_EQ(first->read(back, 3), 3u);
     EXPECT_EQ(std::string(back, 3), "abc");
     EXPECT_TRUE(test::fileExists(firstName));
+    EXPECT_TRUE(test::fileExists(inDirectory));
   }
   EXPECT_FALSE(test::fileExists(firstName));
   EXPECT_FALSE(test::fileExists(secondName));
+  EXPECT_FALSE(test::fileExists(inDirectory));
+  // A directory that does not exist is a fatal error naming the file it could not make.
+  try {
+    fs.createTemporary("none/prog.mac");
+    ADD_FAILURE() << "no fatal error";
+  } catch (const host::FatalError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("none/prog.mac.", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find(".tmp: No such file or directory"), std::string::npos);
+  }
+}
+
+TEST(HostOutputFiles, NamesAsLongAsTheHostAllows) {
+  TempDir dir;
+  // A name of 250 characters leaves no room for a temporary name made by adding to it.
+  std::string name =
+      dir.path() + "/" + std::string(100, 'p') + "/" + std::string(246, 'q') + ".lst";
+  std::filesystem::create_directory(std::filesystem::path(name).parent_path());
+  auto output = host::systemFileSystem().createOutput(name);
+  ASSERT_NE(output, nullptr) << std::strerror(host::systemFileSystem().lastError());
+  output->write("ok", 2);
+  EXPECT_TRUE(output->commit());
+  EXPECT_EQ(test::readFile(name), "ok");
 }
 
 TEST(HostFiles, ReadWriteAppendAndModificationTime) {
@@ -78,16 +109,6 @@ TEST(HostFiles, ShortWriteOfAFullDiskIsReportedAsACount) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->write("abcdefgh", 8), 4u);
   EXPECT_EQ(f->write("ijkl", 4), 0u);
-}
-
-TEST(HostGuardOutput, StopsWhenTheOutputIsTheSourceItself) {
-  TempDir dir;
-  test::writeFile(dir.file("prog.mac"), "x");
-  auto& fs = host::systemFileSystem();
-  EXPECT_THROW(host::guardOutput(fs, dir.file("prog.mac"), dir.file("prog.mac")), host::FatalError);
-  EXPECT_THROW(host::guardOutput(fs, dir.path() + "/./prog.mac", dir.file("prog.mac")),
-               host::FatalError);
-  EXPECT_NO_THROW(host::guardOutput(fs, dir.file("prog.lst"), dir.file("prog.mac")));
 }
 
 TEST(HostClock, SourceDateEpochIsDecimalSecondsOnly) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/guarded_file_system.h"
 #include "host/host.h"
 #include "test_support.h"
 
@@ -135,12 +136,20 @@ TEST(WindowsHostFiles, TheSameFileWhateverTheSpelling) {
   test::writeFile("sub\\prog.mac", "x");
   test::writeFile("sub\\other.mac", "y");
   auto& fs = host::systemFileSystem();
+  ASSERT_TRUE(CreateHardLinkW(L"sub\\linked.mac", L"sub\\prog.mac", nullptr));
+  host::GuardedFileSystem guarded(fs);
+  guarded.noteSource("sub\\prog.mac");
   for (const std::string& spelling :
        {std::string("sub/prog.mac"), std::string("SUB\\PROG.MAC"), std::string("sub\\.\\prog.mac"),
         std::string("sub\\..\\sub\\Prog.Mac"), dir.path() + "\\sub\\prog.mac",
-        "\\\\?\\" + dir.path() + "\\sub\\prog.mac"}) {
+        "\\\\?\\" + dir.path() + "\\sub\\prog.mac", std::string("sub\\linked.mac")}) {
     EXPECT_TRUE(fs.sameFile(spelling, "sub\\prog.mac")) << spelling;
-    EXPECT_THROW(host::guardOutput(fs, spelling, "sub\\prog.mac"), host::FatalError) << spelling;
+    try {
+      guarded.createOutput(spelling);
+      ADD_FAILURE() << spelling;
+    } catch (const host::FatalError& e) {
+      EXPECT_EQ(std::string(e.what()), "output file " + spelling + " would overwrite the source");
+    }
   }
   EXPECT_FALSE(fs.sameFile("sub\\other.mac", "sub\\prog.mac"));
   EXPECT_FALSE(fs.sameFile("sub\\none.mac", "sub\\prog.mac"));
@@ -162,6 +171,78 @@ TEST(WindowsHostFiles, AnOpenFileCanBeRemovedAsOnPosix) {
   EXPECT_EQ(reader->read(text, 5), 5u);  // what was open stays readable
   reader.reset();
   EXPECT_FALSE(test::fileExists(name));
+}
+
+TEST(WindowsHostOutputFiles, TheFinalNameChangesOnlyWhenTheOutputIsCommitted) {
+  TempDir dir;
+  ChangeDir cd(dir.path());
+  auto& fs = host::systemFileSystem();
+  test::writeFile("prog.lst", "old listing\n");
+  {
+    auto output = fs.createOutput("prog.lst");
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->write("new", 3), 3u);
+    // The temporary stands beside the final name, which is unchanged until the commit.
+    std::vector<std::string> names = test::listDir(".");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].rfind("prog.lst.", 0), 0u) << names[1];
+    EXPECT_EQ(test::readFile("prog.lst"), "old listing\n");
+    EXPECT_TRUE(output->commit());
+  }
+  EXPECT_EQ(test::readFile("prog.lst"), "new");
+  EXPECT_EQ(test::listDir("."), std::vector<std::string>{"prog.lst"});
+  {
+    auto output = fs.createOutput("prog.lst");
+    output->write("half", 4);
+  }
+  EXPECT_EQ(test::readFile("prog.lst"), "new");
+  {
+    auto output = fs.createOutput("PROG.OBJ");
+    output->close();
+    EXPECT_FALSE(test::fileExists("prog.obj"));
+    EXPECT_TRUE(output->commit());
+  }
+  EXPECT_EQ(test::listDir("."), (std::vector<std::string>{"PROG.OBJ", "prog.lst"}));
+  // Windows replaces no read-only file: such an output cannot be made, and nothing is left.
+  std::filesystem::permissions("prog.lst", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(fs.createOutput("prog.lst"), nullptr);
+  EXPECT_EQ(failure("prog.lst"), "prog.lst: Permission denied");
+  EXPECT_EQ(test::listDir("."), (std::vector<std::string>{"PROG.OBJ", "prog.lst"}));
+  std::filesystem::permissions("prog.lst", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  // A directory made where the output was to go: putting it in place fails, and says why.
+  {
+    auto output = fs.createOutput("prog.sym");
+    std::filesystem::create_directory("prog.sym");
+    try {
+      output->commit();
+      ADD_FAILURE() << "no fatal error";
+    } catch (const host::FatalError& e) {
+      EXPECT_EQ(std::string(e.what()), "prog.sym: Permission denied");
+    }
+  }
+  EXPECT_EQ(test::listDir("."), (std::vector<std::string>{"PROG.OBJ", "prog.lst", "prog.sym"}));
+}
+
+TEST(WindowsHostTemporaryFiles, GoInTheirDirectoryAndStayReadableOnceClosed) {
+  TempDir dir;
+  ChangeDir cd(dir.path());
+  std::filesystem::create_directory("sub");
+  auto& fs = host::systemFileSystem();
+  auto file = fs.createTemporary("sub\\prog.mac");
+  std::string name = file->name();
+  EXPECT_EQ(name.rfind("sub\\prog.mac.", 0), 0u) << name;
+  EXPECT_EQ(file->write(" nop\n", 5), 5u);
+  file->close();
+  // Closed, it is read again by name, as the assembler reads the macro output.
+  auto reader = fs.openRead(name);
+  ASSERT_NE(reader, nullptr);
+  char text[5];
+  EXPECT_EQ(reader->read(text, 5), 5u);
+  reader.reset();
+  file.reset();
+  EXPECT_EQ(test::listDir("sub"), std::vector<std::string>{});
 }
 
 TEST(WindowsHostTemporaryFiles, AreExclusiveToTheirObject) {

@@ -50,15 +50,16 @@ bool CaptureConsole::readLine(std::string& text) {
 namespace {
 
 // Passes everything through, but takes at most `room` bytes of writes in all.
-class LimitedFile : public host::File {
+template <class Base>
+class Limited : public Base {
  public:
-  LimitedFile(std::unique_ptr<host::File> inner, size_t room)
-      : inner_(std::move(inner)), room_(room) {}
+  Limited(std::unique_ptr<Base> inner, size_t room) : inner_(std::move(inner)), room_(room) {}
   size_t read(void* buffer, size_t count) override { return inner_->read(buffer, count); }
   size_t write(const void* buffer, size_t count) override {
     size_t n = std::min(count, room_);
     size_t done = n == 0 ? 0 : inner_->write(buffer, n);
     room_ -= done;
+    if (done < count) shortWrite_ = true;
     return done;
   }
   void seek(uint64_t position) override { inner_->seek(position); }
@@ -66,9 +67,23 @@ class LimitedFile : public host::File {
   host::DateTime modificationTime() override { return inner_->modificationTime(); }
   const std::string& name() const override { return inner_->name(); }
 
- private:
-  std::unique_ptr<host::File> inner_;
+ protected:
+  std::unique_ptr<Base> inner_;
   size_t room_;
+  bool shortWrite_ = false;
+};
+
+using LimitedFile = Limited<host::File>;
+
+class LimitedOutput : public Limited<host::OutputFile> {
+ public:
+  using Limited::Limited;
+  // Cut short here, the output is as incomplete as one cut short by the system.
+  bool commit() override {
+    if (!shortWrite_) return inner_->commit();
+    inner_->close();
+    return false;
+  }
 };
 
 bool matches(const std::string& name, const std::string& pattern) {
@@ -98,6 +113,16 @@ std::unique_ptr<host::File> FaultyFileSystem::openAppend(const std::string& name
   return limit(host::systemFileSystem().openAppend(name));
 }
 
+std::unique_ptr<host::OutputFile> FaultyFileSystem::createOutput(const std::string& name) {
+  for (auto& pattern : cannotCreate)
+    if (matches(name, pattern)) return nullptr;
+  std::unique_ptr<host::OutputFile> file = host::systemFileSystem().createOutput(name);
+  if (!file) return file;
+  for (auto& [pattern, room] : writeLimit)
+    if (matches(name, pattern)) return std::make_unique<LimitedOutput>(std::move(file), room);
+  return file;
+}
+
 bool FaultyFileSystem::remove(const std::string& name) {
   return host::systemFileSystem().remove(name);
 }
@@ -112,6 +137,10 @@ std::vector<std::string> FaultyFileSystem::listDirectory(const std::string& dire
 
 bool FaultyFileSystem::sameFile(const std::string& a, const std::string& b) {
   return host::systemFileSystem().sameFile(a, b);
+}
+
+std::optional<host::FileIdentity> FaultyFileSystem::identify(const std::string& name) {
+  return host::systemFileSystem().identify(name);
 }
 
 std::unique_ptr<host::File> FaultyFileSystem::createTemporary(const std::string& prefix) {

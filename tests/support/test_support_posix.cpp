@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,22 +69,78 @@ std::vector<std::string> executableCommand() {
 #endif
 }
 
-RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
-                    const std::string& input, const std::vector<std::string>& env,
-                    int timeoutSeconds) {
+namespace {
+
+// In the child after fork: becomes the program of command in cwd, or ends with 126 or 127.
+[[noreturn]] void execCommand(const std::vector<std::string>& command, const std::string& cwd,
+                              const std::vector<std::string>& env, const RunSetup& setup) {
+  if (chdir(cwd.c_str()) != 0) _exit(126);
+  if (setup.fileSizeLimit != 0) {
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(setup.fileSizeLimit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (setup.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    _exit(126);
+  // Dispositions the test process changed are not handed on.
+  signal(SIGPIPE, SIG_DFL);
+  std::vector<std::string> environment = {"TZ=UTC", "PATH=/usr/bin:/bin"};
+  environment.insert(environment.end(), env.begin(), env.end());
+  std::vector<std::string> copies = command;
+  std::vector<char*> argv;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+int statusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+std::vector<std::string> asm180Command(const std::vector<std::string>& args) {
   std::vector<std::string> command = executableCommand();
   command.insert(command.end(), args.begin(), args.end());
-  return runProgram(command, cwd, input, env, timeoutSeconds);
+  return command;
+}
+
+}  // namespace
+
+int startAsm180(const std::string& cwd, const std::vector<std::string>& args,
+                const std::vector<std::string>& env) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    execCommand(asm180Command(args), cwd, env, {});
+  }
+  return pid;
+}
+
+int waitAsm180(int pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return statusOf(status);
+}
+
+RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
+                    const std::string& input, const std::vector<std::string>& env,
+                    int timeoutSeconds, const RunSetup& setup) {
+  return runProgram(asm180Command(args), cwd, input, env, timeoutSeconds, setup);
 }
 
 RunResult runProgram(const std::vector<std::string>& command, const std::string& cwd,
                      const std::string& input, const std::vector<std::string>& env,
-                     int timeoutSeconds) {
+                     int timeoutSeconds, const RunSetup& setup) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
     throw std::runtime_error("pipe failed");
-  std::vector<std::string> environment = {"TZ=UTC", "PATH=/usr/bin:/bin"};
-  environment.insert(environment.end(), env.begin(), env.end());
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -92,17 +149,7 @@ RunResult runProgram(const std::vector<std::string>& command, const std::string&
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
       close(fd);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    std::vector<std::string> copies = command;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopies = environment;
-    std::vector<char*> envp;
-    for (auto& e : envCopies) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    execCommand(command, cwd, env, setup);
   }
   close(inPipe[0]);
   close(outPipe[1]);
@@ -155,10 +202,7 @@ RunResult runProgram(const std::vector<std::string>& command, const std::string&
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.status = 128 + WTERMSIG(status);
+  result.status = statusOf(status);
   return result;
 }
 

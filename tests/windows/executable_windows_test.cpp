@@ -150,7 +150,7 @@ TEST(WindowsExecutable, BadNamesGiveAMessageAndLoseNothing) {
        2,
        "",
        "asm180: fatal: COM1.SEG: the name is reserved by Windows for a device\n",
-       {"CODE.SEG", "prog.asm", "seg.asm"}},
+       {"prog.asm", "seg.asm"}},
       // A drive that does not exist.
       {{"q:prog"}, 2, " cannot find file: q:prog.asm\n" + prompt, "", {"prog.asm"}},
       {{"prog", "+Vq:"}, 2, "", "asm180: fatal: q:prog.obj: no such drive\n", {"prog.asm"}},
@@ -273,6 +273,44 @@ std::vector<std::string> temporaryFiles(const std::string& dir) {
   return found;
 }
 
+// Waits up to five seconds for the temporary files to go: Wine's server closes the files of
+// a process, and so removes those still open, just after the process ends.
+void awaitNoTemporaryFiles(const std::string& dir) {
+  auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!temporaryFiles(dir).empty() && std::chrono::steady_clock::now() < closed)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Ctrl-C (Wine makes SIGINT one) while the macro output, the object file or the listing is
+// being made: the console handler removes the temporary files, also the macro output that is
+// closed and waits for the assembler, and the files of the run before stay as they were.
+TEST(WindowsExecutable, CtrlCInAnyPhaseLeavesTheFilesOfTheRunBefore) {
+  TempDir dir;
+  std::string source = "define(`load',`LD A,$1')dnl\n";
+  for (int k = 0; k < 150000; ++k) source += " load(" + std::to_string(k % 200) + ")\n";
+  writeFile(dir.file("big.asm"), source);
+  writeFile(dir.file("big.obj"), "good object\n");
+  writeFile(dir.file("big.lst"), "good listing\n");
+  for (const char* whileExists : {"big.mac.", "big.obj.", "big.lst."}) {
+    int pid = startAsm180(dir.path(), {"big"});
+    bool seen = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& name : temporaryFiles(dir.path()))
+        if (name.rfind(whileExists, 0) == 0) seen = true;
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGINT);
+    EXPECT_EQ(waitAsm180(pid), 0x3A) << whileExists;  // STATUS_CONTROL_C_EXIT, low byte
+    EXPECT_TRUE(seen) << whileExists;
+    awaitNoTemporaryFiles(dir.path());
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"big.asm", "big.lst", "big.obj"}))
+        << whileExists;
+    EXPECT_EQ(readFile(dir.file("big.obj")), "good object\n") << whileExists;
+    EXPECT_EQ(readFile(dir.file("big.lst")), "good listing\n") << whileExists;
+  }
+}
+
 // Killed outright, with no handler run: Windows removes the temporary files itself.
 TEST(WindowsExecutable, AKilledRunLeavesNoTemporaryFile) {
   TempDir dir;
@@ -299,9 +337,7 @@ TEST(WindowsExecutable, AKilledRunLeavesNoTemporaryFile) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(seen) << "the run never had both temporary files";
-  auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!temporaryFiles(dir.path()).empty() && std::chrono::steady_clock::now() < closed)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  awaitNoTemporaryFiles(dir.path());
   EXPECT_EQ(temporaryFiles(dir.path()), std::vector<std::string>{});
 }
 
