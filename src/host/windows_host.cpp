@@ -232,8 +232,8 @@ BOOL WINAPI removeTempsOnConsoleEvent(DWORD /*event*/) {
   return TRUE;
 }
 
-// The absolute form of a path, which every call of the Win32 API takes, also where a layer
-// beneath takes no relative one (Wine's ReplaceFileW).
+// The absolute form of a path: the names of temporaries and of the files they replace are
+// kept so, for the console handler and the rename.
 std::wstring absolute(const std::wstring& path) {
   DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return path;
@@ -532,9 +532,9 @@ class WindowsFileSystem : public FileSystem {
     if (std::optional<Existing> found = existing(path.path)) {
       if ((found->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failed(EISDIR);
       if (!found->disk) {
-        HANDLE handle = CreateFileW(path.path.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+        HANDLE handle =
+            CreateFileW(path.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failed(openError(path.path, GetLastError()));
         return std::make_unique<WindowsOutputFile>(handle, name, std::wstring(), path.path);
       }
