@@ -311,6 +311,22 @@ void removeTemp(const std::wstring& path) {
   releaseTemp(path);
 }
 
+// Puts from in the place of to. Windows replaces no file that is open, even for a moment (by
+// another run that looks at who it is, by a virus scanner): such a refusal is tried again for
+// about a second before it counts.
+bool moveOver(const std::wstring& from, const std::wstring& to) {
+  DWORD pause = 1;
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    DWORD code = GetLastError();
+    if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || attempt == 30)
+      return false;
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 50);
+  }
+}
+
 // What the files of this host share: block transfers over a handle, with the name that
 // messages show.
 template <class Base>
@@ -435,9 +451,7 @@ class WindowsOutputFile : public HandleFile<OutputFile> {
     if (kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (kept & kKept) != 0)
       SetFileAttributesW(temporary_.c_str(), kept & kKept);
-    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      throwIoError(name_, errnoOf(GetLastError()));
+    if (!moveOver(temporary_, target_)) throwIoError(name_, errnoOf(GetLastError()));
     releaseTemp(temporary_);
     temporary_.clear();
     return true;
