@@ -200,8 +200,8 @@ std::vector<std::wstring>& liveTemps() {
 }
 bool ending = false;
 
+// With tempMutex held.
 bool registerTemp(const std::wstring& path) {
-  std::lock_guard<std::mutex> lock(tempMutex);
   if (ending) return false;
   liveTemps().push_back(path);
   return true;
@@ -284,6 +284,9 @@ HANDLE createUnique(const std::string& prefix, DWORD access, DWORD share, std::s
       error = target.error;
       return INVALID_HANDLE_VALUE;
     }
+    // Made, marked and registered with the list locked, so that no console event between the
+    // steps leaves the file behind.
+    std::lock_guard<std::mutex> lock(tempMutex);
     HANDLE handle = CreateFileW(target.path.c_str(), access | DELETE, share | FILE_SHARE_DELETE,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
