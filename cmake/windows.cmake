@@ -38,17 +38,17 @@ if(ASM180_TESTS)
 endif()
 
 # The unit tests of the Windows build: each test directory without its end-to-end tests (those
-# that run the executable), which the native harness runs against asm180.exe under Wine
-# (cmake/wine_tests.cmake), and without the emulator tests, whose Z80 emulator library
-# libz80ex is built for the native host only (the examples' object files are compared with
-# the native build's byte for byte instead).
+# that run a program: runAsm180, startAsm180, runProgram), which the native harness runs
+# against asm180.exe under Wine (cmake/wine_tests.cmake), and without the emulator tests, whose
+# Z80 emulator library libz80ex is built for the native host only (the examples' object files
+# are compared with the native build's byte for byte instead).
 function(asm180_select_unit_tests name sources_var)
   set(kept)
   if(name STREQUAL "emulator")
     message(STATUS "Windows build: the emulator tests are left out (libz80ex is built for the native host only)")
   else()
     foreach(source ${${sources_var}})
-      file(STRINGS ${source} runs REGEX "runAsm180\\(" LIMIT_COUNT 1)
+      file(STRINGS ${source} runs REGEX "(runAsm180|startAsm180|runProgram)\\(" LIMIT_COUNT 1)
       if(NOT runs)
         list(APPEND kept ${source})
       endif()

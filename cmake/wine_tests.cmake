@@ -1,8 +1,9 @@
 # The end-to-end tests once more, in the native build, against the Windows executable under
 # Wine: cmake -DASM180_WINDOWS_EXE=build-windows/asm180.exe (relative to the source
 # directory, or absolute), then ctest -L wine.
-# Included by tests/CMakeLists.txt. Each test directory's end-to-end sources (those that run
-# the executable) and its Windows-only ones make wine_test_<dir>, whose tests are named
+# Included by tests/CMakeLists.txt. Each test directory's end-to-end sources (those that run a
+# program: runAsm180, startAsm180, runProgram), the Windows-only ones among them too, make
+# wine_test_<dir>, whose tests are named
 # "wine.<suite>.<test>". Tests that check what only a POSIX host has skip themselves and say
 # why (ASM180_POSIX_HOST_ONLY). Left out: the emulator tests, which would only run the same
 # bytes again (the examples' objects are compared with the native build's byte for byte).
@@ -31,7 +32,7 @@ foreach(dir ${ASM180_TEST_DIRS})
   list(FILTER sources EXCLUDE REGEX "_posix(_test)?\\.cpp$")
   set(endToEnd)
   foreach(source ${sources})
-    file(STRINGS ${source} runs REGEX "runAsm180\\(" LIMIT_COUNT 1)
+    file(STRINGS ${source} runs REGEX "(runAsm180|startAsm180|runProgram)\\(" LIMIT_COUNT 1)
     if(runs)
       list(APPEND endToEnd ${source})
     endif()
