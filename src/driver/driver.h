@@ -9,6 +9,9 @@
 
 #include "driver/options.h"
 #include "host/host.h"
+#include "linemap/line_map.h"
+#include "report/report.h"
+#include "settings/settings.h"
 
 namespace asm180::driver {
 
@@ -23,13 +26,17 @@ struct AssemblerPhaseResult {
   uint32_t diagnostics = 0;
 };
 
-// What the driver needs from the phases; tests substitute their own.
+// What the driver needs from the phases; tests substitute their own. The macro phase fills
+// the line map; both report through the reporter, which holds the settings of the run.
 class Phases {
  public:
   virtual ~Phases() = default;
-  virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names) = 0;
+  virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
+                                                linemap::LineMap& map,
+                                                report::Reporter& reporter) = 0;
   virtual AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
-                                            const std::string& runStamp, bool macroPhaseRan) = 0;
+                                            const std::string& runStamp, bool macroPhaseRan,
+                                            report::Reporter& reporter) = 0;
 };
 
 // The phases of the program itself.
@@ -53,8 +60,9 @@ struct DriverErrorList {
 std::string_view driverMessageText(uint8_t message);
 
 void reportDriverError(DriverErrorList& list, uint8_t message, uint8_t column);
-// Prints every entry in order and empties the list.
-void printDriverErrors(host::Console& console, DriverErrorList& list);
+// Prints every entry in order and empties the list; in the gnu form through the reporter.
+void printDriverErrors(host::Console& console, DriverErrorList& list,
+                       report::Reporter* reporter = nullptr);
 
 // " 3/05/1989  9:07:02": month and hour right-aligned, the rest zero-padded; 19 characters.
 std::string formatDateTime(int year, int month, int day, int hour, int minute, int second);
@@ -74,9 +82,14 @@ bool defaultMacroEnabled();
 
 // The state the driver keeps for one run.
 struct DriverState {
-  DriverState(host::Host& h, std::vector<std::string> args) : host(h), arguments(std::move(args)) {}
+  DriverState(host::Host& h, std::vector<std::string> args, const Settings& s, linemap::LineMap& m,
+              report::Reporter& r)
+      : host(h), arguments(std::move(args)), settings(s), lineMap(m), reporter(r) {}
   host::Host& host;
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments;  // the command: the options are taken out
+  const Settings& settings;
+  linemap::LineMap& lineMap;
+  report::Reporter& reporter;
   Options options;
   FileNames names;
   DriverErrorList errors;

@@ -55,6 +55,8 @@ class FileSystem {
   virtual std::unique_ptr<File> openAppend(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;
   virtual bool exists(const std::string& name) = 0;
+  // An ordinary file: reading it again gives its text again.
+  virtual bool isRegularFile(const std::string& name) { return exists(name); }
   // Names of the entries of a directory ("" is the current directory); empty when unreadable.
   virtual std::vector<std::string> listDirectory(const std::string& directory) = 0;
   // True when both names exist and are the same file (same device and inode).
@@ -81,6 +83,9 @@ class Console {
   virtual bool readLine(std::string& text) = 0;
   virtual void errorLine(std::string_view text) = 0;
   virtual void flush() = 0;
+  // Whether colours on standard error would be seen: it is a terminal and NO_COLOR is unset
+  // or empty.
+  virtual bool errorColorsAllowed() { return false; }
 };
 
 class Clock {

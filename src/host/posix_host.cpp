@@ -170,6 +170,10 @@ class PosixFileSystem : public FileSystem {
     struct stat st {};
     return stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
+  bool isRegularFile(const std::string& name) override {
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
   std::vector<std::string> listDirectory(const std::string& directory) override {
     std::vector<std::string> names;
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
@@ -244,6 +248,10 @@ class PosixConsole : public Console {
   }
   void flush() override {
     if (std::fflush(stdout) != 0) throwIoError("standard output", errno);
+  }
+  bool errorColorsAllowed() override {
+    const char* noColor = std::getenv("NO_COLOR");
+    return isatty(STDERR_FILENO) == 1 && (noColor == nullptr || *noColor == '\0');
   }
 };
 

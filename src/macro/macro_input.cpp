@@ -78,6 +78,7 @@ InputSource* MacroProcessor::newSource(SourceKind kind) {
   if (!freeSources_.empty()) {
     s = freeSources_.back();
     freeSources_.pop_back();
+    if (s == producedSource) producedSource = nullptr;  // its text is another now
     // Every push sets the fields its kind uses; the rest only need to be cleared.
     s->open = false;
     s->slot = 0;
@@ -109,7 +110,8 @@ void MacroProcessor::linkSource(InputSource* source) {
   updateActivePrefix();
 }
 
-void MacroProcessor::pushFile(const std::string& name, bool mustExist) {
+void MacroProcessor::pushFile(const std::string& name, bool mustExist,
+                              const linemap::Origin& from) {
   if (openFiles >= limits.maxOpenFiles)
     throw host::FatalError(name + ": include files nested more than " +
                            std::to_string(limits.maxOpenFiles) + " deep");
@@ -122,6 +124,11 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist) {
   s->fileName = std::move(fileName);
   s->buffer = takeTextBuffer();
   s->generation = ++fileGeneration;
+  s->inclusion = map.addInclusion(s->fileName, from.place);
+  s->origin = from;
+  s->chunkOffset = 0;
+  s->chunkEnd = nullptr;
+  s->chunks = 0;
   s->resumePosition = s->buffer->text.data();
   ++openFiles;
   fileStack.push_back(s);
@@ -133,10 +140,12 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist) {
   nextChar();
 }
 
-void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* arguments) {
+void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* arguments,
+                              const linemap::Origin& call) {
   InputSource* s = newSource(SourceKind::BodySource);
   s->definition = definition;
   s->arguments = arguments;
+  s->origin = linemap::Origin{call.place, map.extendChain(call.chain, definition->definition)};
   notePushed(definition->bodyLength);
   saveResume();
   linkSource(s);
@@ -146,13 +155,14 @@ void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* argume
 }
 
 void MacroProcessor::pushText(ArgumentBlock* block, int n) {
-  pushTextRaw(block, n);
+  pushTextRaw(block, n, builtinOrigin);
   nextChar();
 }
 
-void MacroProcessor::pushTextRaw(ArgumentBlock* block, int n) {
+void MacroProcessor::pushTextRaw(ArgumentBlock* block, int n, const linemap::Origin& origin) {
   InputSource* s = newSource(SourceKind::PushbackSource);
   s->arguments = block;
+  s->origin = origin;
   notePushed(block->size(n));
   saveResume();
   linkSource(s);
@@ -168,6 +178,7 @@ void MacroProcessor::pushArgument(int n) {
 void MacroProcessor::pushArgumentRaw(int n) {
   InputSource* body = current;
   InputSource* s = newSource(SourceKind::ArgumentSource);
+  s->origin = body->origin;
   saveResume();
   linkSource(s);
   readPosition = n == 0 ? body->definition->name.data() : body->arguments->chars(n);
@@ -187,15 +198,17 @@ void MacroProcessor::openInSlot(InputSource* source) {
   if (slot.file != nullptr && source->filePosition != 0) slot.file->seek(source->filePosition);
   source->buffer->text[0] = kEndMarker;
   if (slot.file == nullptr) {
-    if (source->mustExist) report(MsgSourceNotFound);
+    if (source->mustExist) reportAt(MsgSourceNotFound, source->origin);
     exhausted = true;
   } else {
+    map.fileOpened(source->inclusion);
     exhausted = false;
   }
 }
 
 void MacroProcessor::refill() {
   InputSource* s = current;
+  leaveChunk(s);
   uint8_t* start = s->buffer->text.data();
   readPosition = start;
   if (!s->open) openInSlot(s);
@@ -205,6 +218,9 @@ void MacroProcessor::refill() {
     if (file != nullptr) count = file->read(start, kChunkSize);
   }
   start[count] = kEndMarker;
+  s->chunkOffset = s->filePosition;
+  s->chunkEnd = start + count;
+  ++s->chunks;
   s->filePosition += count;
   if (count != kChunkSize) exhausted = true;
 }
@@ -233,12 +249,13 @@ bool MacroProcessor::popSource() {
   freeSources_.push_back(s);
   if (current == nullptr) {
     exhausted = true;
-    readPosition = kNoInputText;
+    readPosition = kNoInputText + 1;
     lookahead = kEndMarker;
     updateActivePrefix();
     return false;
   }
-  if (s->kind == SourceKind::FileSource && current->kind == SourceKind::FileSource)
+  if (s->kind == SourceKind::FileSource && current->kind == SourceKind::FileSource &&
+      !reporter.settings().quiet)
     host.console.line("Active source file -> " + current->fileName);
   readPosition = current->resumePosition;
   exhausted = current->resumeExhausted;
@@ -290,7 +307,7 @@ bool MacroProcessor::expandParameter() {
     block->text[1] = kEndMarker;
     block->descriptors[1] = ArgumentDescriptor{0, 2};
     ++readPosition;
-    pushTextRaw(block, 1);
+    pushTextRaw(block, 1, current->origin);
     return true;
   }
   if (c == '*' || c == '@') {
@@ -315,7 +332,7 @@ bool MacroProcessor::expandParameter() {
     out[w - 1] = kEndMarker;
     block->descriptors[1] = ArgumentDescriptor{0, static_cast<uint16_t>(w)};
     ++readPosition;
-    pushTextRaw(block, 1);
+    pushTextRaw(block, 1, current->origin);
     return true;
   }
   return false;

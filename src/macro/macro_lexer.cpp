@@ -77,12 +77,14 @@ void appendRun(MacroProcessor& mp, MacroToken& token, const uint8_t* text, size_
   size_t take = n < room ? n : room;
   std::memcpy(token.text.data() + token.count, text, take);
   token.count = static_cast<uint16_t>(token.count + take);
-  for (size_t i = take; i < n; ++i) mp.output.reportMacroError(MsgTooLong, 0);
+  for (size_t i = take; i < n; ++i) mp.output.reportMacroError(MsgTooLong, 0, mp.originOfToken());
 }
 
 }  // namespace
 
 void MacroProcessor::readToken(MacroToken& token) {
+  tokenSource = current;
+  tokenStart = readPosition - 1;
   token.definition = nullptr;
   token.builtin = BuiltinNone;
   token.count = 0;
@@ -217,7 +219,7 @@ void MacroProcessor::passThrough() {
   }
 stop:
   if (p == start) return;
-  output.putBytes(start, static_cast<size_t>(p - start));
+  writePassThrough(start, p);
   lookahead = *p;
   readPosition = p + 1;
 }

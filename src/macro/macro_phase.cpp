@@ -13,6 +13,8 @@ void MacroProcessor::run(const std::string& sourceName, const std::string& outpu
     if (frames.empty()) passThrough();
     nextExpandedToken(mainToken);
     if (mainToken.kind == MacroTokenKind::EndOfInput) break;
+    if (tokenSource != producedSource || output.piecesBegun() != producedPiece)
+      recordOrigin(mainToken);
     output.putBytes(mainToken.text.data(), mainToken.count);
   }
   // macroexit ends here as well: the output so far is finished and closed.
@@ -20,12 +22,156 @@ void MacroProcessor::run(const std::string& sourceName, const std::string& outpu
   closeSlots();
 }
 
+linemap::Place MacroProcessor::placeIn(const InputSource* file, const uint8_t* at) const {
+  const uint8_t* start = file->buffer->text.data();
+  const auto a = reinterpret_cast<uintptr_t>(at);
+  if (file->chunkEnd == nullptr || a < reinterpret_cast<uintptr_t>(start) ||
+      a > reinterpret_cast<uintptr_t>(file->chunkEnd))
+    return linemap::Place{file->inclusion, file->chunkOffset};
+  return linemap::Place{file->inclusion, file->chunkOffset + static_cast<uint64_t>(at - start)};
+}
+
+linemap::Origin MacroProcessor::originOfToken() const {
+  InputSource* s = tokenSource;
+  if (s == nullptr) return {};
+  if (s->kind != SourceKind::FileSource) return s->origin;
+  return linemap::Origin{tokenStart == nullptr ? tokenPlace : placeIn(s, tokenStart), 0};
+}
+
+namespace {
+
+// Names the chunk of a file that a copied byte stands in.
+uint64_t copyKey(const InputSource* file) {
+  return file->generation << 32 | file->chunks;
+}
+
+}  // namespace
+
+void MacroProcessor::leaveChunk(InputSource* file) {
+  // The place of a token that began in this chunk is needed after the chunk is gone.
+  if (tokenSource != file || tokenStart == nullptr || file->chunkEnd == nullptr) return;
+  const auto a = reinterpret_cast<uintptr_t>(tokenStart);
+  if (a < reinterpret_cast<uintptr_t>(file->buffer->text.data()) ||
+      a > reinterpret_cast<uintptr_t>(file->chunkEnd))
+    return;
+  tokenContinuedCopy = output.copyGoesOn(copyKey(file), tokenStart);
+  tokenPlace = placeIn(file, tokenStart);
+  tokenStart = nullptr;
+}
+
+bool MacroProcessor::trailsProducedText(const MacroToken& token) const {
+  // The assembler places a diagnostic after the token it is about, so blanks, a comment and
+  // the line end that follow produced text on its line are taken as part of it.
+  const bool comment = token.kind == MacroTokenKind::Text && commentStart != 0 && token.count > 0 &&
+                       token.text[0] == commentStart;
+  if (token.kind != MacroTokenKind::Blanks && token.kind != MacroTokenKind::LineEnd && !comment)
+    return false;
+  return !output.atLineStart();
+}
+
+void MacroProcessor::recordOrigin(const MacroToken& token) {
+  InputSource* s = tokenSource;
+  producedSource = nullptr;
+  if (s == nullptr || s->kind != SourceKind::FileSource) {
+    output.beginProduced(s != nullptr ? s->origin : linemap::Origin{});
+    producedSource = s;
+    producedPiece = output.piecesBegun();
+    return;
+  }
+  auto start = [&] { return tokenStart == nullptr ? tokenPlace : placeIn(s, tokenStart); };
+  // A token read to the end of its file: did it go on in the text below?
+  if (current != s && current != nullptr &&
+      (tokenStart == nullptr || tokenStart + token.count != s->chunkEnd)) {
+    // An open quote at the end of a file: no line of it can be told apart, and all of it
+    // stands where it began.
+    output.beginProduced(linemap::Origin{start(), 0});
+    return;
+  }
+  if (!output.copying() && trailsProducedText(token)) return;
+  // The text of a quoted string begins after its quote.
+  const bool quoted = token.kind == MacroTokenKind::QuotedString;
+  const bool goesOn =
+      tokenStart == nullptr ? tokenContinuedCopy : output.copyGoesOn(copyKey(s), tokenStart);
+  if (quoted || !goesOn) {
+    linemap::Place from = start();
+    if (quoted) ++from.offset;
+    output.beginCopied(from);
+  }
+  // A quoted string loses its quotes and an over-long token its end: the text after them no
+  // longer stands where the file has it.
+  const bool verbatim = !quoted && token.count < kTokenMax && current == s;
+  output.copiedUpTo(copyKey(s), verbatim ? readPosition - 1 : nullptr);
+}
+
+void MacroProcessor::writePassThrough(const uint8_t* start, const uint8_t* end) {
+  InputSource* s = current;
+  if (s->kind != SourceKind::FileSource) {
+    if (s != producedSource || output.piecesBegun() != producedPiece) {
+      output.beginProduced(s->origin);
+      producedSource = s;
+      producedPiece = output.piecesBegun();
+    }
+    output.putBytes(start, static_cast<size_t>(end - start));
+    return;
+  }
+  producedSource = nullptr;
+  const uint8_t* from = start;
+  if (!output.copying() && !output.atLineStart()) {
+    // Blanks, a comment and the line end after produced text on its line are taken as part of
+    // it (see trailsProducedText).
+    while (from < end && (*from == ' ' || *from == '\t')) ++from;
+    if (from < end && commentStart != 0 && *from == commentStart && commentEndsAtLineEnd)
+      while (from < end && *from != 13 && *from != 10) ++from;
+    if (from < end && (*from == 13 || *from == 10 || *from == 12)) {
+      const uint8_t first = *from++;
+      // The line end as the lexer takes it.
+      const uint8_t second = first == 13 ? 10 : first == 10 ? 12 : 10;
+      if (from < end && (*from == second || (first == 13 && *from == 12))) {
+        const uint8_t took = *from++;
+        if (first == 13 && from < end && *from == (took == 10 ? 12 : 10)) ++from;
+      }
+    } else {
+      from = start;  // text of its own follows
+    }
+    output.putBytes(start, static_cast<size_t>(from - start));
+    if (from == end) return;
+  }
+  const uint64_t key = copyKey(s);
+  if (!output.copyGoesOn(key, from)) output.beginCopied(placeIn(s, from));
+  output.copiedUpTo(key, end);
+  output.putBytes(from, static_cast<size_t>(end - from));
+}
+
+uint32_t MacroProcessor::recordDefinition(const MacroDefinition& d, const ArgumentBlock* block) {
+  // A define carried out again at the same place (a counter in a loop) keeps its record.
+  if (d.definition != 0 && map.definitionPlace(d.definition) == builtinOrigin.place)
+    return d.definition;
+  // The name as the define wrote it, without what the table cuts off.
+  size_t length = block->size(1) < kMacroNameMax ? block->size(1) : kMacroNameMax;
+  const uint8_t* name = block->chars(1);
+  while (length > 0 &&
+         (name[length - 1] == ' ' ||
+          (name[length - 1] < 32 && name[length - 1] != 0 && name[length - 1] != kEndMarker)))
+    --length;
+  return map.addDefinition(std::string_view(reinterpret_cast<const char*>(name), length),
+                           builtinOrigin.place);
+}
+
 driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              const std::string& outputName) {
+                                              const std::string& outputName, linemap::LineMap& map,
+                                              report::Reporter& reporter) {
   host::guardOutput(host.fs, outputName, sourceName);
-  MacroProcessor processor(host);
+  MacroProcessor processor(host, MacroLimits{}, &map, &reporter);
   processor.run(sourceName, outputName);
   return driver::MacroPhaseResult{processor.output.messagesReported(), processor.exitRequested};
+}
+
+driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                              const std::string& outputName) {
+  linemap::LineMap map(&host.fs);
+  Settings settings;
+  report::Reporter reporter(host.console, settings, map);
+  return runMacroPreprocessor(host, sourceName, outputName, map, reporter);
 }
 
 }  // namespace asm180::macro

@@ -36,13 +36,15 @@ class FakePhases : public Phases {
   std::string runStamp;
   bool macroPhaseRan = false;
 
-  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames& names) override {
+  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames& names, linemap::LineMap&,
+                                        report::Reporter&) override {
     ++macroRuns;
     macroNames = names;
     return macroResult;
   }
   AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& names,
-                                    const std::string& stamp, bool macroRan) override {
+                                    const std::string& stamp, bool macroRan,
+                                    report::Reporter&) override {
     ++assemblerRuns;
     deriveOutputNames(options, names);  // as pass 2 does
     assemblerOptions = options;
