@@ -79,9 +79,11 @@ void MacroProcessor::recordOrigin(const MacroToken& token) {
     return;
   }
   auto start = [&] { return tokenStart == nullptr ? tokenPlace : placeIn(s, tokenStart); };
-  // A token read to the end of its file: did it go on in the text below?
-  if (current != s && current != nullptr &&
-      (tokenStart == nullptr || tokenStart + token.count != s->chunkEnd)) {
+  // A token read to the end of its file: did it go on in the text below? (A quoted string is
+  // shorter than its text: it may have.)
+  const bool quoted = token.kind == MacroTokenKind::QuotedString;
+  if (current != s &&
+      (quoted || tokenStart == nullptr || tokenStart + token.count != s->chunkEnd)) {
     // An open quote at the end of a file: no line of it can be told apart, and all of it
     // stands where it began.
     output.beginProduced(linemap::Origin{start(), 0});
@@ -89,7 +91,6 @@ void MacroProcessor::recordOrigin(const MacroToken& token) {
   }
   if (!output.copying() && trailsProducedText(token)) return;
   // The text of a quoted string begins after its quote.
-  const bool quoted = token.kind == MacroTokenKind::QuotedString;
   const bool goesOn =
       tokenStart == nullptr ? tokenContinuedCopy : output.copyGoesOn(copyKey(s), tokenStart);
   if (quoted || !goesOn) {
