@@ -278,6 +278,11 @@ int runSequence(DriverState& st, Phases& phases) {
     host.console.flush();
     return 2;
   }
+  if (std::optional<OptionError> error = checkOptionsWithCommand(st.settings, o)) {
+    printOptionError(host.console, *error);
+    host.console.flush();
+    return 2;
+  }
   int status = 0;
   st.macroPhaseRan = false;
   if (o.macroEnabled) {

@@ -103,6 +103,15 @@ std::optional<OptionError> takeLongOptions(std::vector<std::string>& arguments,
   return std::nullopt;
 }
 
+std::optional<OptionError> checkOptionsWithCommand(const Settings& settings, const Options& options,
+                                                   std::span<const LongOption> table) {
+  for (const LongOption& option : table)
+    if (option.conflict != nullptr)
+      if (const char* reason = option.conflict(settings, options))
+        return OptionError{"--" + std::string(option.name), reason};
+  return std::nullopt;
+}
+
 void printOptionError(host::Console& console, const OptionError& error) {
   console.errorLine("asm180: " + error.option + ": " + error.reason);
   console.errorLine("Try 'asm180 --help'.");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/options.h"
 #include "host/host.h"
 #include "settings/settings.h"
 
@@ -33,6 +34,8 @@ struct LongOption {
   // Applies the value (empty for an option without one); returns false when the value is not
   // one the option takes.
   bool (*apply)(Settings& settings, std::string_view value);
+  // Why the option as set cannot stand with the switches of the accepted command, or none.
+  const char* (*conflict)(const Settings& settings, const Options& options) = nullptr;
 };
 
 extern const std::span<const LongOption> kLongOptions;
@@ -47,6 +50,12 @@ struct OptionError {
 // that is unknown, lacks its value, has a value it does not take, is given twice with
 // different values, or may not stand here.
 std::optional<OptionError> takeLongOptions(std::vector<std::string>& arguments, Settings& settings);
+
+// Once the command is accepted, before the source is read: the first option whose setting
+// cannot stand with the command's switches.
+std::optional<OptionError> checkOptionsWithCommand(
+    const Settings& settings, const Options& options,
+    std::span<const LongOption> table = kLongOptions);
 
 // "asm180: --NAME: REASON" and "Try 'asm180 --help'." on standard error.
 void printOptionError(host::Console& console, const OptionError& error);

@@ -71,6 +71,26 @@ TEST(LongOptions, AreRefusedWithTheOptionAndTheReason) {
   }
 }
 
+TEST(LongOptions, ThatCannotStandWithTheCommandAreFoundOnceItIsAccepted) {
+  // An option that, given, cannot stand with segment files.
+  const LongOption table[] = {
+      {"quiet", OptionValue::None, false, false, "", "", "", nullptr,
+       [](const Settings& s, const Options& o) -> const char* {
+         return s.quiet && !o.singleObjectFile ? "cannot stand with -O" : nullptr;
+       }},
+  };
+  Settings quiet{{}, {}, true};
+  Options segments;
+  segments.singleObjectFile = false;
+  EXPECT_FALSE(checkOptionsWithCommand(quiet, Options{}, table));
+  EXPECT_FALSE(checkOptionsWithCommand(Settings{}, segments, table));
+  std::optional<OptionError> error = checkOptionsWithCommand(quiet, segments, table);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->option, "--quiet");
+  EXPECT_EQ(error->reason, "cannot stand with -O");
+  EXPECT_FALSE(checkOptionsWithCommand(quiet, segments));  // none of the real ones conflicts
+}
+
 TEST(LongOptions, HelpDescribesEveryOption) {
   std::string help;
   for (const std::string& line : optionHelpLines()) {
