@@ -300,6 +300,8 @@ int runSequence(DriverState& st, Phases& phases) {
       st.names.assemblerInputName = st.names.sourceName;
       st.lineMap.setIdentity(st.names.sourceName);
     }
+    // The lines the diagnostics count are those of the file the assembler reads.
+    st.lineMap.setOutput(st.names.assemblerInputName);
     AssemblerPhaseResult assembly =
         phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter);
     if (assembly.diagnostics > 0) status = 1;

@@ -78,7 +78,7 @@ InputSource* MacroProcessor::newSource(SourceKind kind) {
   if (!freeSources_.empty()) {
     s = freeSources_.back();
     freeSources_.pop_back();
-    if (s == producedSource) producedSource = nullptr;  // its text is another now
+    if (s == output.pieceSource()) output.forgetPieceSource();  // its text is another now
     // Every push sets the fields its kind uses; the rest only need to be cleared.
     s->open = false;
     s->slot = 0;

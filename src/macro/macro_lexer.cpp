@@ -72,12 +72,17 @@ inline void takeWhile(MacroProcessor& mp, MacroToken& token, Belongs belongs,
 
 namespace {
 
+// Kept out of line, so that appendRun stays small enough to go inline in the lexer's loops.
+[[gnu::noinline]] void reportDropped(MacroProcessor& mp, size_t count) {
+  for (size_t i = 0; i < count; ++i) mp.output.reportMacroError(MsgTooLong, 0, mp.originOfToken());
+}
+
 void appendRun(MacroProcessor& mp, MacroToken& token, const uint8_t* text, size_t n) {
   size_t room = kTokenMax - token.count;
   size_t take = n < room ? n : room;
   std::memcpy(token.text.data() + token.count, text, take);
   token.count = static_cast<uint16_t>(token.count + take);
-  for (size_t i = take; i < n; ++i) mp.output.reportMacroError(MsgTooLong, 0, mp.originOfToken());
+  if (take < n) reportDropped(mp, n - take);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void MacroOutput::beginCopied(const linemap::Place& from) {
   map_.addCopied(bytesWritten(), from);
   copying_ = true;
   pieceStarted_ = true;
-  ++piecesBegun_;
+  pieceSource_ = nullptr;
 }
 
 void MacroOutput::startProduced(const linemap::Origin& origin) {
@@ -77,7 +77,7 @@ void MacroOutput::startProduced(const linemap::Origin& origin) {
   copying_ = false;
   producedOrigin_ = origin;
   pieceStarted_ = true;
-  ++piecesBegun_;
+  pieceSource_ = nullptr;
 }
 
 void MacroOutput::reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where) {

@@ -96,8 +96,10 @@ class MacroOutput {
     return copying_ && copyKey_ == key && copyEnd_ == at;
   }
   bool copying() const { return copying_; }
-  // Counts the pieces begun, so that a caller can tell that none began since it looked.
-  uint64_t piecesBegun() const { return piecesBegun_; }
+  // The text (a source of the input) whose bytes the produced piece being written holds, if
+  // the caller named it: more of it goes on in the piece without a look at the map.
+  const void* pieceSource() const { return pieceSource_; }
+  void forgetPieceSource() { pieceSource_ = nullptr; }
   // Whether the next byte begins a line of the output.
   bool atLineStart() const {
     const uint8_t last = position_ > 0 ? buffer_[position_ - 1] : lastFlushed_;
@@ -109,9 +111,9 @@ class MacroOutput {
     copyEnd_ = end;
   }
   // Starts a piece of produced text, unless the text before it has the same origin.
-  void beginProduced(const linemap::Origin& origin) {
-    if (!copying_ && producedOrigin_ == origin && pieceStarted_) return;
-    startProduced(origin);
+  void beginProduced(const linemap::Origin& origin, const void* source = nullptr) {
+    if (copying_ || !pieceStarted_ || !(producedOrigin_ == origin)) startProduced(origin);
+    pieceSource_ = source;
   }
 
  private:
@@ -144,7 +146,7 @@ class MacroOutput {
   uint64_t flushedBytes_ = 0;
   uint8_t lastFlushed_ = 0;  // the last byte of the buffer written out, 0 for none
   bool pieceStarted_ = false;
-  uint64_t piecesBegun_ = 0;
+  const void* pieceSource_ = nullptr;
   bool copying_ = false;
   uint64_t copyKey_ = 0;
   const uint8_t* copyEnd_ = nullptr;

@@ -13,8 +13,7 @@ void MacroProcessor::run(const std::string& sourceName, const std::string& outpu
     if (frames.empty()) passThrough();
     nextExpandedToken(mainToken);
     if (mainToken.kind == MacroTokenKind::EndOfInput) break;
-    if (tokenSource != producedSource || output.piecesBegun() != producedPiece)
-      recordOrigin(mainToken);
+    if (tokenSource != output.pieceSource()) recordOrigin(mainToken);
     output.putBytes(mainToken.text.data(), mainToken.count);
   }
   // macroexit ends here as well: the output so far is finished and closed.
@@ -71,11 +70,8 @@ bool MacroProcessor::trailsProducedText(const MacroToken& token) const {
 
 void MacroProcessor::recordOrigin(const MacroToken& token) {
   InputSource* s = tokenSource;
-  producedSource = nullptr;
   if (s == nullptr || s->kind != SourceKind::FileSource) {
-    output.beginProduced(s != nullptr ? s->origin : linemap::Origin{});
-    producedSource = s;
-    producedPiece = output.piecesBegun();
+    output.beginProduced(s != nullptr ? s->origin : linemap::Origin{}, s);
     return;
   }
   auto start = [&] { return tokenStart == nullptr ? tokenPlace : placeIn(s, tokenStart); };
@@ -107,15 +103,10 @@ void MacroProcessor::recordOrigin(const MacroToken& token) {
 void MacroProcessor::writePassThrough(const uint8_t* start, const uint8_t* end) {
   InputSource* s = current;
   if (s->kind != SourceKind::FileSource) {
-    if (s != producedSource || output.piecesBegun() != producedPiece) {
-      output.beginProduced(s->origin);
-      producedSource = s;
-      producedPiece = output.piecesBegun();
-    }
+    if (s != output.pieceSource()) output.beginProduced(s->origin, s);
     output.putBytes(start, static_cast<size_t>(end - start));
     return;
   }
-  producedSource = nullptr;
   const uint8_t* from = start;
   if (!output.copying() && !output.atLineStart()) {
     // Blanks, a comment and the line end after produced text on its line are taken as part of

@@ -234,10 +234,6 @@ class MacroProcessor {
   const uint8_t* tokenStart = nullptr;  // none once tokenPlace holds its place
   linemap::Place tokenPlace;
   bool tokenContinuedCopy = false;  // the output was copying up to the token then
-  // The source whose text the output piece begun as piece number producedPiece holds: more of
-  // its text needs no look at the map.
-  const InputSource* producedSource = nullptr;
-  uint64_t producedPiece = 0;
   linemap::Origin builtinOrigin;  // where the call of the built-in being carried out begins
 
   // Input (macro_input.cpp).
