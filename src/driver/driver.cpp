@@ -68,7 +68,7 @@ constexpr std::string_view kHelpLines[] = {
 constexpr std::string_view kHelpEndLines[] = {
     "",
     "Without a file name the program asks for one.",
-    "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error or no source.",
+    "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error, bad option or no source.",
 };
 
 // Program arguments that name an existing file are taken whole as the source name, so that

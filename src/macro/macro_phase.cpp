@@ -44,6 +44,26 @@ uint64_t copyKey(const InputSource* file) {
   return file->generation << 32 | file->chunks;
 }
 
+// The length of the line end at p, as the lexer takes it: CR, then an LF and an FF in either
+// order; LF, then an FF; FF, then an LF.
+size_t lineEndLength(const uint8_t* p, const uint8_t* end) {
+  size_t n = 1;
+  auto follows = [&](uint8_t c) {
+    if (p + n == end || p[n] != c) return false;
+    ++n;
+    return true;
+  };
+  if (p[0] == 13) {
+    if (follows(10))
+      follows(12);
+    else if (follows(12))
+      follows(10);
+  } else {
+    follows(p[0] == 10 ? 12 : 10);
+  }
+  return n;
+}
+
 }  // namespace
 
 void MacroProcessor::leaveChunk(InputSource* file) {
@@ -114,17 +134,10 @@ void MacroProcessor::writePassThrough(const uint8_t* start, const uint8_t* end) 
     while (from < end && (*from == ' ' || *from == '\t')) ++from;
     if (from < end && commentStart != 0 && *from == commentStart && commentEndsAtLineEnd)
       while (from < end && *from != 13 && *from != 10) ++from;
-    if (from < end && (*from == 13 || *from == 10 || *from == 12)) {
-      const uint8_t first = *from++;
-      // The line end as the lexer takes it.
-      const uint8_t second = first == 13 ? 10 : first == 10 ? 12 : 10;
-      if (from < end && (*from == second || (first == 13 && *from == 12))) {
-        const uint8_t took = *from++;
-        if (first == 13 && from < end && *from == (took == 10 ? 12 : 10)) ++from;
-      }
-    } else {
+    if (from < end && (*from == 13 || *from == 10 || *from == 12))
+      from += lineEndLength(from, end);
+    else if (from < end)
       from = start;  // text of its own follows
-    }
     output.putBytes(start, static_cast<size_t>(from - start));
     if (from == end) return;
   }

@@ -34,8 +34,9 @@ Reporter::Reporter(host::Console& console, const Settings& settings, const linem
     : console_(console),
       settings_(settings),
       map_(map),
-      colored_(settings.color == ColorMode::Always ||
-               (settings.color == ColorMode::Auto && console.errorColorsAllowed())) {}
+      colored_(settings.diagnostics == DiagnosticsForm::Gnu &&
+               (settings.color == ColorMode::Always ||
+                (settings.color == ColorMode::Auto && console.errorColorsAllowed()))) {}
 
 std::string Reporter::bold(std::string_view text) const {
   if (!colored_) return std::string(text);
