@@ -100,11 +100,12 @@ Place LineMap::definitionPlace(uint32_t definition) const {
 
 uint32_t LineMap::extendChain(uint32_t chain, uint32_t definition) {
   if (definition == 0 || definition >= definitions_.size()) return chain;
+  if (chain >= chains_.size() || chains_[chain].depth >= kChainDepthMax) return chain;
   // Calls from a file's own text are by far the most: their chains are found without hashing.
   if (chain == 0 && outermostChain_[definition] != 0) return outermostChain_[definition];
   const uint64_t key = uint64_t{chain} << 32 | definition;
   auto [it, added] = chainIndex_.try_emplace(key, static_cast<uint32_t>(chains_.size()));
-  if (added) chains_.push_back(ChainLink{chain, definition});
+  if (added) chains_.push_back(ChainLink{chain, definition, chains_[chain].depth + 1});
   if (chain == 0) outermostChain_[definition] = it->second;
   return it->second;
 }

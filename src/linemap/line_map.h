@@ -93,7 +93,10 @@ class LineMap {
   uint32_t addDefinition(std::string_view name, const Place& definedAt);  // from 1
   std::string_view definitionName(uint32_t definition) const;
   Place definitionPlace(uint32_t definition) const;
-  // The chain of macros being expanded inside `chain` when `definition` is called.
+  // The chain of macros being expanded inside `chain` when `definition` is called. A chain
+  // keeps its outermost kChainDepthMax macros: a macro that calls itself, or a loop of calls,
+  // neither fills the memory nor the console with its every level.
+  static constexpr size_t kChainDepthMax = 64;
   uint32_t extendChain(uint32_t chain, uint32_t definition);
   // The definitions of a chain, outermost first.
   std::vector<uint32_t> chainDefinitions(uint32_t chain) const;
@@ -142,6 +145,7 @@ class LineMap {
   struct ChainLink {
     uint32_t parent;
     uint32_t definition;
+    uint32_t depth;
   };
   void addPiece(uint64_t outOffset, const Place& place, uint32_t chain);
   // The line index of a file, read when first asked for; none when it cannot be read.
@@ -154,7 +158,7 @@ class LineMap {
   std::vector<std::string> opened_;
   std::vector<Inclusion> inclusions_;
   std::vector<Definition> definitions_{Definition{}};  // 0 is no definition
-  std::vector<ChainLink> chains_{ChainLink{0, 0}};     // 0 is the empty chain
+  std::vector<ChainLink> chains_{ChainLink{0, 0, 0}};  // 0 is the empty chain
   std::vector<uint32_t> outermostChain_{0};            // by definition: its chain from none
   std::unordered_map<uint64_t, uint32_t> chainIndex_;  // (parent, definition) -> chain
   std::deque<Piece> pieces_;  // a deque grows without copying what it holds

@@ -103,9 +103,21 @@ void Reporter::placedLine(const linemap::Place& place, bool withColumn, Severity
 void Reporter::at(const linemap::Origin& origin, Severity severity, std::string_view text,
                   std::string_view suggestion, bool withColumn) {
   placedLine(origin.place, withColumn, severity, text);
-  for (uint32_t definition : map_.chainDefinitions(origin.chain))
-    placedLine(map_.definitionPlace(definition), true, Severity::Note, "in expansion of macro ",
-               map_.definitionName(definition));
+  // A deep chain shows its outermost and its innermost five, as GCC shows a long backtrace.
+  const std::vector<uint32_t> chain = map_.chainDefinitions(origin.chain);
+  constexpr size_t kShown = 5;
+  for (size_t k = 0; k < chain.size(); ++k) {
+    if (chain.size() > 2 * kShown && k == kShown) {
+      const size_t skipped = chain.size() - 2 * kShown;
+      placedLine(map_.definitionPlace(chain[k - 1]), true, Severity::Note,
+                 "[ skipping " + std::to_string(skipped) +
+                     (chain.size() == linemap::LineMap::kChainDepthMax ? " or more" : "") +
+                     " expansions of macros ]");
+      k = chain.size() - kShown;
+    }
+    placedLine(map_.definitionPlace(chain[k]), true, Severity::Note, "in expansion of macro ",
+               map_.definitionName(chain[k]));
+  }
   if (!suggestion.empty())
     placedLine(origin.place, withColumn, Severity::Note, "did you mean ", suggestion, "?");
 }

@@ -139,6 +139,14 @@ TEST_F(LineMapTest, ChainsAreSharedAndListTheOutermostFirst) {
   EXPECT_EQ(map_.extendChain(ab, 0), ab);
 }
 
+TEST_F(LineMapTest, AMacroThatCallsItselfKeepsAChainOfBoundedDepth) {
+  const uint32_t loop = map_.addDefinition("LOOP", Place{});
+  uint32_t chain = 0;
+  for (int level = 0; level < 100000; ++level) chain = map_.extendChain(chain, loop);
+  EXPECT_EQ(map_.chainDefinitions(chain).size(), LineMap::kChainDepthMax);
+  EXPECT_EQ(map_.extendChain(chain, loop), chain);
+}
+
 TEST_F(LineMapTest, FilesAreListedOnceInTheOrderTheyWereFirstOpened) {
   const uint32_t main = map_.addInclusion("prog.asm", Place{});
   const uint32_t missing = map_.addInclusion("none.inc", Place{main, 5});

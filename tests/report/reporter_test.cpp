@@ -62,6 +62,20 @@ TEST_F(ReporterTest, MacroNotesFollowOutermostFirstThenTheHint) {
             "prog.asm:3:1: note: did you mean '.ORG'?\n");
 }
 
+TEST_F(ReporterTest, ADeepChainShowsItsOutermostAndInnermostFive) {
+  uint32_t chain = 0;
+  for (int k = 1; k <= 12; ++k)
+    chain = map_.extendChain(chain, map_.addDefinition("M" + std::to_string(k), Place{prog_, 0}));
+  reporter_.at(Origin{Place{prog_, 0}, chain}, Severity::Error, "deep");
+  std::string expected = "prog.asm:1:1: error: deep\n";
+  for (int k : {1, 2, 3, 4, 5})
+    expected += "prog.asm:1:1: note: in expansion of macro 'M" + std::to_string(k) + "'\n";
+  expected += "prog.asm:1:1: note: [ skipping 2 expansions of macros ]\n";
+  for (int k : {8, 9, 10, 11, 12})
+    expected += "prog.asm:1:1: note: in expansion of macro 'M" + std::to_string(k) + "'\n";
+  EXPECT_EQ(err(), expected);
+}
+
 TEST_F(ReporterTest, WithoutAColumnOrAPlace) {
   reporter_.at(Origin{Place{prog_, 20}}, Severity::Error, "no column", {}, false);
   reporter_.unplaced(Severity::Error, "cannot open listing file");
