@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "macro/macro.h"
+#include "macro/macro_processor.h"
 #include "report/report.h"
 #include "test_support.h"
 
@@ -170,6 +171,26 @@ TEST(MacroLineMap, AnOpenQuoteAtTheEndOfAnIncludedFileTakesAllOfItsTextToItsStar
   run(r, "include(q.inc)\nnext\n", {{"q.inc", "  `abc\n"}});
   // The string runs on into PROG.ASM: none of its lines can be told apart.
   expectPlaces(r, {{1, 3, "q.inc:1:3 []"}, {2, 2, "q.inc:1:3 []"}});
+}
+
+TEST(MacroLineMap, AMacroThatCallsItselfWithoutEndGivesShortDiagnostics) {
+  // Found by the fuzzer: every level of the runaway call was a level of the chain of macros,
+  // and every diagnostic then wrote one note for each.
+  MappedRun r;
+  ChangeDir cd(r.dir.path());
+  writeFile("PROG.ASM",
+            "macro N,[$0\nma\x8b"
+            "cro N");
+  macro::MacroLimits limits;
+  limits.maxCallsWithoutInput = 10000;
+  macro::MacroProcessor mp(r.host.host, limits, &r.map, &r.reporter);
+  EXPECT_THROW(mp.run("PROG.ASM", "PROG.MAC"), host::FatalError);
+  r.host.console.err.clear();
+  r.reporter.atInput(2, 300, report::Severity::Error, "x");  // among the "[" of the output
+  size_t lines = 0;
+  for (char c : r.host.console.err) lines += c == '\n';
+  EXPECT_GT(lines, 10u) << r.host.console.err;  // inside the expansion
+  EXPECT_LE(lines, 12u) << r.host.console.err;
 }
 
 }  // namespace
