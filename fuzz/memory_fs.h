@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ class MemoryFileSystem : public host::FileSystem {
     if (it == files_.end()) return create(name);
     return std::make_unique<MemoryFile>(name, it->second, it->second->size(), nullptr);
   }
+  std::unique_ptr<host::OutputFile> createOutput(const std::string& name) override {
+    if (name.empty() || name.find('/') != std::string::npos) return nullptr;
+    return std::make_unique<MemoryOutput>(name, *this);
+  }
   bool remove(const std::string& name) override { return files_.erase(name) > 0; }
   bool exists(const std::string& name) override { return files_.count(name) > 0; }
   std::vector<std::string> listDirectory(const std::string& directory) override {
@@ -54,6 +59,11 @@ class MemoryFileSystem : public host::FileSystem {
   bool sameFile(const std::string& a, const std::string& b) override {
     auto x = files_.find(a), y = files_.find(b);
     return x != files_.end() && y != files_.end() && x->second == y->second;
+  }
+  std::optional<host::FileIdentity> identify(const std::string& name) override {
+    auto it = files_.find(name);
+    if (it == files_.end()) return std::nullopt;
+    return host::FileIdentity{0, reinterpret_cast<uintptr_t>(it->second.get()), true};
   }
   std::unique_ptr<host::File> createTemporary(const std::string& prefix) override {
     std::string name = prefix + "." + std::to_string(++temporaries_) + ".tmp";
@@ -100,6 +110,34 @@ class MemoryFileSystem : public host::FileSystem {
     std::shared_ptr<std::string> data_;
     size_t position_;
     MemoryFileSystem* removeWith_;  // set for a temporary file
+  };
+
+  // Written into a buffer of its own, which takes the final name on commit.
+  class MemoryOutput : public host::OutputFile {
+   public:
+    MemoryOutput(std::string name, MemoryFileSystem& fs)
+        : data_(std::make_shared<std::string>()), file_(name, data_, 0, nullptr), fs_(fs) {}
+    size_t read(void* buffer, size_t count) override { return file_.read(buffer, count); }
+    size_t write(const void* buffer, size_t count) override {
+      size_t n = file_.write(buffer, count);
+      if (n < count) shortWrite_ = true;
+      return n;
+    }
+    void seek(uint64_t position) override { file_.seek(position); }
+    void close() override {}
+    host::DateTime modificationTime() override { return file_.modificationTime(); }
+    const std::string& name() const override { return file_.name(); }
+    bool commit() override {
+      if (shortWrite_) return false;
+      fs_.files_[file_.name()] = data_;
+      return true;
+    }
+
+   private:
+    std::shared_ptr<std::string> data_;
+    MemoryFile file_;
+    MemoryFileSystem& fs_;
+    bool shortWrite_ = false;
   };
 
   std::unique_ptr<host::File> fail() { return nullptr; }

@@ -68,6 +68,9 @@ void setUpPass2(AssemblerState& st) {
   for (SymbolRecord* segment : st.SegmentTable)
     if (segment != nullptr) segment->value = 0;
 
+  // Every output is started, and so its name checked, before any of them is written.
+  st.options.listingOn = true;
+  if (st.options.listingRequested) openListing(st);
   openObjectOutput(st);
 
   st.listing.listingFill = 0;
@@ -78,21 +81,21 @@ void setUpPass2(AssemblerState& st) {
   st.object.recordChecksum = 0;
   st.recordType = 0;
 
-  st.options.listingOn = true;
-  if (st.options.listingRequested) openListing(st);
-
   resetSourceReader(st);
   writePageHeading(st);
   readChar(st);
 }
 
 void finishPass2(AssemblerState& st) {
-  closeListing(st);
+  completeListing(st);
   st.options.listingOn = true;
   flushObjectRecord(st);
   removePassFile(st);
   removeExpressionFile(st);
-  closeObjectOutput(st);
+  completeObjectOutput(st);
+  // Only now that every output is complete does any of them replace a file.
+  commitListing(st);
+  commitObjectOutput(st);
 }
 
 std::string errorCountLine(uint32_t diagnostics) {
@@ -122,24 +125,6 @@ bool isOperatorWord(uint8_t code) {
   }
 }
 
-// Removes the macro output when the assembler phase ends, however it ends.
-class MacroOutputRemover {
- public:
-  MacroOutputRemover(AssemblerState& st) : st_(st) {}
-  ~MacroOutputRemover() {
-    const driver::FileNames& names = st_.names;
-    if (!st_.macroPhaseRan || names.assemblerInputName.empty()) return;
-    // The macro output is never the source, but a source is never worth the risk.
-    if (st_.host.fs.sameFile(names.assemblerInputName, names.sourceName)) return;
-    st_.host.fs.remove(names.assemblerInputName);
-  }
-  MacroOutputRemover(const MacroOutputRemover&) = delete;
-  MacroOutputRemover& operator=(const MacroOutputRemover&) = delete;
-
- private:
-  AssemblerState& st_;
-};
-
 }  // namespace
 
 driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& options,
@@ -158,7 +143,6 @@ driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& opt
   auto state =
       std::make_unique<AssemblerState>(host, options, names, runStamp, macroPhaseRan, &reporter);
   AssemblerState& st = *state;
-  MacroOutputRemover remover(st);
   const bool quiet = reporter.settings().quiet;
 
   if (!quiet) host.console.line("start assembly");

@@ -237,8 +237,7 @@ void openListing(AssemblerState& st) {
   ListingState& l = st.listing;
   host::FileSystem& fs = st.host.fs;
   if (st.options.symbolFileEnabled) {
-    host::guardOutput(fs, st.names.symbolFileName, st.names.sourceName);
-    l.symbolFile = fs.create(st.names.symbolFileName);
+    l.symbolFile = fs.createOutput(st.names.symbolFileName);
     if (!l.symbolFile) {
       addDiagnostic(st, MsgCannotOpenListing, 0);
       st.options.symbolFileEnabled = false;
@@ -246,8 +245,7 @@ void openListing(AssemblerState& st) {
   }
   l.symbolBuffer.clear();
   l.listingFill = 0;
-  host::guardOutput(fs, st.names.listingName, st.names.sourceName);
-  l.file = fs.create(st.names.listingName);
+  l.file = fs.createOutput(st.names.listingName);
   if (!l.file) {
     addDiagnostic(st, MsgCannotOpenListing, 0);
     st.options.listingRequested = false;
@@ -390,21 +388,31 @@ void listSymbolTable(AssemblerState& st) {
   } while (first < symbols.size());
 }
 
-void closeListing(AssemblerState& st) {
+void completeListing(AssemblerState& st) {
   ListingState& l = st.listing;
   st.options.listingOn = true;
   if (l.symbolFile) {
     writeOutSymbolFile(st);
     l.symbolFile->close();
-    l.symbolFile.reset();
   }
   if (st.options.listingRequested) {
     writeOutListing(st);
-    if (l.file) {
-      l.file->close();
-      l.file.reset();
-    }
+    if (l.file) l.file->close();
   }
+}
+
+void commitListing(AssemblerState& st) {
+  // A file cut short by a full disk (already reported) never replaces the one before it.
+  ListingState& l = st.listing;
+  if (l.symbolFile) l.symbolFile->commit();
+  if (l.file) l.file->commit();
+  l.symbolFile.reset();
+  l.file.reset();
+}
+
+void closeListing(AssemblerState& st) {
+  completeListing(st);
+  commitListing(st);
 }
 
 }  // namespace asm180

@@ -15,8 +15,8 @@ struct AssemblerState;
 constexpr size_t kListingBufferSize = 8192;
 
 struct ListingState {
-  std::unique_ptr<host::File> file;
-  std::unique_ptr<host::File> symbolFile;
+  std::unique_ptr<host::OutputFile> file;
+  std::unique_ptr<host::OutputFile> symbolFile;
   std::array<char, kListingBufferSize> listingBuffer{};
   size_t listingFill = 0;
   int16_t lineOnPage = 0;
@@ -49,6 +49,10 @@ void listSourceOnlyLine(AssemblerState& st);
 void skipSourceLine(AssemblerState& st);
 void copySourceLine(AssemblerState& st);
 void listSymbolTable(AssemblerState& st);
+// completeListing writes out and closes the listing and the symbol file; commitListing, once
+// every output of the run is complete, gives them their names; closeListing does both.
+void completeListing(AssemblerState& st);
+void commitListing(AssemblerState& st);
 void closeListing(AssemblerState& st);
 
 }  // namespace asm180

@@ -1,8 +1,5 @@
 #include "asm/object_writer.h"
 
-#include <cerrno>
-#include <set>
-
 #include "asm/assembler_state.h"
 #include "lex/symbol_table.h"
 
@@ -23,23 +20,21 @@ void writeBuffer(AssemblerState& st) {
   if (ow.buffer.empty() || !ow.file) return;
   size_t written = ow.file->write(ow.buffer.data(), ow.buffer.size());
   // A short write means the medium is full; the object file would be cut off.
-  if (written < ow.buffer.size()) host::throwIoError(ow.fileName, ENOSPC);
+  if (written < ow.buffer.size()) host::throwIoError(ow.file->name(), ow.file->lastWriteError());
   ow.buffer.clear();
 }
 
-void closeFile(AssemblerState& st) {
+// Makes the current object file the one of this name, starting it when it is new.
+void selectFile(AssemblerState& st, const std::string& name) {
   ObjectWriter& ow = st.object;
-  writeBuffer(st);
-  if (ow.file) ow.file->close();
-  ow.file.reset();
-}
-
-void openFile(AssemblerState& st, const std::string& name, bool append) {
-  ObjectWriter& ow = st.object;
-  if (!append) host::guardOutput(st.host.fs, name, st.names.sourceName);
-  ow.file = append ? st.host.fs.openAppend(name) : st.host.fs.create(name);
-  if (!ow.file) host::throwIoError(name, st.host.fs.lastError());
-  ow.fileName = name;
+  auto it = ow.files.find(name);
+  if (it == ow.files.end()) {
+    std::unique_ptr<host::OutputFile> file = st.host.fs.createOutput(name);
+    if (!file) host::throwIoError(name, st.host.fs.lastError());
+    ow.fileOrder.push_back(file.get());
+    it = ow.files.emplace(name, std::move(file)).first;
+  }
+  ow.file = it->second.get();
 }
 
 // A data record of the collected bytes, or (end) the end record with endAddress.
@@ -104,21 +99,20 @@ void openObjectOutput(AssemblerState& st) {
   ow.buffer.reserve(kObjectBlockSize + 64);
   ow.perSegment = perSegmentMode(st);
   if (!ow.perSegment) {
-    openFile(st, st.names.objectName, false);
+    selectFile(st, st.names.objectName);
     return;
   }
-  // Each file begins with an empty line. Two segments whose names give the same file
-  // (.CODE and CODE) share it rather than empty each other's code.
-  std::set<std::string> created;
-  for (SymbolRecord* segment : st.SegmentTable) {
-    if (segment == nullptr) continue;
-    std::string name = segmentFileName(*segment);
-    if (!created.insert(name).second) continue;
-    openFile(st, name, false);
+  // Every segment file is started (and its name checked) before any is written. Each begins
+  // with an empty line; two segments whose names give the same file (.CODE and CODE) share it
+  // rather than empty each other's code.
+  for (SymbolRecord* segment : st.SegmentTable)
+    if (segment != nullptr) selectFile(st, segmentFileName(*segment));
+  for (host::OutputFile* file : ow.fileOrder) {
+    ow.file = file;
     ow.buffer = "\r\n";
-    closeFile(st);
+    writeBuffer(st);
   }
-  if (st.SegmentTable[0] != nullptr) openFile(st, segmentFileName(*st.SegmentTable[0]), true);
+  if (st.SegmentTable[0] != nullptr) selectFile(st, segmentFileName(*st.SegmentTable[0]));
 }
 
 void addObjectByte(AssemblerState& st, uint8_t byte) {
@@ -140,30 +134,41 @@ void switchObjectSegment(AssemblerState& st, uint16_t segment) {
   if (record == nullptr) return;
   flushObjectRecord(st);
   std::string name = segmentFileName(*record);
-  if (ow.file && name == ow.fileName) return;
-  closeFile(st);
-  openFile(st, name, true);
+  auto it = ow.files.find(name);
+  if (it != ow.files.end() && it->second.get() == ow.file) return;
+  writeBuffer(st);
+  selectFile(st, name);
 }
 
-void closeObjectOutput(AssemblerState& st) {
+void completeObjectOutput(AssemblerState& st) {
   ObjectWriter& ow = st.object;
   if (ow.endAddressDeferred) st.endAddress = st.shownValue;
   flushObjectRecord(st);
   if (!ow.perSegment) {
     if (ow.file) writeRecord(st, true);
-    closeFile(st);
-    return;
+  } else {
+    writeBuffer(st);
+    for (host::OutputFile* file : ow.fileOrder) {
+      ow.file = file;
+      writeRecord(st, true);
+      writeBuffer(st);
+    }
   }
-  closeFile(st);
-  std::set<std::string> ended;
-  for (SymbolRecord* segment : st.SegmentTable) {
-    if (segment == nullptr) continue;
-    std::string name = segmentFileName(*segment);
-    if (!ended.insert(name).second) continue;
-    openFile(st, name, true);
-    writeRecord(st, true);
-    closeFile(st);
-  }
+  writeBuffer(st);
+  for (host::OutputFile* file : ow.fileOrder) file->close();
+  ow.file = nullptr;
+}
+
+void commitObjectOutput(AssemblerState& st) {
+  ObjectWriter& ow = st.object;
+  for (host::OutputFile* file : ow.fileOrder) file->commit();
+  ow.fileOrder.clear();
+  ow.files.clear();
+}
+
+void closeObjectOutput(AssemblerState& st) {
+  completeObjectOutput(st);
+  commitObjectOutput(st);
 }
 
 }  // namespace asm180

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -18,11 +20,14 @@ struct ObjectWriter {
   int16_t recordByteCount = 0;
   uint16_t recordAddress = 0;
   uint16_t recordChecksum = 0;
-  bool perSegment = false;           // one file per segment
-  std::unique_ptr<host::File> file;  // the current object file
+  bool perSegment = false;  // one file per segment
+  // Every object file of the run, by name, in the order they were made: segments whose
+  // names give the same file share it.
+  std::map<std::string, std::unique_ptr<host::OutputFile>> files;
+  std::vector<host::OutputFile*> fileOrder;
+  host::OutputFile* file = nullptr;  // the current object file
   // Records are collected here and written in blocks, never a record in pieces.
   std::string buffer;
-  std::string fileName;  // name of the current object file
   // Set in pass 1 by an .END whose address is known only in pass 2: its line shows the value,
   // and the end record takes it from there.
   bool endAddressDeferred = false;
@@ -36,6 +41,10 @@ void openObjectOutput(AssemblerState& st);
 void addObjectByte(AssemblerState& st, uint8_t byte);
 void flushObjectRecord(AssemblerState& st);
 void switchObjectSegment(AssemblerState& st, uint16_t segment);
+// completeObjectOutput writes the end records and closes the files; commitObjectOutput, once
+// every output of the run is complete, gives them their names; closeObjectOutput does both.
+void completeObjectOutput(AssemblerState& st);
+void commitObjectOutput(AssemblerState& st);
 void closeObjectOutput(AssemblerState& st);
 
 }  // namespace asm180

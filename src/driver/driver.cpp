@@ -69,6 +69,7 @@ constexpr std::string_view kHelpEndLines[] = {
     "",
     "Without a file name the program asks for one.",
     "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error, bad option or no source.",
+    "The manual page describes everything in full: man asm180",
 };
 
 // Program arguments that name an existing file are taken whole as the source name, so that
@@ -283,17 +284,37 @@ int runSequence(DriverState& st, Phases& phases) {
     host.console.flush();
     return 2;
   }
+  st.guard.noteSource(st.names.sourceName);
   int status = 0;
   st.macroPhaseRan = false;
+  // The macro output that the assembler reads is a temporary file, removed however the run
+  // ends; NAME.mac is written only when it is kept.
+  std::unique_ptr<host::File> intermediate;
   if (o.macroEnabled) {
-    host::guardOutput(host.fs, st.names.assemblerInputName, st.names.sourceName);
     st.macroPhaseRan = true;
-    MacroPhaseResult macro = phases.runMacroPreprocessor(host, st.names, st.lineMap, st.reporter);
+    std::unique_ptr<host::OutputFile> kept;
+    std::optional<host::FatalError> notCreated;
+    if (o.assembleEnabled) {
+      try {
+        intermediate = host.fs.createTemporary(st.names.assemblerInputName);
+        st.names.assemblerInputName = intermediate->name();
+      } catch (const host::FatalError& error) {
+        notCreated = error;  // the phase reports it and reads its input to the end
+      }
+    } else {
+      kept = host.fs.createOutput(st.names.assemblerInputName);
+    }
+    MacroPhaseResult macro = phases.runMacroPreprocessor(
+        host, st.names, kept ? static_cast<host::File*>(kept.get()) : intermediate.get(),
+        st.lineMap, st.reporter);
+    if (kept) kept->commit();
     if (macro.exitRequested) {
       host.console.flush();
       return 1;
     }
     if (macro.messagesReported) status = 1;
+    // Without its input the assembler cannot run: the reason is the one creating it met.
+    if (notCreated) throw *notCreated;
   }
   if (o.assembleEnabled) {
     if (!st.macroPhaseRan) {
@@ -329,9 +350,7 @@ int runDriver(host::Host& host, const std::vector<std::string>& arguments, Phase
     host.console.flush();
     return 2;
   }
-  linemap::LineMap lineMap(&host.fs);
-  report::Reporter reporter(host.console, settings, lineMap);
-  DriverState st(host, std::move(command), settings, lineMap, reporter);
+  DriverState st(host, std::move(command), settings);
   return runSequence(st, phases);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "host/guarded_file_system.h"
 #include "host/host.h"
 #include "linemap/line_map.h"
 #include "report/report.h"
@@ -31,8 +32,11 @@ struct AssemblerPhaseResult {
 class Phases {
  public:
   virtual ~Phases() = default;
+  // Writes the expanded text into output, a file the driver made and keeps: the kept macro
+  // output, or the intermediate one named names.assemblerInputName; null when it could not
+  // be made. It fills the line map and reports through the reporter.
   virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
-                                                linemap::LineMap& map,
+                                                host::File* output, linemap::LineMap& map,
                                                 report::Reporter& reporter) = 0;
   virtual AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
                                             const std::string& runStamp, bool macroPhaseRan,
@@ -82,14 +86,21 @@ bool defaultMacroEnabled();
 
 // The state the driver keeps for one run.
 struct DriverState {
-  DriverState(host::Host& h, std::vector<std::string> args, const Settings& s, linemap::LineMap& m,
-              report::Reporter& r)
-      : host(h), arguments(std::move(args)), settings(s), lineMap(m), reporter(r) {}
-  host::Host& host;
+  DriverState(host::Host& h, std::vector<std::string> args, const Settings& s)
+      : guard(h.fs),
+        host{h.console, guard, h.clock},
+        arguments(std::move(args)),
+        settings(s),
+        lineMap(&guard),
+        reporter(host.console, settings, lineMap) {}
+  // Every file the run reads or writes goes through the guard, so that no output replaces
+  // the source or a file the run has read.
+  host::GuardedFileSystem guard;
+  host::Host host;
   std::vector<std::string> arguments;  // the command: the options are taken out
-  const Settings& settings;
-  linemap::LineMap& lineMap;
-  report::Reporter& reporter;
+  const Settings settings;
+  linemap::LineMap lineMap;  // reads the files again, through the guard, when asked
+  report::Reporter reporter;
   Options options;
   FileNames names;
   DriverErrorList errors;

@@ -9,10 +9,9 @@ namespace {
 class RealPhases : public Phases {
  public:
   MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
-                                        linemap::LineMap& map,
+                                        host::File* output, linemap::LineMap& map,
                                         report::Reporter& reporter) override {
-    return macro::runMacroPreprocessor(host, names.sourceName, names.assemblerInputName, map,
-                                       reporter);
+    return macro::runMacroPreprocessor(host, names.sourceName, output, map, reporter);
   }
   AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
                                     const std::string& runStamp, bool macroPhaseRan,

@@ -3,6 +3,7 @@
 // so tests can substitute their own console, file system or clock.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,33 @@ class File {
   // Last modification of the open file, in local time.
   virtual DateTime modificationTime() = 0;
   virtual const std::string& name() const = 0;
+  // The operating system's reason for the last short write, for the message of a writer
+  // that cannot go on without the bytes lost (ENOSPC where the host cannot tell).
+  virtual int lastWriteError() const { return ENOSPC; }
+};
+
+// An output of the run (the macro output, the listing, the symbol file, an object or segment
+// file, the file of an option). It is written to a temporary file beside its final name and
+// takes that name only in commit(), so the file of the final name that existed before stays as
+// it was until the output is complete, and stays for good when the run ends in any other way:
+// destroying the object without commit() removes the temporary. name() is the final name.
+class OutputFile : public File {
+ public:
+  // Closes the file and renames the temporary over the final name; a failure of either throws
+  // FatalError. Returns false, and removes the temporary instead, when a write was short: an
+  // output that is not whole never replaces anything. An output written directly (see
+  // createOutput) has nothing to rename.
+  virtual bool commit() = 0;
+};
+
+// The file a name leads to, links followed: equal identities are the same file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  bool regular = false;  // a regular file, not a device, a FIFO or a directory
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && file == other.file;
+  }
 };
 
 class FileSystem {
@@ -51,19 +79,30 @@ class FileSystem {
   // Each returns nullptr when the file cannot be opened or created; the caller decides
   // whether that is a diagnostic or a fatal error (throwIoError with lastError()).
   virtual std::unique_ptr<File> openRead(const std::string& name) = 0;
-  virtual std::unique_ptr<File> create(const std::string& name) = 0;  // create or empty
+  // Creates or empties a file in place. Outputs of the run use createOutput instead.
+  virtual std::unique_ptr<File> create(const std::string& name) = 0;
   virtual std::unique_ptr<File> openAppend(const std::string& name) = 0;
+  // Starts an output whose final name is `name`. A final name that is a symbolic link is
+  // resolved first, so that the temporary goes beside the link's target and the target is
+  // replaced. The temporary is created exclusively under a unique name in that directory and
+  // removed if the process is ended by a signal (installSignalHandlers). A final name that
+  // exists and is not a regular file (a device, a FIFO) is opened and written directly.
+  // Returns nullptr when the output cannot be started (lastError() says why).
+  virtual std::unique_ptr<OutputFile> createOutput(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;
   virtual bool exists(const std::string& name) = 0;
-  // An ordinary file: reading it again gives its text again.
-  virtual bool isRegularFile(const std::string& name) { return exists(name); }
   // Names of the entries of a directory ("" is the current directory); empty when unreadable.
   virtual std::vector<std::string> listDirectory(const std::string& directory) = 0;
   // True when both names exist and are the same file (same device and inode).
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
-  // Creates, exclusively, a new file in the current directory whose name is
-  // prefix + "." + a unique part + ".tmp". The file is removed when the returned object is
-  // destroyed and also if the process is ended by a signal (installSignalHandlers).
+  // The identity of the file a name leads to; nothing when it does not exist.
+  virtual std::optional<FileIdentity> identify(const std::string& name) = 0;
+  // Creates, exclusively, a new file whose name is prefix + "." + a unique part + ".tmp"; a
+  // directory at the front of prefix is where it goes (the current directory when there is
+  // none), and a very long last part of prefix is shortened so that the name stays within
+  // what the host accepts. The file is removed when the returned object is destroyed and
+  // also if the process is ended by a signal (installSignalHandlers). A failure throws
+  // FatalError.
   virtual std::unique_ptr<File> createTemporary(const std::string& prefix) = 0;
   // errno of the last failed open/create, for the fatal error text.
   virtual int lastError() const = 0;
@@ -101,15 +140,15 @@ struct Host {
   Clock& clock;
 };
 
-// Stops the run when the output about to be created or emptied is the source file itself.
-void guardOutput(FileSystem& fs, const std::string& outputName, const std::string& sourceName);
-
 // The real host of the process.
 Console& systemConsole();
 FileSystem& systemFileSystem();
 Clock& systemClock();
-// Installs the handlers that remove live temporary files when SIGINT, SIGTERM, SIGHUP or
-// SIGPIPE ends the process; the signal then ends it as it would have.
+// Installs the handlers that remove the live temporary files (those of createTemporary and the
+// pending outputs of createOutput) when a signal whose default action ends the process
+// arrives; the signal then ends it as it would have. A signal that already has a disposition
+// (ignored, or caught by a tool the program runs under) is left alone. The signal of an
+// exceeded file-size limit is ignored, so that the write fails and is reported.
 void installSignalHandlers();
 
 // Parses a SOURCE_DATE_EPOCH value: decimal seconds since 1970, nothing else.

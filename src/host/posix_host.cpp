@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <new>
 #include <random>
+#include <vector>
 
 #include "host/host.h"
 
@@ -20,11 +24,6 @@ namespace asm180::host {
 
 [[noreturn]] void throwIoError(const std::string& name, int errorNumber) {
   throw FatalError(name + ": " + std::strerror(errorNumber));
-}
-
-void guardOutput(FileSystem& fs, const std::string& outputName, const std::string& sourceName) {
-  if (fs.sameFile(outputName, sourceName))
-    throw FatalError("output file " + outputName + " would overwrite the source");
 }
 
 std::optional<int64_t> parseSourceDateEpoch(const char* text) {
@@ -44,56 +43,115 @@ DateTime toDateTime(const std::tm& t) {
   return DateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
-// Names of live temporary files, kept where a signal handler can reach them without
-// allocating: fixed slots, each claimed, then filled, then marked live, so that the handler
-// never reads a name while it is being written.
-constexpr size_t kTempSlots = 16;
-constexpr size_t kTempNameMax = 256;
-std::array<char[kTempNameMax], kTempSlots> tempNames{};
-std::array<std::atomic<bool>, kTempSlots> tempClaimed{};
-std::array<std::atomic<bool>, kTempSlots> tempLive{};
+// Names of the live temporary files, where a signal handler can reach them without
+// allocating: each slot holds a name copied to the heap before it is published with one
+// atomic store, and is emptied before the name is freed, so the handler never reads a name
+// that is being written or freed. The slots outnumber what a run can have at once: the
+// assembler's two temporaries, the macro output and every output file, one per segment.
+constexpr size_t kTempSlots = 1024;
+std::array<std::atomic<char*>, kTempSlots> tempNames{};
 
 int registerTemp(const std::string& name) {
-  if (name.size() >= kTempNameMax) return -1;
+  char* copy = strdup(name.c_str());
+  if (copy == nullptr) throw std::bad_alloc();
   for (size_t i = 0; i < kTempSlots; ++i) {
-    bool expected = false;
-    if (tempClaimed[i].compare_exchange_strong(expected, true)) {
-      std::memcpy(tempNames[i], name.c_str(), name.size() + 1);
-      tempLive[i] = true;
-      return static_cast<int>(i);
-    }
+    char* expected = nullptr;
+    if (tempNames[i].compare_exchange_strong(expected, copy)) return static_cast<int>(i);
   }
+  std::free(copy);
   return -1;
 }
 
 void releaseTemp(int slot) {
   if (slot < 0) return;
-  tempLive[static_cast<size_t>(slot)] = false;
-  tempClaimed[static_cast<size_t>(slot)] = false;
+  std::free(tempNames[static_cast<size_t>(slot)].exchange(nullptr));
 }
 
 extern "C" void removeTempsAndReraise(int signalNumber) {
-  for (size_t i = 0; i < kTempSlots; ++i)
-    if (tempLive[i]) unlink(tempNames[i]);
+  for (auto& slot : tempNames)
+    if (char* name = slot.load()) unlink(name);
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
 }
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// A new file created exclusively under prefix + "." + six random characters + ".tmp", and
+// registered for removal by the signal handlers; no signal can come between the two. The last
+// part of prefix is cut to 100 bytes, so that a final name as long as the host allows still
+// has room for the rest. Returns the descriptor and sets slot, or returns -1 with errno set.
+int createUnique(const std::string& prefix, int flags, mode_t mode, std::string& name,
+                 int& slot) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr size_t kMaxStem = 100;
+  size_t slash = prefix.rfind('/');
+  size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string stem = prefix.substr(0, fileStart + std::min(prefix.size() - fileStart, kMaxStem));
+  std::random_device entropy;
+  std::mt19937 generator(entropy() ^ static_cast<unsigned>(getpid()));
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  int fd = -1;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    name = stem + ".";
+    for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
+    name += ".tmp";
+    fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  int error = errno;
+  bool registered = fd >= 0 && (slot = registerTemp(name)) >= 0;
+  if (fd >= 0 && !registered) {
+    ::close(fd);
+    unlink(name.c_str());
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (fd >= 0 && !registered) throw FatalError(name + ": too many temporary files at once");
+  errno = error;
+  return fd;
+}
 
-class PosixFile : public File {
- public:
-  PosixFile(int fd, std::string name, bool temporary)
-      : fd_(fd),
-        name_(std::move(name)),
-        tempSlot_(temporary ? registerTemp(name_) : -1),
-        temporary_(temporary) {}
-  ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
-    if (temporary_) {
-      releaseTemp(tempSlot_);
-      unlink(name_.c_str());
+// Removes a temporary file before it leaves the handlers' list, so that a signal between the
+// two steps finds nothing left to do.
+void removeTemp(const std::string& name, int slot) {
+  unlink(name.c_str());
+  releaseTemp(slot);
+}
+
+// Follows symbolic links from name to the file they lead to; a link's relative target is
+// taken from the link's own directory. The result need not exist. False, with errno set, when
+// there are too many links or one cannot be read.
+bool resolveLinks(const std::string& name, std::string& target) {
+  target = name;
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n;
+    while ((n = readlink(target.c_str(), text.data(), text.size())) >= 0 &&
+           static_cast<size_t>(n) == text.size())
+      text.resize(text.size() * 2);
+    if (n < 0) return false;
+    std::string next(text.data(), static_cast<size_t>(n));
+    if (next.empty()) {
+      errno = ENOENT;
+      return false;
     }
+    size_t slash = target.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+    target = std::move(next);
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// What the files of this host share: block transfers over a descriptor, with the name that
+// messages show.
+template <class Base>
+class DescriptorFile : public Base {
+ public:
+  DescriptorFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~DescriptorFile() override {
+    if (fd_ >= 0) ::close(fd_);
   }
 
   size_t read(void* buffer, size_t count) override {
@@ -118,12 +176,19 @@ class PosixFile : public File {
       ssize_t n = ::write(fd_, p + done, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+          writeError_ = errno;
+          break;
+        }
         throwIoError(name_, errno);
       }
-      if (n == 0) break;
+      if (n == 0) {
+        writeError_ = ENOSPC;
+        break;
+      }
       done += static_cast<size_t>(n);
     }
+    if (done < count) shortWrite_ = true;
     return done;
   }
 
@@ -148,12 +213,66 @@ class PosixFile : public File {
   }
 
   const std::string& name() const override { return name_; }
+  int lastWriteError() const override { return writeError_; }
 
- private:
+ protected:
   int fd_;
   std::string name_;
+  bool shortWrite_ = false;
+  int writeError_ = ENOSPC;
+};
+
+// A file opened by name, or a temporary file that goes with its object.
+class PosixFile : public DescriptorFile<File> {
+ public:
+  // tempSlot: the slot of a temporary file, which goes with the object; -1 for any other.
+  PosixFile(int fd, std::string name, int tempSlot)
+      : DescriptorFile(fd, std::move(name)), tempSlot_(tempSlot) {}
+  ~PosixFile() override {
+    if (tempSlot_ >= 0) removeTemp(name_, tempSlot_);
+  }
+
+ private:
   int tempSlot_;
-  bool temporary_;
+};
+
+// An output: written into temporary_ (when it is not written directly) and renamed over
+// target_, the final name with its links resolved.
+class PosixOutputFile : public DescriptorFile<OutputFile> {
+ public:
+  PosixOutputFile(int fd, std::string name, std::string temporary, int tempSlot,
+                  std::string target)
+      : DescriptorFile(fd, std::move(name)),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        tempSlot_(tempSlot) {}
+  ~PosixOutputFile() override { removeTemporary(); }
+
+  bool commit() override {
+    close();
+    if (temporary_.empty()) return !shortWrite_;
+    if (shortWrite_) {
+      removeTemporary();
+      return false;
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) throwIoError(name_, errno);
+    releaseTemp(tempSlot_);
+    temporary_.clear();
+    return true;
+  }
+
+ private:
+  void removeTemporary() {
+    if (temporary_.empty()) return;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    removeTemp(temporary_, tempSlot_);
+    temporary_.clear();
+  }
+
+  std::string temporary_;
+  std::string target_;
+  int tempSlot_;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -165,14 +284,30 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<File> openAppend(const std::string& name) override {
     return open(name, O_WRONLY | O_APPEND);
   }
+  std::unique_ptr<OutputFile> createOutput(const std::string& name) override {
+    std::string target;
+    if (!resolveLinks(name, target)) return failed(errno);
+    struct stat st {};
+    bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return failed(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+      int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0) return failed(errno);
+      return std::make_unique<PosixOutputFile>(fd, name, "", -1, target);
+    }
+    std::string temporary;
+    int slot = -1;
+    int fd = createUnique(target, O_WRONLY, 0666, temporary, slot);
+    if (fd < 0) return failed(errno);
+    auto output = std::make_unique<PosixOutputFile>(fd, name, temporary, slot, target);
+    // The file replaced keeps the permissions it was given.
+    if (exists) fchmod(fd, st.st_mode & 07777);
+    return output;
+  }
   bool remove(const std::string& name) override { return unlink(name.c_str()) == 0; }
   bool exists(const std::string& name) override {
     struct stat st {};
     return stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-  }
-  bool isRegularFile(const std::string& name) override {
-    struct stat st {};
-    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
   std::vector<std::string> listDirectory(const std::string& directory) override {
     std::vector<std::string> names;
@@ -183,24 +318,22 @@ class PosixFileSystem : public FileSystem {
     return names;
   }
   bool sameFile(const std::string& a, const std::string& b) override {
-    struct stat sa {
-    }, sb{};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    std::optional<FileIdentity> x = identify(a), y = identify(b);
+    return x && y && *x == *y;
+  }
+  std::optional<FileIdentity> identify(const std::string& name) override {
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        S_ISREG(st.st_mode)};
   }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device entropy;
-    std::mt19937 generator(entropy() ^ static_cast<unsigned>(getpid()));
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      std::string name = prefix + ".";
-      for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
-      name += ".tmp";
-      int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) return std::make_unique<PosixFile>(fd, name, true);
-      if (errno != EEXIST) throwIoError(name, errno);
-    }
-    throw FatalError(prefix + ": cannot find a free temporary file name");
+    std::string name;
+    int slot = -1;
+    int fd = createUnique(prefix, O_RDWR, 0600, name, slot);
+    if (fd >= 0) return std::make_unique<PosixFile>(fd, name, slot);
+    if (errno == EEXIST) throw FatalError(prefix + ": cannot find a free temporary file name");
+    throwIoError(name, errno);
   }
   int lastError() const override { return lastError_; }
 
@@ -216,7 +349,11 @@ class PosixFileSystem : public FileSystem {
       lastError_ = errno;
       return nullptr;
     }
-    return std::make_unique<PosixFile>(fd, name, false);
+    return std::make_unique<PosixFile>(fd, name, -1);
+  }
+  std::unique_ptr<OutputFile> failed(int errorNumber) {
+    lastError_ = errorNumber;
+    return nullptr;
   }
   int lastError_ = 0;
 };
@@ -287,12 +424,46 @@ Clock& systemClock() {
 }
 
 void installSignalHandlers() {
-  for (int signalNumber : kCleanupSignals) {
-    // A signal the caller chose to ignore (nohup, a shell's background job) stays ignored.
+  // Every signal whose default action ends the process, apart from the two that cannot be
+  // caught and the file-size limit's, which is ignored below.
+  static const int kEndingSignals[] = {
+      SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+      SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+      SIGPOLL,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#ifdef SIGEMT
+      SIGEMT,
+#endif
+#ifdef SIGLOST
+      SIGLOST,
+#endif
+  };
+  std::vector<int> signals(std::begin(kEndingSignals), std::end(kEndingSignals));
+#ifdef SIGRTMIN
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+#endif
+  struct sigaction action {};
+  action.sa_handler = removeTempsAndReraise;
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber : signals) sigaddset(&action.sa_mask, signalNumber);
+  for (int signalNumber : signals) {
+    // A signal the caller chose to ignore (nohup, a shell's background job), or that a tool
+    // the program runs under already handles, is left as it is.
     struct sigaction current {};
-    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    std::signal(signalNumber, removeTempsAndReraise);
+    if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO) != 0)
+      continue;
+    sigaction(signalNumber, &action, nullptr);
   }
+  // Beyond a file-size limit a write then fails with EFBIG, which the writers report.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace asm180::host

@@ -150,7 +150,9 @@ const LineIndex* LineMap::indexOf(const std::string& fileName) const {
   if (found != indexes_.end()) return found->second.get();
   std::unique_ptr<LineIndex>& index = indexes_[fileName];
   // A device or a pipe would not give its text again, and might wait for it.
-  if (fs_ == nullptr || !fs_->isRegularFile(fileName)) return nullptr;
+  if (fs_ == nullptr) return nullptr;
+  const std::optional<host::FileIdentity> identity = fs_->identify(fileName);
+  if (!identity || !identity->regular) return nullptr;
   std::unique_ptr<host::File> file = fs_->openRead(fileName);
   if (!file) return nullptr;
   index = std::make_unique<LineIndex>();

@@ -228,7 +228,7 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
     case BuiltinSinclude: {
       std::string name(reinterpret_cast<const char*>(block->chars(1)), block->size(1));
       giveBack(block);
-      pushFile(name, code == BuiltinInclude, builtinOrigin);
+      pushFile(name, code == BuiltinInclude, callFileDepth, builtinOrigin);
       return;
     }
     case BuiltinIndex: {

@@ -133,6 +133,7 @@ void MacroProcessor::nextExpandedToken(MacroToken& token) {
 
 void MacroProcessor::startCall(MacroToken& token) {
   noteCall();
+  callFileDepth = token.fileDepth;
   const linemap::Origin origin = originOfToken();
   if (token.builtin != BuiltinNone) {
     startBuiltin(token, origin);
@@ -178,6 +179,7 @@ void MacroProcessor::openFrame(MacroDefinition* definition, uint8_t builtin, boo
   frame.lineForm = lineForm;
   frame.stage = stage;
   frame.origin = origin;
+  frame.fileDepth = callFileDepth;
   frame.block = takeBlock();
   frame.fill = offset;
   reserve(frame.block, offset + 1u);
@@ -274,6 +276,7 @@ void MacroProcessor::completeFrame() {
   frame.block->text[m] = kEndMarker;
   for (int j = frame.argument + 1; j <= 10; ++j)
     frame.block->descriptors[j] = ArgumentDescriptor{m, 0};
+  callFileDepth = frame.fileDepth;
   finishCall(frame.definition, frame.builtin, frame.block, frame.origin);
 }
 
@@ -292,6 +295,7 @@ void MacroProcessor::ifelseStep(CallFrame& frame, bool listEnded) {
   ArgumentBlock* block = frame.block;
   auto done = [&](bool pushResult) {
     const linemap::Origin origin = frame.origin;
+    callFileDepth = frame.fileDepth;
     frames.pop_back();
     if (pushResult) {
       builtinOrigin = origin;

@@ -110,16 +110,16 @@ void MacroProcessor::linkSource(InputSource* source) {
   updateActivePrefix();
 }
 
-void MacroProcessor::pushFile(const std::string& name, bool mustExist,
+void MacroProcessor::pushFile(const std::string& name, bool mustExist, uint32_t includingDepth,
                               const linemap::Origin& from) {
-  if (openFiles >= limits.maxOpenFiles)
+  // The chain counts every file that included the next, also one that has ended already: a
+  // file whose last text includes itself would otherwise never get deeper.
+  if (includingDepth >= limits.maxOpenFiles)
     throw host::FatalError(name + ": include files nested more than " +
                            std::to_string(limits.maxOpenFiles) + " deep");
-  std::string fileName = hostFileName(name.substr(0, 80));
-  // Reading the output while it is written would read back its own expansion without end.
-  if (output.isOpen() && host.fs.sameFile(fileName, output.name()))
-    throw host::FatalError(fileName + ": the macro output cannot be included while it is written");
+  std::string fileName = hostFileName(name);
   InputSource* s = newSource(SourceKind::FileSource);
+  s->fileDepth = includingDepth + 1;
   s->mustExist = mustExist;
   s->fileName = std::move(fileName);
   s->buffer = takeTextBuffer();
@@ -130,7 +130,6 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist,
   s->chunkEnd = nullptr;
   s->chunks = 0;
   s->resumePosition = s->buffer->text.data();
-  ++openFiles;
   fileStack.push_back(s);
   saveResume();
   linkSource(s);
@@ -143,6 +142,7 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist,
 void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* arguments,
                               const linemap::Origin& call) {
   InputSource* s = newSource(SourceKind::BodySource);
+  s->fileDepth = callFileDepth;
   s->definition = definition;
   s->arguments = arguments;
   s->origin = linemap::Origin{call.place, map.extendChain(call.chain, definition->definition)};
@@ -156,11 +156,13 @@ void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* argume
 
 void MacroProcessor::pushText(ArgumentBlock* block, int n) {
   pushTextRaw(block, n, builtinOrigin);
+  current->fileDepth = callFileDepth;
   nextChar();
 }
 
 void MacroProcessor::pushTextRaw(ArgumentBlock* block, int n, const linemap::Origin& origin) {
   InputSource* s = newSource(SourceKind::PushbackSource);
+  s->fileDepth = current != nullptr ? current->fileDepth : 0;
   s->arguments = block;
   s->origin = origin;
   notePushed(block->size(n));
@@ -179,6 +181,7 @@ void MacroProcessor::pushArgumentRaw(int n) {
   InputSource* body = current;
   InputSource* s = newSource(SourceKind::ArgumentSource);
   s->origin = body->origin;
+  s->fileDepth = body->fileDepth;
   saveResume();
   linkSource(s);
   readPosition = n == 0 ? body->definition->name.data() : body->arguments->chars(n);
@@ -236,7 +239,6 @@ bool MacroProcessor::popSource() {
         if (slot.holder == s) slot.holder = nullptr;
       s->buffer->link = freeBuffers_;
       freeBuffers_ = s->buffer;
-      --openFiles;
       fileStack.pop_back();
       break;
     }

@@ -231,6 +231,8 @@ stop:
 
 void MacroProcessor::readName(MacroToken& token) {
   token.kind = MacroTokenKind::PlainName;
+  // The lookahead came from the current text, which may end with this name.
+  token.fileDepth = current != nullptr ? current->fileDepth : 0;
   token.name[0] = static_cast<char>(fold(lookahead));
   uint8_t length = 1;
   append(token, lookahead);

@@ -8,14 +8,13 @@
 
 namespace asm180::macro {
 
-void MacroOutput::openMacroOutput(const std::string& name) {
+void MacroOutput::openMacroOutput(host::File* file) {
   column_ = 0;
   scanned_ = 0;
   started_ = true;
   position_ = 0;
-  name_ = name;
-  map_.setOutput(name);
-  file_ = host_.fs.create(name);
+  file_ = file;
+  if (file_ != nullptr) map_.setOutput(file_->name());
   if (file_ == nullptr) reportMacroError(MsgCannotOpenOutput, 0);
 }
 
@@ -53,7 +52,7 @@ void MacroOutput::flushOutput() {
   flushedBytes_ += position_;
   // Without a file (it could not be created) the expanded text is dropped.
   if (file_ != nullptr && file_->write(buffer_.data(), position_) < position_)
-    host_.console.line("disk full cannot finish listing");
+    host::throwIoError(file_->name(), file_->lastWriteError());
   position_ = 0;
 }
 
@@ -62,7 +61,7 @@ void MacroOutput::finishMacroOutput() {
   putByte(kEndMarker);
   flushOutput();
   file_->close();
-  file_.reset();
+  file_ = nullptr;
 }
 
 void MacroOutput::beginCopied(const linemap::Place& from) {

@@ -49,8 +49,9 @@ class MacroOutput {
   MacroOutput(host::Host& host, linemap::LineMap& map, report::Reporter& reporter)
       : host_(host), map_(map), reporter_(reporter) {}
 
-  // Creates (or empties) the output file; message 3 when that fails.
-  void openMacroOutput(const std::string& name);
+  // Starts writing into the output file made by the caller, who keeps it (and decides whether
+  // it replaces a file of its final name); message 3 when it could not be made (null).
+  void openMacroOutput(host::File* file);
   void putByte(uint8_t c) {
     buffer_[position_++] = c;
     if (position_ == kFlushAt) flushOutput();
@@ -69,6 +70,7 @@ class MacroOutput {
     putByte(13);
     putByte(10);
   }
+  // A short write is a fatal error: the assembler must never read an output cut short.
   void flushOutput();
   // Adds the final byte 26, writes the rest and closes the file.
   void finishMacroOutput();
@@ -84,7 +86,8 @@ class MacroOutput {
   // or 0 while the output has not been opened yet.
   uint16_t nextColumn() const;
   bool isOpen() const { return file_ != nullptr; }
-  const std::string& name() const { return name_; }
+  // The name of the file being written.
+  const std::string& name() const { return file_->name(); }
   bool messagesReported() const { return messagesReported_; }
   // Counts over the whole run, for the runaway checks.
   uint64_t messageCount() const { return messageCount_; }
@@ -130,8 +133,7 @@ class MacroOutput {
   host::Host& host_;
   linemap::LineMap& map_;
   report::Reporter& reporter_;
-  std::unique_ptr<host::File> file_;
-  std::string name_;
+  host::File* file_ = nullptr;
   std::array<uint8_t, kBufferSize + 1> buffer_{};
   size_t position_ = 0;
   // The column is worked out only when a report needs it: column_ is the column after the

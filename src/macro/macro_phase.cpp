@@ -1,14 +1,15 @@
+#include "host/guarded_file_system.h"
 #include "macro/macro.h"
 #include "macro/macro_processor.h"
 
 namespace asm180::macro {
 
-void MacroProcessor::run(const std::string& sourceName, const std::string& outputName) {
+void MacroProcessor::run(const std::string& sourceName, host::File* outputFile) {
   pushFile(sourceName, true);
   // A missing main file is reported on the console only.
   output.clearPendingNotes();
   table.enterBuiltins();
-  output.openMacroOutput(outputName);
+  output.openMacroOutput(outputFile);
   for (;;) {
     if (frames.empty()) passThrough();
     nextExpandedToken(mainToken);
@@ -162,21 +163,37 @@ uint32_t MacroProcessor::recordDefinition(const MacroDefinition& d, const Argume
                            builtinOrigin.place);
 }
 
+void MacroProcessor::run(const std::string& sourceName, const std::string& outputName) {
+  std::unique_ptr<host::OutputFile> file = host.fs.createOutput(outputName);
+  run(sourceName, file.get());
+  if (file) file->commit();
+}
+
 driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              const std::string& outputName, linemap::LineMap& map,
+                                              host::File* output, linemap::LineMap& map,
                                               report::Reporter& reporter) {
-  host::guardOutput(host.fs, outputName, sourceName);
   MacroProcessor processor(host, MacroLimits{}, &map, &reporter);
-  processor.run(sourceName, outputName);
+  processor.run(sourceName, output);
   return driver::MacroPhaseResult{processor.output.messagesReported(), processor.exitRequested};
 }
 
 driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              const std::string& outputName) {
+                                              host::File* output) {
   linemap::LineMap map(&host.fs);
   Settings settings;
   report::Reporter reporter(host.console, settings, map);
-  return runMacroPreprocessor(host, sourceName, outputName, map, reporter);
+  return runMacroPreprocessor(host, sourceName, output, map, reporter);
+}
+
+driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                              const std::string& outputName) {
+  host::GuardedFileSystem guarded(host.fs);
+  host::Host guardedHost{host.console, guarded, host.clock};
+  guarded.noteSource(sourceName);
+  std::unique_ptr<host::OutputFile> file = guarded.createOutput(outputName);
+  driver::MacroPhaseResult result = runMacroPreprocessor(guardedHost, sourceName, file.get());
+  if (file) file->commit();
+  return result;
 }
 
 }  // namespace asm180::macro

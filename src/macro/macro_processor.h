@@ -117,6 +117,10 @@ struct InputSource {
   uint32_t chunks = 0;
   // Any other text: where it was made; a file: where it was included.
   linemap::Origin origin;
+  // How many files deep the text stands: a file's own depth in the chain of files that
+  // included one another (the main file is 1); for other texts, that of the file whose text
+  // made the call they come from.
+  uint32_t fileDepth = 0;
 };
 
 struct FileSlot {
@@ -132,6 +136,7 @@ struct MacroToken {
   MacroDefinition* definition = nullptr;
   std::array<uint8_t, kTokenMax + 1> text{};
   uint16_t count = 0;
+  uint32_t fileDepth = 0;  // of the text a name was read from (names only)
 };
 
 // A call whose arguments are being collected. The engine keeps these on a stack of its own
@@ -157,6 +162,7 @@ struct CallFrame {
   bool firstPair = true;   // ifelse: the first pair is being compared
   uint16_t resultEnd = 0;  // ifelse: where text after the result may go
   linemap::Origin origin;  // where the call begins
+  uint32_t fileDepth = 0;  // of the text the call was read from
 };
 
 class MacroProcessor {
@@ -191,7 +197,6 @@ class MacroProcessor {
   std::array<FileSlot, 3> slots;
   uint16_t slotRotation = 0;
   size_t openSources = 0;
-  size_t openFiles = 0;
   uint64_t fileGeneration = 0;
   std::vector<InputSource*> fileStack;  // the file sources on the stack, innermost last
 
@@ -217,6 +222,9 @@ class MacroProcessor {
   // Engine state.
   MacroToken mainToken;
   std::vector<CallFrame> frames;
+  // The file depth of the call being carried out: the texts it pushes take it, and a file
+  // it includes goes one deeper.
+  uint32_t callFileDepth = 0;
   bool exitRequested = false;
   size_t argumentBytes = 0;
   // Progress marks for the runaway check.
@@ -247,8 +255,10 @@ class MacroProcessor {
     ++readPosition;
   }
   void slowNextChar();
-  // `from` is the place of the include, or none for the source itself.
-  void pushFile(const std::string& name, bool mustExist, const linemap::Origin& from = {});
+  // includingDepth: the file depth of the text that includes it (0 for the main file); `from`
+  // the place of the include, or none for the source itself.
+  void pushFile(const std::string& name, bool mustExist, uint32_t includingDepth = 0,
+                const linemap::Origin& from = {});
   void pushBody(MacroDefinition* definition, ArgumentBlock* arguments,
                 const linemap::Origin& call = {});
   // The text is the result of the built-in being carried out (builtinOrigin).
@@ -297,7 +307,9 @@ class MacroProcessor {
   void pushNumber(ArgumentBlock* block, int16_t value);
   int16_t argumentToInteger(const ArgumentBlock* block, int n) const;
 
-  // The whole phase (macro_phase.cpp).
+  // The whole phase (macro_phase.cpp), writing into a file the caller keeps (null: message 3)
+  // or into the output outputName, which replaces a file of that name once it is complete.
+  void run(const std::string& sourceName, host::File* outputFile);
   void run(const std::string& sourceName, const std::string& outputName);
   // The line map's record of a define at the place of the built-in being carried out.
   uint32_t recordDefinition(const MacroDefinition& d, const ArgumentBlock* block);

@@ -264,17 +264,14 @@ TEST(AssemblyRunFiles, ListingThatCannotBeCreatedIsCountedEvenWithoutLines) {
   }
 }
 
-TEST(AssemblyRunFiles, MacroOutputIsDeletedOnlyWhenTheMacroPhaseRan) {
-  {
-    DirectRun r(" NOP\n", "PROG.MAC");
-    r.run(true);
-    EXPECT_FALSE(fileExists("PROG.MAC"));
+TEST(AssemblyRunFiles, TheInputIsLeftToWhoeverMadeIt) {
+  // The intermediate macro output is a temporary file that its owner removes, however the run
+  // ends; the assembler deletes nothing it reads.
+  for (bool macroPhaseRan : {true, false}) {
+    DirectRun r(" NOP\n", macroPhaseRan ? "PROG.MAC" : "PROG.ASM");
+    r.run(macroPhaseRan);
+    EXPECT_TRUE(fileExists(macroPhaseRan ? "PROG.MAC" : "PROG.ASM"));
     EXPECT_TRUE(fileExists("PROG.OBJ"));
-  }
-  {
-    DirectRun r(" NOP\n", "PROG.ASM");
-    r.run(false);
-    EXPECT_TRUE(fileExists("PROG.ASM"));
   }
 }
 

@@ -36,10 +36,15 @@ class FakePhases : public Phases {
   std::string runStamp;
   bool macroPhaseRan = false;
 
-  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames& names, linemap::LineMap&,
-                                        report::Reporter&) override {
+  std::string macroOutput;  // the name of the file the macro phase was to write
+  bool macroOutputExisted = false;
+
+  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames& names, host::File* output,
+                                        linemap::LineMap&, report::Reporter&) override {
     ++macroRuns;
     macroNames = names;
+    macroOutput = output != nullptr ? output->name() : "";
+    macroOutputExisted = output != nullptr && test::fileExists(output->name());
     return macroResult;
   }
   AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& names,
@@ -54,6 +59,13 @@ class FakePhases : public Phases {
     return assemblerResult;
   }
 };
+
+// The name an intermediate macro output is made from: "prog.mac" for prog.mac.Ab12Cd.tmp.
+std::string withoutTemporaryPart(const std::string& name) {
+  const size_t suffix = std::string(".Ab12Cd.tmp").size();
+  if (name.size() < suffix || name.substr(name.size() - 4) != ".tmp") return name;
+  return name.substr(0, name.size() - suffix);
+}
 
 struct DriverResult {
   int status = -1;
@@ -112,9 +124,14 @@ TEST(DriverRun, ArgumentsNameTheSourceAndThePhasesRunInOrder) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(phases.macroNames.sourceName, "prog.asm");
-  EXPECT_EQ(phases.macroNames.assemblerInputName, "prog.mac");
+  // The macro output that the assembler reads is a temporary file named after prog.mac.
+  EXPECT_EQ(withoutTemporaryPart(phases.macroNames.assemblerInputName), "prog.mac");
+  EXPECT_NE(phases.macroNames.assemblerInputName, "prog.mac");
+  EXPECT_EQ(phases.macroOutput, phases.macroNames.assemblerInputName);
+  EXPECT_TRUE(phases.macroOutputExisted);
   EXPECT_TRUE(phases.macroPhaseRan);
-  EXPECT_EQ(phases.assemblerNames.assemblerInputName, "prog.mac");
+  EXPECT_EQ(phases.assemblerNames.assemblerInputName, phases.macroNames.assemblerInputName);
+  EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"prog.asm"});
   EXPECT_EQ(phases.assemblerNames.listingName, "prog.lst");
   EXPECT_TRUE(phases.assemblerOptions.listingOn);
   EXPECT_FALSE(phases.assemblerOptions.commandLinePhase);
@@ -253,7 +270,7 @@ TEST(DriverSourceLookup, FindsTheOneFileWhoseNameMatchesWithoutCase) {
     }
     EXPECT_EQ(r.status, 0) << c.command;
     EXPECT_EQ(phases.macroNames.sourceName, c.source) << c.command;
-    EXPECT_EQ(phases.macroNames.assemblerInputName, c.input) << c.command;
+    EXPECT_EQ(withoutTemporaryPart(phases.macroNames.assemblerInputName), c.input) << c.command;
     EXPECT_EQ(phases.assemblerNames.listingName, c.listing) << c.command;
   }
 }
@@ -295,7 +312,7 @@ TEST(DriverWholeArguments, AnArgumentNamingAFileIsTheSourceName) {
     EXPECT_EQ(r.out, c.out) << what;
     EXPECT_EQ(phases.assemblerNames.sourceName, c.source) << what;
     if (!c.input.empty()) {
-      EXPECT_EQ(phases.macroNames.assemblerInputName, c.input) << what;
+      EXPECT_EQ(withoutTemporaryPart(phases.macroNames.assemblerInputName), c.input) << what;
     }
   }
   // The other arguments are parsed as usual.
@@ -311,18 +328,23 @@ TEST(DriverOutputGuard, TheMacroOutputNeverReplacesTheSource) {
   TempDir dir;
   test::writeFile(dir.file("prog.mac"), "keep me\n");
   FakePhases phases;
+  // Kept (assembly off), the macro output prog.mac would be the source.
   try {
-    runIn(dir, {"prog.mac"}, {}, phases);
+    runIn(dir, {"-A prog.mac"}, {}, phases);
     ADD_FAILURE() << "no fatal error";
   } catch (const host::FatalError& e) {
     EXPECT_STREQ(e.what(), "output file prog.mac would overwrite the source");
   }
   EXPECT_EQ(phases.macroRuns + phases.assemblerRuns, 0);
   EXPECT_EQ(test::readFile(dir.file("prog.mac")), "keep me\n");
-  // Without the macro phase nothing would be overwritten.
-  DriverResult r = runIn(dir, {"-M1 prog.mac"}, {}, phases);
+  // Assembled, the macro output is a temporary file and the source is read as any other.
+  DriverResult r = runIn(dir, {"prog.mac"}, {}, phases);
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(phases.macroRuns, 1);
   EXPECT_EQ(phases.assemblerRuns, 1);
+  EXPECT_EQ(withoutTemporaryPart(phases.macroOutput), "prog.mac");
+  EXPECT_EQ(test::readFile(dir.file("prog.mac")), "keep me\n");
+  EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"prog.mac"});
 }
 
 // A file that exists but cannot be opened is a fatal error, not a loop at the prompt.

@@ -94,7 +94,7 @@ TEST(Executable, DefaultBytesFollowTheirMarkerInTheProgram) {
 TEST(Executable, AnOutputThatIsTheSourceStopsTheRun) {
   TempDir dir;
   test::writeFile(dir.file("prog.mac"), "keep me\n");
-  test::RunResult r = runAsm180(dir.path(), {"prog.mac"});
+  test::RunResult r = runAsm180(dir.path(), {"-A", "prog.mac"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "asm180: fatal: output file prog.mac would overwrite the source\n");
   EXPECT_EQ(test::readFile(dir.file("prog.mac")), "keep me\n");

@@ -1,6 +1,8 @@
 #include "z80_machine.h"
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #if ASM180_HAVE_Z80EX
 #include <z80ex/z80ex.h>
@@ -9,6 +11,15 @@
 namespace asm180::test::emu {
 
 bool emulatorAvailable() { return ASM180_HAVE_Z80EX != 0; }
+
+#ifndef ASM180_EMULATOR_REQUIRED_IN_CI
+#define ASM180_EMULATOR_REQUIRED_IN_CI 0
+#endif
+
+bool emulatorRequiredByCi() {
+  const char* ci = std::getenv("CI");
+  return ASM180_EMULATOR_REQUIRED_IN_CI != 0 && ci != nullptr && std::string_view(ci) == "true";
+}
 
 #if ASM180_HAVE_Z80EX
 

@@ -1,6 +1,6 @@
 // An emulated Z80 with 64 KiB of RAM and I/O ports, for running assembled programs.
 // Built on libz80ex; where the library was not found at configure time the machine cannot be
-// made and the tests that need it skip themselves (see EMULATOR_REQUIRED).
+// made and the tests that need it skip themselves (see EMULATOR_REQUIRED), except in CI.
 #pragma once
 
 #include <array>
@@ -21,13 +21,22 @@
 #if ASM180_HAVE_Z80EX
 #define EMULATOR_REQUIRED() (void)0
 #else
-#define EMULATOR_REQUIRED() \
-  GTEST_SKIP() << "libz80ex was not found when the tests were configured (apt-get install libz80ex-dev)"
+// CI installs the library, so there a missing one is a failure rather than a quiet skip.
+#define EMULATOR_REQUIRED()                                                                   \
+  do {                                                                                        \
+    if (::asm180::test::emu::emulatorRequiredByCi())                                          \
+      GTEST_FAIL() << "libz80ex was not found when the tests were configured, and CI=true "   \
+                      "requires the emulator tests to run (apt-get install libz80ex-dev)";    \
+    GTEST_SKIP()                                                                              \
+        << "libz80ex was not found when the tests were configured (apt-get install libz80ex-dev)"; \
+  } while (false)
 #endif
 
 namespace asm180::test::emu {
 
 bool emulatorAvailable();
+// True when the environment says CI (CI=true) and the build is a native one.
+bool emulatorRequiredByCi();
 
 enum class Reg { AF, BC, DE, HL, AF_, BC_, DE_, HL_, IX, IY, PC, SP, I, R, IM, IFF1, IFF2 };
 

@@ -9,6 +9,7 @@
 
 #include "asm/assembler_state.h"
 #include "asm/listing.h"
+#include "host/guarded_file_system.h"
 #include "lex/lexer.h"
 #include "test_support.h"
 
@@ -41,7 +42,8 @@ class ListingRun {
     names_.sourceName = dir_.file("PROG.ASM");
     names_.listingName = dir_.file("PROG.LST");
     names_.symbolFileName = dir_.file("PROG.sym");
-    st_ = std::make_unique<AssemblerState>(host_.host, options_, names_, kStamp, false);
+    guard_.noteSource(names_.sourceName);
+    st_ = std::make_unique<AssemblerState>(guardedHost_, options_, names_, kStamp, false);
     st_->symbols.clear();
     st_->reader.file = host_.fs.openRead(names_.sourceName);
     resetSourceReader(*st_);
@@ -95,6 +97,9 @@ class ListingRun {
  private:
   TempDir dir_;
   TestHost host_;
+  // The file system as a run's assembler sees it: no output may replace the source.
+  host::GuardedFileSystem guard_{host_.fs};
+  host::Host guardedHost_{host_.console, guard_, host_.clock};
   driver::Options options_;
   driver::FileNames names_;
   std::unique_ptr<AssemblerState> st_;

@@ -334,14 +334,15 @@ TEST(ListingDiagnostics, CaretAndBannerFollowTheirLine) {
   EXPECT_EQ(run.console(), "cannot open listing file on line:000001 column:0\n");
 }
 
-TEST(ListingBuffer, IsWrittenInBlocksAndAShortWriteIsReportedAndSurvived) {
+TEST(ListingBuffer, AShortWriteIsReportedOnceAndTheCutListingReplacesNothing) {
   ListingRun run(numberedLines(2000));
+  test::writeFile(run.listingName(), "the listing before\n");
   run.fs().writeLimit[run.listingName()] = 3 * kListingBufferSize + 100;
   run.start();
   for (int k = 0; k < 2000; ++k) listFullLine(run.st());
-  std::string listing = run.finish();
-  EXPECT_EQ(listing.size(), 3 * kListingBufferSize + 100);
+  EXPECT_EQ(run.finish(), "the listing before\n");
   EXPECT_EQ(run.console(), "disk full cannot finish listing\n");
+  EXPECT_TRUE(run.st().outputLost);
 }
 
 TEST(ListingBuffer, NothingIsWrittenWithoutTheListingAndTheSourceStaysInStep) {

@@ -188,18 +188,27 @@ TEST(SymbolFile, IsWrittenWithoutTheListingTextWhenTheListingCannotBeCreated) {
 }
 
 TEST(SymbolFile, ManyLabelsGoOutInBlocksAndAFullDiskIsReportedOnce) {
-  ListingRun run("");
-  run.options().symbolFileEnabled = true;
-  run.fs().writeLimit[run.symbolFileName()] = 15 * 1000;
-  defineNumbered(run, 3000);
-  run.start();
-  listSymbolTable(run.st());
-  run.finish();
-  std::string file = run.symbolFile();
-  EXPECT_EQ(file.size(), 15u * 1000);
-  // Row order of a full page: S000, S065, S130, ...
-  EXPECT_EQ(file.substr(0, 30), "0000 S000    \r\n0041 S065    \r\n");
-  EXPECT_EQ(run.console(), "disk full cannot finish symbol file\n");
+  for (size_t room : {size_t{15 * 1000}, size_t{1} << 20}) {
+    ListingRun run("");
+    run.options().symbolFileEnabled = true;
+    test::writeFile(run.symbolFileName(), "the symbol file before\r\n");
+    run.fs().writeLimit[run.symbolFileName()] = room;
+    defineNumbered(run, 3000);
+    run.start();
+    listSymbolTable(run.st());
+    run.finish();
+    std::string file = run.symbolFile();
+    if (room < 15 * 3000) {
+      // Cut short, the file replaces nothing.
+      EXPECT_EQ(file, "the symbol file before\r\n");
+      EXPECT_EQ(run.console(), "disk full cannot finish symbol file\n");
+      continue;
+    }
+    EXPECT_EQ(file.size(), 15u * 3000);
+    // Row order of a full page: S000, S065, S130, ...
+    EXPECT_EQ(file.substr(0, 30), "0000 S000    \r\n0041 S065    \r\n");
+    EXPECT_EQ(run.console(), "");
+  }
 }
 
 }  // namespace

@@ -82,21 +82,37 @@ TEST(MacroEndToEnd, ExitStatuses) {
 }
 
 TEST(MacroEndToEnd, MacroexitKeepsTheOutputSoFar) {
-  TempDir dir;
-  writeFile(dir.file("prog.asm"), "\tnop\nmacroexit\n\tnop\n");
-  RunResult run = runAsm180(dir.path(), {"prog"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(readFile(dir.file("prog.mac")), "\tnop\n\x1a");
-  EXPECT_EQ(run.out.find("start assembly"), std::string::npos);
+  // Kept (assembly off), the output so far is written; as the assembler's intermediate input
+  // it goes with the run, which ends before assembly.
+  for (bool kept : {true, false}) {
+    TempDir dir;
+    writeFile(dir.file("prog.asm"), "\tnop\nmacroexit\n\tnop\n");
+    RunResult run = runAsm180(dir.path(), kept ? std::vector<std::string>{"-A", "prog"}
+                                               : std::vector<std::string>{"prog"});
+    EXPECT_EQ(run.status, 1);
+    if (kept)
+      EXPECT_EQ(readFile(dir.file("prog.mac")), "\tnop\n\x1a");
+    else
+      EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.asm"});
+    EXPECT_EQ(run.out.find("start assembly"), std::string::npos);
+  }
 }
 
 TEST(MacroEndToEnd, TheMacroOutputNeverReplacesTheSource) {
   TempDir dir;
-  writeFile(dir.file("prog.mac"), "define(a,b)a\n");
-  RunResult run = runAsm180(dir.path(), {"prog.mac"});
+  const std::string source = "define(a,`nop')dnl\n\ta\n";
+  writeFile(dir.file("prog.mac"), source);
+  RunResult run = runAsm180(dir.path(), {"-A", "prog.mac"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "asm180: fatal: output file prog.mac would overwrite the source\n");
-  EXPECT_EQ(readFile(dir.file("prog.mac")), "define(a,b)a\n");
+  EXPECT_EQ(readFile(dir.file("prog.mac")), source);
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.mac"});
+  // Assembled, the source prog.mac is read like any other: its macro output is a temporary.
+  run = runAsm180(dir.path(), {"prog.mac"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(readFile(dir.file("prog.obj")), ":0100000000FF\r\n:00000001FF\r\n");
+  EXPECT_EQ(readFile(dir.file("prog.mac")), source);
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"prog.lst", "prog.mac", "prog.obj"}));
 }
 
 }  // namespace

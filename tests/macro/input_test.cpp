@@ -170,24 +170,34 @@ const char kIncludesItsOutputData[] =
     ")inef\n"
     "\n";
 
-TEST(MacroInput, TheMacroOutputCannotBeIncludedWhileItIsWritten) {
-  // Read while it grows, the output would give back its own expansion without end.
+TEST(MacroInput, TheMacroOutputIsNeverReadWhileItIsWritten) {
+  // Read while it grows, the output would give back its own expansion without end. It is
+  // written to a temporary file instead: an include of its name reads the file of that name
+  // from before the run, which the output may then not replace.
   const std::string sources[] = {
       lines("text", 1000) + "include(PROG.MAC)\n",
       std::string(kIncludesItsOutputData, sizeof kIncludesItsOutputData - 1),
   };
   for (const std::string& source : sources) {
-    TempDir dir;
-    ChangeDir cd(dir.path());
-    writeFile("PROG.ASM", source);
-    TestHost host;
-    // Should the check ever go, the run ends at this size instead of filling the disk.
-    host.fs.writeLimit["PROG.MAC"] = size_t{1} << 20;
-    try {
-      macro::runMacroPreprocessor(host.host, "PROG.ASM", "PROG.MAC");
-      ADD_FAILURE() << "no fatal error";
-    } catch (const host::FatalError& e) {
-      EXPECT_STREQ(e.what(), "PROG.MAC: the macro output cannot be included while it is written");
+    for (bool earlier : {false, true}) {
+      TempDir dir;
+      ChangeDir cd(dir.path());
+      writeFile("PROG.ASM", source);
+      if (earlier) writeFile("PROG.MAC", "earlier\n");
+      TestHost host;
+      // Should the output ever be read while it grows, the run ends at this size.
+      host.fs.writeLimit["PROG.MAC"] = size_t{1} << 20;
+      try {
+        macro::runMacroPreprocessor(host.host, "PROG.ASM", "PROG.MAC");
+        EXPECT_FALSE(earlier) << "no fatal error";
+        EXPECT_NE(host.console.out.find("source file not found"), std::string::npos);
+        EXPECT_EQ(readFile("PROG.MAC").back(), '\x1a');
+      } catch (const host::FatalError& e) {
+        EXPECT_TRUE(earlier) << e.what();
+        EXPECT_STREQ(e.what(), "output file PROG.MAC would overwrite the included file PROG.MAC");
+        EXPECT_EQ(readFile("PROG.MAC"), "earlier\n");
+      }
+      EXPECT_EQ(listDir(".").size(), 2u);
     }
   }
 }

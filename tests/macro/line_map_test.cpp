@@ -51,7 +51,10 @@ void run(MappedRun& r, const std::string& source,
   ChangeDir cd(r.dir.path());
   writeFile("PROG.ASM", source);
   for (const auto& [name, text] : files) writeFile(name, text);
-  macro::runMacroPreprocessor(r.host.host, "PROG.ASM", "PROG.MAC", r.map, r.reporter);
+  std::unique_ptr<host::OutputFile> output = r.host.fs.createOutput("PROG.MAC");
+  macro::runMacroPreprocessor(r.host.host, "PROG.ASM", output.get(), r.map, r.reporter);
+  output->commit();
+  r.map.setOutput("PROG.MAC");
 }
 
 void expectPlaces(MappedRun& r, const std::vector<Query>& queries) {
@@ -184,7 +187,8 @@ TEST(MacroLineMap, AMacroThatCallsItselfWithoutEndGivesShortDiagnostics) {
   macro::MacroLimits limits;
   limits.maxCallsWithoutInput = 10000;
   macro::MacroProcessor mp(r.host.host, limits, &r.map, &r.reporter);
-  EXPECT_THROW(mp.run("PROG.ASM", "PROG.MAC"), host::FatalError);
+  std::unique_ptr<host::File> output = r.host.fs.create("PROG.MAC");
+  EXPECT_THROW(mp.run("PROG.ASM", output.get()), host::FatalError);
   r.host.console.err.clear();
   r.reporter.atInput(2, 300, report::Severity::Error, "x");  // among the "[" of the output
   size_t lines = 0;

@@ -22,18 +22,24 @@ class LoggingFileSystem : public FaultyFileSystem {
     opened.push_back(name);
     if (file == nullptr) return file;
     if (++openReadFiles > mostOpenReadFiles) mostOpenReadFiles = openReadFiles;
-    return std::make_unique<Logged>(std::move(file), *this, true);
+    return std::make_unique<Logged<host::File>>(std::move(file), *this, true);
   }
   std::unique_ptr<host::File> create(const std::string& name) override {
     auto file = FaultyFileSystem::create(name);
     if (file == nullptr) return file;
-    return std::make_unique<Logged>(std::move(file), *this, false);
+    return std::make_unique<Logged<host::File>>(std::move(file), *this, false);
+  }
+  std::unique_ptr<host::OutputFile> createOutput(const std::string& name) override {
+    auto file = FaultyFileSystem::createOutput(name);
+    if (file == nullptr) return file;
+    return std::make_unique<LoggedOutput>(std::move(file), *this);
   }
 
  private:
-  class Logged : public host::File {
+  template <class Base>
+  class Logged : public Base {
    public:
-    Logged(std::unique_ptr<host::File> inner, LoggingFileSystem& log, bool reading)
+    Logged(std::unique_ptr<Base> inner, LoggingFileSystem& log, bool reading)
         : inner_(std::move(inner)), log_(log), reading_(reading) {}
     ~Logged() override { close(); }
     size_t read(void* buffer, size_t count) override { return inner_->read(buffer, count); }
@@ -53,11 +59,17 @@ class LoggingFileSystem : public FaultyFileSystem {
     host::DateTime modificationTime() override { return inner_->modificationTime(); }
     const std::string& name() const override { return inner_->name(); }
 
-   private:
-    std::unique_ptr<host::File> inner_;
+   protected:
+    std::unique_ptr<Base> inner_;
     LoggingFileSystem& log_;
     bool reading_;
     bool closed_ = false;
+  };
+  class LoggedOutput : public Logged<host::OutputFile> {
+   public:
+    LoggedOutput(std::unique_ptr<host::OutputFile> inner, LoggingFileSystem& log)
+        : Logged(std::move(inner), log, false) {}
+    bool commit() override { return inner_->commit(); }
   };
 };
 

@@ -71,21 +71,26 @@ TEST(MacroOutputFile, AlwaysEndsWithByte26) {
   EXPECT_EQ(run.output, "");
 }
 
-TEST(MacroOutputFile, AFullDiskIsReportedAndTheRunGoesOn) {
+TEST(MacroOutputFile, AFullDiskIsFatalAndTheOutputBeforeStays) {
+  // The assembler must never read an output cut short: the run stops at the first short
+  // write, and the file of the output's name from before the run stays as it was.
   TempDir dir;
   ChangeDir cd(dir.path());
   std::string text(9000, '+');
   for (size_t i = 100; i < text.size(); i += 100) text[i] = '\n';
   writeFile("PROG.ASM", text + "\x01\n");
+  writeFile("PROG.MAC", "earlier\n");
   TestHost host;
   host.fs.writeLimit["PROG.MAC"] = 5000;
-  auto result = macro::runMacroPreprocessor(host.host, "PROG.ASM", "PROG.MAC");
-  EXPECT_EQ(readFile("PROG.MAC"), text.substr(0, 5000));
-  EXPECT_EQ(host.console.out,
-            "disk full cannot finish listing\n" +
-                consoleLine("illegal character found in source--blank substituted", 100) +
-                "disk full cannot finish listing\n");
-  EXPECT_TRUE(result.messagesReported);
+  try {
+    macro::runMacroPreprocessor(host.host, "PROG.ASM", "PROG.MAC");
+    ADD_FAILURE() << "no fatal error";
+  } catch (const host::FatalError& e) {
+    EXPECT_STREQ(e.what(), "PROG.MAC: No space left on device");
+  }
+  EXPECT_EQ(readFile("PROG.MAC"), "earlier\n");
+  EXPECT_EQ(listDir("."), (std::vector<std::string>{"PROG.ASM", "PROG.MAC"}));
+  EXPECT_EQ(host.console.out, "");
 }
 
 TEST(MacroOutputFile, AnOutputThatCannotBeCreated) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asm/assembler_state.h"
+#include "host/guarded_file_system.h"
 #include "srecord_check.h"
 #include "test_support.h"
 
@@ -21,14 +22,18 @@ struct Writer {
   test::TempDir dir;
   test::ChangeDir cd{dir.path()};
   test::TestHost host;
+  // The file system as a run's assembler sees it: no output may replace the source.
+  host::GuardedFileSystem guard{host.fs};
+  host::Host guardedHost{host.console, guard, host.clock};
   driver::Options options;
   driver::FileNames names;
-  AssemblerState st{host.host, options, names, "", false};
+  AssemblerState st{guardedHost, options, names, "", false};
 
   Writer() {
     names.sourceName = "PROG.ASM";
     names.objectName = "PROG.OBJ";
     test::writeFile(dir.file("PROG.ASM"), " NOP\n");
+    guard.noteSource(names.sourceName);
   }
   // As the origin record does: a break in the addresses, then bytes from `address` on.
   void place(uint16_t address, const std::vector<uint8_t>& bytes) {
@@ -241,6 +246,7 @@ TEST(ObjectWriter, OutputThatWouldReplaceTheSourceStopsTheRun) {
   ThreeSegments s;
   s.names.sourceName = "DATA.SEG";
   test::writeFile(s.dir.file("DATA.SEG"), "mine");
+  s.guard.noteSource(s.names.sourceName);
   s.options.singleObjectFile = false;
   EXPECT_THROW(openObjectOutput(s.st), host::FatalError);
   EXPECT_EQ(readFile(s.dir.file("DATA.SEG")), "mine");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,14 +93,68 @@ std::vector<std::string> listDir(const std::string& path) {
   return names;
 }
 
+namespace {
+
+// In the child after fork: becomes asm180 in cwd, or ends with 126 or 127.
+[[noreturn]] void execAsm180(const std::string& cwd, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env, const RunSetup& setup) {
+  if (chdir(cwd.c_str()) != 0) _exit(126);
+  if (setup.fileSizeLimit != 0) {
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(setup.fileSizeLimit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (setup.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    _exit(126);
+  // Dispositions the test process changed are not handed on.
+  signal(SIGPIPE, SIG_DFL);
+  std::vector<std::string> environment = {"TZ=UTC", "PATH=/usr/bin:/bin"};
+  environment.insert(environment.end(), env.begin(), env.end());
+  std::vector<char*> argv;
+  std::string exe = ASM180_EXE;
+  argv.push_back(exe.data());
+  std::vector<std::string> copies = args;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  execve(exe.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+int statusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+}  // namespace
+
+int startAsm180(const std::string& cwd, const std::vector<std::string>& args,
+                const std::vector<std::string>& env) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    execAsm180(cwd, args, env, {});
+  }
+  return pid;
+}
+
+int waitAsm180(int pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return statusOf(status);
+}
+
 RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& input, const std::vector<std::string>& env,
-                    int timeoutSeconds) {
+                    int timeoutSeconds, const RunSetup& setup) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
     throw std::runtime_error("pipe failed");
-  std::vector<std::string> environment = {"TZ=UTC", "PATH=/usr/bin:/bin"};
-  environment.insert(environment.end(), env.begin(), env.end());
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -108,19 +163,7 @@ RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
       close(fd);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    std::string exe = ASM180_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopies = environment;
-    std::vector<char*> envp;
-    for (auto& e : envCopies) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(exe.c_str(), argv.data(), envp.data());
-    _exit(127);
+    execAsm180(cwd, args, env, setup);
   }
   close(inPipe[0]);
   close(outPipe[1]);
@@ -173,10 +216,7 @@ RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.status = 128 + WTERMSIG(status);
+  result.status = statusOf(status);
   return result;
 }
 
@@ -190,15 +230,16 @@ bool CaptureConsole::readLine(std::string& text) {
 namespace {
 
 // Passes everything through, but takes at most `room` bytes of writes in all.
-class LimitedFile : public host::File {
+template <class Base>
+class Limited : public Base {
  public:
-  LimitedFile(std::unique_ptr<host::File> inner, size_t room)
-      : inner_(std::move(inner)), room_(room) {}
+  Limited(std::unique_ptr<Base> inner, size_t room) : inner_(std::move(inner)), room_(room) {}
   size_t read(void* buffer, size_t count) override { return inner_->read(buffer, count); }
   size_t write(const void* buffer, size_t count) override {
     size_t n = std::min(count, room_);
     size_t done = n == 0 ? 0 : inner_->write(buffer, n);
     room_ -= done;
+    if (done < count) shortWrite_ = true;
     return done;
   }
   void seek(uint64_t position) override { inner_->seek(position); }
@@ -206,9 +247,23 @@ class LimitedFile : public host::File {
   host::DateTime modificationTime() override { return inner_->modificationTime(); }
   const std::string& name() const override { return inner_->name(); }
 
- private:
-  std::unique_ptr<host::File> inner_;
+ protected:
+  std::unique_ptr<Base> inner_;
   size_t room_;
+  bool shortWrite_ = false;
+};
+
+using LimitedFile = Limited<host::File>;
+
+class LimitedOutput : public Limited<host::OutputFile> {
+ public:
+  using Limited::Limited;
+  // Cut short here, the output is as incomplete as one cut short by the system.
+  bool commit() override {
+    if (!shortWrite_) return inner_->commit();
+    inner_->close();
+    return false;
+  }
 };
 
 bool matches(const std::string& name, const std::string& pattern) {
@@ -238,6 +293,16 @@ std::unique_ptr<host::File> FaultyFileSystem::openAppend(const std::string& name
   return limit(host::systemFileSystem().openAppend(name));
 }
 
+std::unique_ptr<host::OutputFile> FaultyFileSystem::createOutput(const std::string& name) {
+  for (auto& pattern : cannotCreate)
+    if (matches(name, pattern)) return nullptr;
+  std::unique_ptr<host::OutputFile> file = host::systemFileSystem().createOutput(name);
+  if (!file) return file;
+  for (auto& [pattern, room] : writeLimit)
+    if (matches(name, pattern)) return std::make_unique<LimitedOutput>(std::move(file), room);
+  return file;
+}
+
 bool FaultyFileSystem::remove(const std::string& name) {
   return host::systemFileSystem().remove(name);
 }
@@ -252,6 +317,10 @@ std::vector<std::string> FaultyFileSystem::listDirectory(const std::string& dire
 
 bool FaultyFileSystem::sameFile(const std::string& a, const std::string& b) {
   return host::systemFileSystem().sameFile(a, b);
+}
+
+std::optional<host::FileIdentity> FaultyFileSystem::identify(const std::string& name) {
+  return host::systemFileSystem().identify(name);
 }
 
 std::unique_ptr<host::File> FaultyFileSystem::createTemporary(const std::string& prefix) {

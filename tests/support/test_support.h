@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,24 @@ struct RunResult {
   bool timedOut = false;
 };
 
+// How the process is set up beyond its arguments.
+struct RunSetup {
+  uint64_t fileSizeLimit = 0;  // bytes a file may grow to (RLIMIT_FSIZE); 0 for no limit
+  bool unprivileged = false;   // started by root, run as nobody, so that permissions hold
+};
+
 // Runs build/asm180 in the directory cwd with the given arguments and standard input.
 // The environment holds only TZ=UTC, PATH, and the entries of env ("NAME=value").
 RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& input = "", const std::vector<std::string>& env = {},
-                    int timeoutSeconds = 60);
+                    int timeoutSeconds = 60, const RunSetup& setup = {});
+
+// Starts build/asm180 as runAsm180 does, with no input and its output thrown away, and
+// returns at once with its process id; waitAsm180 returns its exit status (128 + the signal
+// number when a signal ended it).
+int startAsm180(const std::string& cwd, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {});
+int waitAsm180(int pid);
 
 // A console that records everything written and serves prepared input lines.
 class CaptureConsole : public host::Console {
@@ -91,10 +105,12 @@ class FaultyFileSystem : public host::FileSystem {
   std::unique_ptr<host::File> openRead(const std::string& name) override;
   std::unique_ptr<host::File> create(const std::string& name) override;
   std::unique_ptr<host::File> openAppend(const std::string& name) override;
+  std::unique_ptr<host::OutputFile> createOutput(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool exists(const std::string& name) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
   bool sameFile(const std::string& a, const std::string& b) override;
+  std::optional<host::FileIdentity> identify(const std::string& name) override;
   std::unique_ptr<host::File> createTemporary(const std::string& prefix) override;
   int lastError() const override;
 
