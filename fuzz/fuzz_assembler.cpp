@@ -1,10 +1,14 @@
-// The assembler on arbitrary source bytes: both passes, listing, symbol and object files.
+// The assembler on arbitrary source bytes: both passes, listing, symbol and object files,
+// with the diagnostics in the classic form or (for inputs of odd length) in the gnu form, each
+// looked up in the line map of the source.
 #include <cstdint>
 #include <string>
 
 #include "asm/assembler.h"
 #include "driver/command.h"
 #include "fuzz_common.h"
+#include "linemap/line_map.h"
+#include "report/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace asm180;
@@ -19,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   names.sourceName = names.assemblerInputName = "FUZZ.ASM";
   names.baseName = "FUZZ";
   names.sourceSpecified = true;
+  linemap::LineMap map(&h.fs);
+  map.setIdentity("FUZZ.ASM");
+  const Settings settings{size % 2 == 1 ? DiagnosticsForm::Gnu : DiagnosticsForm::Classic,
+                          ColorMode::Never, false};
+  report::Reporter reporter(h.console, settings, map);
   try {
-    runAssembler(h.host, options, names, " File: FUZZ.ASM", false);
+    runAssembler(h.host, options, names, " File: FUZZ.ASM", false, reporter);
   } catch (const host::FatalError&) {
     // A fatal error is an orderly end; the fuzzer looks for crashes, hangs and leaks.
   }

@@ -98,11 +98,16 @@ void finishPass2(AssemblerState& st) {
   commitObjectOutput(st);
 }
 
-std::string summary(uint32_t lines, uint32_t diagnostics) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%06u lines assembled\n%6u Errors detected",
-                static_cast<unsigned>(lines), static_cast<unsigned>(diagnostics));
+std::string errorCountLine(uint32_t diagnostics) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%6u Errors detected", static_cast<unsigned>(diagnostics));
   return text;
+}
+
+std::string summary(uint32_t lines, uint32_t diagnostics) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%06u lines assembled\n", static_cast<unsigned>(lines));
+  return text + errorCountLine(diagnostics);
 }
 
 bool isOperatorWord(uint8_t code) {
@@ -125,11 +130,22 @@ bool isOperatorWord(uint8_t code) {
 driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& options,
                                           driver::FileNames& names, const std::string& runStamp,
                                           bool macroPhaseRan) {
-  // Some 40 KB of buffers: kept off the stack.
-  auto state = std::make_unique<AssemblerState>(host, options, names, runStamp, macroPhaseRan);
-  AssemblerState& st = *state;
+  linemap::LineMap map(&host.fs);
+  Settings settings;
+  report::Reporter reporter(host.console, settings, map);
+  return runAssembler(host, options, names, runStamp, macroPhaseRan, reporter);
+}
 
-  host.console.line("start assembly");
+driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& options,
+                                          driver::FileNames& names, const std::string& runStamp,
+                                          bool macroPhaseRan, report::Reporter& reporter) {
+  // Some 40 KB of buffers: kept off the stack.
+  auto state =
+      std::make_unique<AssemblerState>(host, options, names, runStamp, macroPhaseRan, &reporter);
+  AssemblerState& st = *state;
+  const bool quiet = reporter.settings().quiet;
+
+  if (!quiet) host.console.line("start assembly");
   st.reader.file = host.fs.openRead(names.assemblerInputName);
   if (!st.reader.file) host::throwIoError(names.assemblerInputName, host.fs.lastError());
 
@@ -137,10 +153,14 @@ driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& opt
   runPass1(st);
   st.pass1Active = false;
 
-  host.console.line("second pass");
+  if (!quiet) host.console.line("second pass");
   runPass2(st);
 
-  host.console.line(summary(st.lineCounter, st.diagnosticTotal));
+  // Quiet, a run shows its error count only after a diagnostic, and without the line count.
+  if (!quiet)
+    host.console.line(summary(st.lineCounter, st.diagnosticTotal));
+  else if (reporter.shown() > 0)
+    host.console.line(errorCountLine(st.diagnosticTotal));
   st.reader.file.reset();
   return driver::AssemblerPhaseResult{st.diagnosticTotal + (st.outputLost ? 1u : 0u)};
 }
@@ -198,6 +218,7 @@ void dispatchStatement(AssemblerState& st) {
     lookupCurrentName(st);
   }
 
+  st.statementOperation = operation;
   if (st.token.code >= kFirstInstructionCode)
     dispatchInstruction(st, ctx);
   else

@@ -15,19 +15,28 @@
 #include "host/host.h"
 #include "lex/lexer.h"
 #include "lex/symbol_table.h"
+#include "report/report.h"
 
 namespace asm180 {
 
 struct AssemblerState {
   AssemblerState(host::Host& h, driver::Options& o, driver::FileNames& n, std::string stamp,
-                 bool macroRan)
-      : host(h), options(o), names(n), runStamp(std::move(stamp)), macroPhaseRan(macroRan) {}
+                 bool macroRan, report::Reporter* r = nullptr)
+      : host(h),
+        options(o),
+        names(n),
+        runStamp(std::move(stamp)),
+        macroPhaseRan(macroRan),
+        reporter(r) {}
 
   host::Host& host;
   driver::Options& options;
   driver::FileNames& names;
   std::string runStamp;
   bool macroPhaseRan;
+  report::Reporter* reporter;  // none: the classic console
+  // The operation of the statement last dispatched in pass 1, for the hint of its diagnostics.
+  const SymbolRecord* statementOperation = nullptr;
 
   bool endOfSource = false;
   bool pass1Active = false;

@@ -28,6 +28,40 @@ std::string rightAligned(unsigned long value, int width) {
   return text;
 }
 
+bool gnuForm(const AssemblerState& st) {
+  return st.reporter != nullptr && st.reporter->gnu();
+}
+
+// Messages about the outputs, not about a line of the source.
+bool aboutOutputs(unsigned message) {
+  return message == MsgDiskFull || message == MsgCannotOpenListing;
+}
+
+// A directive written without its dot is an undefined opcode: the name with the dot, when it
+// is a directive (or a segment's name), is what was meant.
+std::string suggestedDirective(AssemblerState& st, unsigned message) {
+  const SymbolRecord* operation = st.statementOperation;
+  if (message != MsgUndefinedOpcode || operation == nullptr || operation->name[0] == '.') return {};
+  std::string name(operation->name.data(), operation->name.size());
+  name.erase(name.find_last_not_of(' ') + 1);
+  const std::string dotted = "." + name;
+  if (dotted.size() > operation->name.size()) return {};
+  const SymbolRecord* directive = st.symbols.lookup(makeSymbolName(dotted), false);
+  if (directive == nullptr || directive->kind != 2 || directive->code > TokDirAlign) return {};
+  return dotted;
+}
+
+// A diagnostic of input line `line` in the gnu form, at its place in the user's files.
+void reportGnu(AssemblerState& st, uint32_t line, unsigned message, unsigned column) {
+  std::string_view text = storedText(message);
+  const report::Severity severity =
+      text[0] == 'E' ? report::Severity::Error : report::Severity::Warning;
+  if (aboutOutputs(message))
+    st.reporter->unplaced(severity, text.substr(1));
+  else
+    st.reporter->atInput(line, column, severity, text.substr(1), suggestedDirective(st, message));
+}
+
 }  // namespace
 
 void flushLineDiagnostics(AssemblerState& st) {
@@ -35,6 +69,11 @@ void flushLineDiagnostics(AssemblerState& st) {
   for (int16_t k = 0; k < d.count; ++k) {
     auto [message, column] = d.entries[static_cast<size_t>(k)];
     emitRecord(st, RecDiag, {message, column});
+    if (st.reporter != nullptr) st.reporter->count();
+    if (gnuForm(st)) {
+      reportGnu(st, st.lineCounter + 1, message, column);
+      continue;
+    }
     std::string line = " ***** ";
     line += storedText(message).substr(1);
     line += " in line ";
@@ -54,7 +93,10 @@ void reportLineDiagnostics(AssemblerState& st) {
     if (st.errorCount < INT16_MAX) ++st.errorCount;
     ++st.diagnosticTotal;
     unsigned message = stored;
-    if (message <= kShownInPass1) {
+    if (message <= kShownInPass1 && st.reporter != nullptr) st.reporter->count();
+    if (message <= kShownInPass1 && gnuForm(st)) {
+      reportGnu(st, st.listing.listedLine, message, column);
+    } else if (message <= kShownInPass1) {
       std::string line(storedText(message).substr(1));
       line += " on line:";
       line.append(st.listing.listedLineText.data(), st.listing.listedLineText.size());

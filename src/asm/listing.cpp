@@ -229,6 +229,7 @@ void buildPageHeading(AssemblerState& st) {
   if (!st.listingTitle.empty()) l.pageHeading = "Title: " + st.listingTitle + st.runStamp;
   l.lineNumberText = {'0', '0', '0', '0', '0', '1'};
   l.listedLineText = l.lineNumberText;
+  l.lineNumber = l.listedLine = 1;
   l.lineOnPage = 1;
 }
 
@@ -298,6 +299,7 @@ void writePageHeading(AssemblerState& st) {
 void advanceLineNumber(AssemblerState& st) {
   ListingState& l = st.listing;
   l.listedLineText = l.lineNumberText;
+  l.listedLine = l.lineNumber++;
   for (size_t k = l.lineNumberText.size(); k-- > 0;) {
     char& digit = l.lineNumberText[k];
     if (digit == '9') {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "driver/command.h"
+#include "driver/long_options.h"
 
 namespace asm180::driver {
 
@@ -65,8 +66,13 @@ constexpr std::string_view kHelpLines[] = {
     "  +-Wdd      listing width (default 132)",
     kHelpDeviceLine,
     "",
-    "Without a file name the program asks for one. --version prints the version.",
-    "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error or no source.",
+    "Options, anywhere among the program arguments (--NAME VALUE where a value is required):",
+};
+
+constexpr std::string_view kHelpEndLines[] = {
+    "",
+    "Without a file name the program asks for one.",
+    "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error, bad option or no source.",
     "The manual page describes everything in full: man asm180",
 };
 
@@ -156,8 +162,14 @@ bool obtainSource(DriverState& st) {
   st.errors.count = 0;
   bool openFailed = false;
   for (;;) {
-    printDriverErrors(console, st.errors);
-    if (openFailed) console.line(" cannot find file: " + st.names.sourceName);
+    printDriverErrors(console, st.errors, &st.reporter);
+    if (openFailed) {
+      st.reporter.count();
+      if (st.reporter.gnu())
+        st.reporter.unplaced(report::Severity::Error, "cannot find file: " + st.names.sourceName);
+      else
+        console.line(" cannot find file: " + st.names.sourceName);
+    }
     if (!readCommand(st)) return false;
     std::unique_ptr<host::File> source = openSource(st);
     openFailed = source == nullptr;
@@ -183,9 +195,15 @@ void reportDriverError(DriverErrorList& list, uint8_t message, uint8_t column) {
   list.entries[static_cast<size_t>(list.count - 1)] = {message, column};
 }
 
-void printDriverErrors(host::Console& console, DriverErrorList& list) {
-  for (int16_t k = 0; k < list.count; ++k)
-    console.line(driverMessageText(list.entries[static_cast<size_t>(k)].message));
+void printDriverErrors(host::Console& console, DriverErrorList& list, report::Reporter* reporter) {
+  for (int16_t k = 0; k < list.count; ++k) {
+    std::string_view text = driverMessageText(list.entries[static_cast<size_t>(k)].message);
+    if (reporter != nullptr) reporter->count();
+    if (reporter != nullptr && reporter->gnu())
+      reporter->unplaced(report::Severity::Error, text.substr(1));
+    else
+      console.line(text);
+  }
   list.count = 0;
 }
 
@@ -221,6 +239,8 @@ void printHelp(host::Console& console) {
     console.line(line);
     if (line == kHelpDeviceLine && host::nameSyntax().driveLetters) console.line(kHelpDriveLine);
   }
+  for (const std::string& line : optionHelpLines()) console.line(line);
+  for (std::string_view line : kHelpEndLines) console.line(line);
 }
 
 bool readCommand(DriverState& st) {
@@ -255,11 +275,19 @@ int runSequence(DriverState& st, Phases& phases) {
   o.maxMachineLevel = 1;
   o.assembleEnabled = defaultAssembleEnabled();
   o.macroEnabled = defaultMacroEnabled();
-  printBanner(host.console);
+  if (!st.settings.quiet) printBanner(host.console);
   o.objectFormat = 0;
   // The other start values are those Options is constructed with.
   if (!obtainSource(st)) {
-    host.console.line("no source file given");
+    if (st.reporter.gnu())
+      st.reporter.unplaced(report::Severity::Error, "no source file given");
+    else
+      host.console.line("no source file given");
+    host.console.flush();
+    return 2;
+  }
+  if (std::optional<OptionError> error = checkOptionsWithCommand(st.settings, o)) {
+    printOptionError(host.console, *error);
     host.console.flush();
     return 2;
   }
@@ -284,7 +312,8 @@ int runSequence(DriverState& st, Phases& phases) {
       kept = host.fs.createOutput(st.names.assemblerInputName);
     }
     MacroPhaseResult macro = phases.runMacroPreprocessor(
-        host, st.names, kept ? static_cast<host::File*>(kept.get()) : intermediate.get());
+        host, st.names, kept ? static_cast<host::File*>(kept.get()) : intermediate.get(),
+        st.lineMap, st.reporter);
     if (kept) kept->commit();
     if (macro.exitRequested) {
       host.console.flush();
@@ -295,9 +324,14 @@ int runSequence(DriverState& st, Phases& phases) {
     if (notCreated) throw *notCreated;
   }
   if (o.assembleEnabled) {
-    if (!st.macroPhaseRan) st.names.assemblerInputName = st.names.sourceName;
+    if (!st.macroPhaseRan) {
+      st.names.assemblerInputName = st.names.sourceName;
+      st.lineMap.setIdentity(st.names.sourceName);
+    }
+    // The lines the diagnostics count are those of the file the assembler reads.
+    st.lineMap.setOutput(st.names.assemblerInputName);
     AssemblerPhaseResult assembly =
-        phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan);
+        phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter);
     if (assembly.diagnostics > 0) status = 1;
   }
   host.console.flush();
@@ -315,7 +349,15 @@ int runDriver(host::Host& host, const std::vector<std::string>& arguments, Phase
     host.console.flush();
     return 0;
   }
-  DriverState st(host, arguments);
+  // The options are judged before anything is read or written.
+  std::vector<std::string> command = arguments;
+  Settings settings;
+  if (std::optional<OptionError> error = takeLongOptions(command, settings)) {
+    printOptionError(host.console, *error);
+    host.console.flush();
+    return 2;
+  }
+  DriverState st(host, std::move(command), settings);
   return runSequence(st, phases);
 }
 

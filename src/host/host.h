@@ -122,6 +122,9 @@ class Console {
   virtual bool readLine(std::string& text) = 0;
   virtual void errorLine(std::string_view text) = 0;
   virtual void flush() = 0;
+  // Whether colours on standard error would be seen: it is a terminal and NO_COLOR is unset
+  // or empty.
+  virtual bool errorColorsAllowed() { return false; }
 };
 
 class Clock {

@@ -383,6 +383,10 @@ class PosixConsole : public Console {
   void flush() override {
     if (std::fflush(stdout) != 0) throwIoError("standard output", errno);
   }
+  bool errorColorsAllowed() override {
+    const char* noColor = std::getenv("NO_COLOR");
+    return isatty(STDERR_FILENO) == 1 && (noColor == nullptr || *noColor == '\0');
+  }
 };
 
 class PosixClock : public Clock {

@@ -702,6 +702,16 @@ class WindowsConsole : public Console {
   void flush() override {
     if (std::fflush(stdout) != 0) throwIoError("standard output", errno);
   }
+  // Only where the colours would be seen: standard error is a console that shows escape
+  // sequences already (as Windows Terminal does), and NO_COLOR is unset or empty. The
+  // console's mode stays as the user has it.
+  bool errorColorsAllowed() override {
+    const char* noColor = std::getenv("NO_COLOR");
+    if (noColor != nullptr && *noColor != '\0') return false;
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  }
 
  private:
   // A line typed in a console window, in UTF-8. Ctrl-Z at its start ends the input, as it

@@ -39,8 +39,8 @@ class FakePhases : public Phases {
   std::string macroOutput;  // the name of the file the macro phase was to write
   bool macroOutputExisted = false;
 
-  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames& names,
-                                        host::File* output) override {
+  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames& names, host::File* output,
+                                        linemap::LineMap&, report::Reporter&) override {
     ++macroRuns;
     macroNames = names;
     macroOutput = output != nullptr ? output->name() : "";
@@ -48,7 +48,8 @@ class FakePhases : public Phases {
     return macroResult;
   }
   AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& names,
-                                    const std::string& stamp, bool macroRan) override {
+                                    const std::string& stamp, bool macroRan,
+                                    report::Reporter&) override {
     ++assemblerRuns;
     deriveOutputNames(options, names);  // as pass 2 does
     assemblerOptions = options;

@@ -79,10 +79,11 @@ TEST(Executable, HelpAndVersionAreTheOnlyArgument) {
   for (const char* item :
        {"+-A", "+-D", "+-H", "+-L", "+-M", "+-O", "+-P", "+-S", "+-T", "+-V", "+-W", "--version"})
     EXPECT_NE(help.out.find(item), std::string::npos) << item;
-  // With anything beside it, --help is an ordinary (bad) switch.
+  // With anything beside it, --help is an option that cannot stand there.
   test::RunResult mixed = runAsm180(dir.path(), {"--help", "prog"});
   EXPECT_EQ(mixed.status, 2);
-  EXPECT_EQ(afterBanner(mixed.out).rfind("Einvalid switch option\n", 0), 0u);
+  EXPECT_EQ(mixed.out, "");
+  EXPECT_EQ(mixed.err, "asm180: --help: must be the only argument\nTry 'asm180 --help'.\n");
 }
 
 TEST(Executable, DefaultBytesFollowTheirMarkerInTheProgram) {

@@ -66,13 +66,13 @@ class NamesSeen : public Phases {
  public:
   FileNames names;
   std::string macroOutput;
-  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames&,
-                                        host::File* output) override {
+  MacroPhaseResult runMacroPreprocessor(host::Host&, const FileNames&, host::File* output,
+                                        linemap::LineMap&, report::Reporter&) override {
     macroOutput = output != nullptr ? output->name() : "";
     return {};
   }
-  AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& n, const std::string&,
-                                    bool) override {
+  AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& n,
+                                    const std::string&, bool, report::Reporter&) override {
     deriveOutputNames(options, n);
     names = n;
     return {};
