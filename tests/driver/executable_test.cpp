@@ -58,11 +58,18 @@ TEST(Executable, DialogueAtThePrompt) {
 
 TEST(Executable, EndOfInputAtThePromptEndsAtOnce) {
   TempDir dir;
+  // Under Wine starting a program can take seconds: the bound is that time and one more.
+  std::chrono::steady_clock::duration startUp{};
+  if (test::kWindowsHost) {
+    auto before = std::chrono::steady_clock::now();
+    runAsm180(dir.path(), {"--version"});
+    startUp = std::chrono::steady_clock::now() - before;
+  }
   auto start = std::chrono::steady_clock::now();
   test::RunResult r = runAsm180(dir.path(), {}, "", {}, 5);
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(r.timedOut);
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_LT(elapsed, std::chrono::seconds(1) + startUp);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(afterBanner(r.out), kPrompt + "\nno source file given\n");
 }
