@@ -35,17 +35,22 @@ void closeQuietly(std::unique_ptr<host::File>& file) {
 }  // namespace
 
 std::string MacroProcessor::hostFileName(const std::string& typed) {
-  // A device text "X:" in front names the directory X; "\" separates directories like "/".
+  // A device text "X:" in front names the directory X, except that on a host with drive
+  // letters one letter is that drive; "\" separates directories like "/".
+  const host::NameSyntax syntax = host::nameSyntax();
   std::string name = typed;
   size_t d = 0;
   while (d < name.size() && isDeviceChar(name[d])) ++d;
-  if (d > 0 && d < name.size() && name[d] == ':') name[d] = '/';
-  for (char& c : name)
-    if (c == '\\') c = '/';
+  bool drive = syntax.driveLetters && d == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+  if (d > 0 && d < name.size() && name[d] == ':' && !drive) name[d] = syntax.separator;
+  if (syntax.separator == '/')
+    for (char& c : name)
+      if (c == '\\') c = '/';
   if (name.empty() || host.fs.exists(name)) return name;
   // Sources written on systems that ignore case name their files in any case: take the one
   // file of the directory whose name matches without regard to case.
-  size_t slash = name.rfind('/');
+  size_t slash = name.find_last_of("/\\");
+  if (slash == std::string::npos && drive && name.size() > 1 && name[1] == ':') slash = 1;
   std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::string found;
