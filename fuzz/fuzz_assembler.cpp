@@ -1,9 +1,13 @@
-// The assembler on arbitrary source bytes: both passes, listing, symbol and object files.
+// The assembler on arbitrary source bytes: both passes, listing, symbol and object files,
+// with the diagnostics in the classic form or (for inputs of odd length) in the gnu form, each
+// looked up in the line map of the source.
 #include <cstdint>
 #include <string>
 
 #include "asm/assembler.h"
 #include "fuzz_common.h"
+#include "linemap/line_map.h"
+#include "report/report.h"
 #include "settings/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   names.sourceName = names.assemblerInputName = "FUZZ.ASM";
   names.baseName = "FUZZ";
   names.sourceSpecified = true;
+  linemap::LineMap map(&h.fs);
+  map.setIdentity("FUZZ.ASM");
+  const Settings runSettings{size % 2 == 1 ? DiagnosticsForm::Gnu : DiagnosticsForm::Classic,
+                             ColorMode::Never, false};
+  report::Reporter reporter(h.console, runSettings, map);
   try {
-    runAssembler(h.host, options, names, " File: FUZZ.ASM", false);
+    runAssembler(h.host, options, names, " File: FUZZ.ASM", false, reporter);
   } catch (const host::FatalError&) {
     // A fatal error is an orderly end; the fuzzer looks for crashes, hangs and leaks.
   }

@@ -5,16 +5,23 @@
 
 #include "asm/pass2.h"
 #include "asm/run.h"
+#include "linemap/line_map.h"
+#include "settings/settings.h"
 
 namespace asm180 {
 
 namespace {
 
-std::string summary(uint32_t lines, uint32_t diagnostics) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%06u lines assembled\n%6u Errors detected",
-                static_cast<unsigned>(lines), static_cast<unsigned>(diagnostics));
+std::string errorCountLine(uint32_t diagnostics) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%6u Errors detected", static_cast<unsigned>(diagnostics));
   return text;
+}
+
+std::string summary(uint32_t lines, uint32_t diagnostics) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%06u lines assembled\n", static_cast<unsigned>(lines));
+  return text + errorCountLine(diagnostics);
 }
 
 }  // namespace
@@ -22,11 +29,22 @@ std::string summary(uint32_t lines, uint32_t diagnostics) {
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,
                                   bool macroPhaseRan) {
-  // Some 60 KB of buffers: kept off the stack.
-  auto state = std::make_unique<AssemblerRun>(host, options, names, runStamp, macroPhaseRan);
-  AssemblerRun& st = *state;
+  linemap::LineMap map(&host.fs);
+  Settings classic;
+  report::Reporter reporter(host.console, classic, map);
+  return runAssembler(host, options, names, runStamp, macroPhaseRan, reporter);
+}
 
-  host.console.line("start assembly");
+AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
+                                  const settings::FileNames& names, const std::string& runStamp,
+                                  bool macroPhaseRan, report::Reporter& reporter) {
+  // Some 60 KB of buffers: kept off the stack.
+  auto state =
+      std::make_unique<AssemblerRun>(host, options, names, runStamp, macroPhaseRan, &reporter);
+  AssemblerRun& st = *state;
+  const bool quiet = reporter.settings().quiet;
+
+  if (!quiet) host.console.line("start assembly");
   std::unique_ptr<host::File> input = host.fs.openRead(names.assemblerInputName);
   if (!input) host::throwIoError(names.assemblerInputName, host.fs.lastError());
 
@@ -36,7 +54,7 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
   runPass1(st, *pass1);
   input = std::move(pass1->lexer.reader().file);
 
-  host.console.line("second pass");
+  if (!quiet) host.console.line("second pass");
   // Pass 1 goes before pass 2 comes, so that pass 2 can have its memory.
   auto stream = std::make_unique<PassFile>(std::move(pass1->records.file()));
   pass1.reset();
@@ -45,7 +63,11 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
   pass2->reader.file = std::move(input);
   runPass2(*pass2);
 
-  host.console.line(summary(st.lineCounter, pass2->diagnosticTotal));
+  // Quiet, a run shows its error count only after a diagnostic, and without the line count.
+  if (!quiet)
+    host.console.line(summary(st.lineCounter, pass2->diagnosticTotal));
+  else if (reporter.shown() > 0)
+    host.console.line(errorCountLine(pass2->diagnosticTotal));
   pass2->reader.file.reset();
   return AssemblerPhaseResult{pass2->diagnosticTotal + (pass2->outputLost ? 1u : 0u)};
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "report/report.h"
 #include "settings/options.h"
 
 namespace asm180 {
@@ -17,7 +18,11 @@ struct AssemblerPhaseResult {
 
 // Assembles names.assemblerInputName with the given switches; prints progress, diagnostics
 // and the summary. The settings stay as they are: the source's .COMMAND lines change the
-// run's own copy.
+// run's own copy. The reporter brings the settings of the run and the line map of its input.
+AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
+                                  const settings::FileNames& names, const std::string& runStamp,
+                                  bool macroPhaseRan, report::Reporter& reporter);
+// The same with the classic console.
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,
                                   bool macroPhaseRan);

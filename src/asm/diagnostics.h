@@ -13,6 +13,7 @@ namespace asm180 {
 
 class Pass1;
 struct Pass2;
+struct AssemblerRun;
 
 // Texts 1 to 56 as stored, severity letter first; entry 0 is unused.
 extern const std::array<std::string_view, 57> MessageTable;
@@ -27,9 +28,9 @@ enum class FoundIn { Pass1, Pass2 };
 void showDiagnostic(host::Console& console, FoundIn pass, unsigned message, std::string_view line,
                     unsigned column);
 
-// Pass 1: writes the line's diagnostics to the pass file and shows them on the console, with
-// the number of the line lineCounter + 1.
-void flushLineDiagnostics(Pass1& p, host::Console& console, uint32_t lineCounter);
+// Pass 1: writes the line's diagnostics to the pass file and shows them, with the number of
+// the line run.lineCounter + 1.
+void flushLineDiagnostics(AssemblerRun& run, Pass1& p);
 // Pass 2: counts, shows and lists the line's diagnostics, then empties the list.
 void reportLineDiagnostics(Pass2& st);
 

@@ -6,7 +6,9 @@
 #include "asm/diagnostics.h"
 #include "asm/listing.h"
 #include "asm/pass2.h"
+#include "asm/run.h"
 #include "codegen/pass1.h"
+#include "report/report.h"
 
 namespace asm180 {
 
@@ -26,6 +28,43 @@ std::string rightAligned(unsigned long value, int width) {
   char text[32];
   std::snprintf(text, sizeof text, "%*lu", width, value);
   return text;
+}
+
+bool gnuForm(const report::Reporter* reporter) {
+  return reporter != nullptr && reporter->gnu();
+}
+
+// Messages about the outputs, not about a line of the source.
+bool aboutOutputs(unsigned message) {
+  return message == MsgDiskFull || message == MsgCannotOpenListing;
+}
+
+// A directive written without its dot is an undefined opcode: the name with the dot, when it
+// is a directive (or a segment's name), is what was meant.
+std::string suggestedDirective(Pass1& p, unsigned message) {
+  const SymbolRecord* operation = p.statementOperation;
+  if (message != MsgUndefinedOpcode || operation == nullptr || operation->name[0] == '.') return {};
+  std::string name(operation->name.data(), operation->name.size());
+  name.erase(name.find_last_not_of(' ') + 1);
+  const std::string dotted = "." + name;
+  if (dotted.size() > operation->name.size()) return {};
+  const SymbolRecord* directive = p.symbols.lookup(makeSymbolName(dotted), false);
+  if (directive == nullptr || directive->kind != 2 ||
+      codeNumber(tokenCode(directive->code)) > codeNumber(TokenCode::TokDirAlign))
+    return {};
+  return dotted;
+}
+
+// A diagnostic of input line `line` in the gnu form, at its place in the user's files.
+void reportGnu(report::Reporter& reporter, uint32_t line, unsigned message, unsigned column,
+               std::string_view suggestion) {
+  std::string_view text = storedText(message);
+  const report::Severity severity =
+      text[0] == 'E' ? report::Severity::Error : report::Severity::Warning;
+  if (aboutOutputs(message))
+    reporter.unplaced(severity, text.substr(1));
+  else
+    reporter.atInput(line, column, severity, text.substr(1), suggestion);
 }
 
 }  // namespace
@@ -50,13 +89,17 @@ void showDiagnostic(host::Console& console, FoundIn pass, unsigned message, std:
   console.line(text);
 }
 
-void flushLineDiagnostics(Pass1& p, host::Console& console, uint32_t lineCounter) {
+void flushLineDiagnostics(AssemblerRun& run, Pass1& p) {
   const LineDiagnostics& d = p.diagnostics;
   for (int16_t k = 0; k < d.count; ++k) {
     auto [message, column] = d.entries[static_cast<size_t>(k)];
     p.records.diagnostic(message, column);
-    showDiagnostic(console, FoundIn::Pass1, message,
-                   rightAligned(static_cast<unsigned long>(lineCounter) + 1, 6), column);
+    const uint32_t line = run.lineCounter + 1;
+    if (run.reporter != nullptr) run.reporter->count();
+    if (gnuForm(run.reporter))
+      reportGnu(*run.reporter, line, message, column, suggestedDirective(p, message));
+    else
+      showDiagnostic(run.host.console, FoundIn::Pass1, message, rightAligned(line, 6), column);
   }
 }
 
@@ -70,9 +113,14 @@ void reportLineDiagnostics(Pass2& st) {
     ++st.diagnosticTotal;
     unsigned message = stored;
     if (message <= kShownInPass1) {
+      if (st.reporter != nullptr) st.reporter->count();
       const auto& number = st.listing.listedLineText;
-      showDiagnostic(st.host.console, FoundIn::Pass2, message,
-                     std::string_view(number.data(), number.size()), column);
+      // Only pass 1 finds an undefined opcode: nothing here has a hint.
+      if (gnuForm(st.reporter))
+        reportGnu(*st.reporter, st.listing.listedLine, message, column, {});
+      else
+        showDiagnostic(st.host.console, FoundIn::Pass2, message,
+                       std::string_view(number.data(), number.size()), column);
     } else {
       message -= kShownInPass1;
     }

@@ -191,6 +191,7 @@ void buildPageHeading(Pass2& st) {
   if (!title.empty()) l.pageHeading = "Title: " + title + st.runStamp;
   l.lineNumberText = {'0', '0', '0', '0', '0', '1'};
   l.listedLineText = l.lineNumberText;
+  l.lineNumber = l.listedLine = 1;
   l.lineOnPage = 1;
 }
 
@@ -260,6 +261,7 @@ void writePageHeading(Pass2& st) {
 void advanceLineNumber(Pass2& st) {
   ListingState& l = st.listing;
   l.listedLineText = l.lineNumberText;
+  l.listedLine = l.lineNumber++;
   for (size_t k = l.lineNumberText.size(); k-- > 0;) {
     char& digit = l.lineNumberText[k];
     if (digit == '9') {

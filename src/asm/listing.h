@@ -22,6 +22,9 @@ struct ListingState {
   int16_t lineOnPage = 0;
   std::array<char, 6> lineNumberText{'0', '0', '0', '0', '0', '1'};
   std::array<char, 6> listedLineText{'0', '0', '0', '0', '0', '1'};
+  // The same numbers without the wrap of six digits.
+  uint32_t lineNumber = 1;
+  uint32_t listedLine = 1;
   std::string pageHeading;
   std::string symbolBuffer;      // symbol file lines waiting to be written
   bool listingDiskFull = false;  // the last listing block was written short

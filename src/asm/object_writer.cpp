@@ -113,7 +113,8 @@ void openObjectOutput(Pass2& st) {
     ow.buffer = "\r\n";
     writeBuffer(st);
   }
-  if (st.program.segments.SegmentTable[0] != nullptr) selectFile(st, segmentFileName(*st.program.segments.SegmentTable[0]));
+  if (st.program.segments.SegmentTable[0] != nullptr)
+    selectFile(st, segmentFileName(*st.program.segments.SegmentTable[0]));
 }
 
 void addObjectByte(Pass2& st, uint8_t byte) {

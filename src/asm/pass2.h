@@ -21,6 +21,7 @@ struct Pass2 {
         switches(run.switches),
         names(run.names),
         runStamp(run.runStamp),
+        reporter(run.reporter),
         symbols(run.symbols),
         diagnostics(run.diagnostics),
         program(run.program),
@@ -32,6 +33,7 @@ struct Pass2 {
   settings::Options& switches;
   settings::FileNames& names;
   const std::string& runStamp;
+  report::Reporter* reporter;  // none: the classic console
   SymbolTable& symbols;
   LineDiagnostics& diagnostics;
   Program& program;

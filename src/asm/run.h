@@ -10,18 +10,20 @@
 #include "host/host.h"
 #include "lex/line_diagnostics.h"
 #include "lex/symbol_table.h"
+#include "report/report.h"
 #include "settings/options.h"
 
 namespace asm180 {
 
 struct AssemblerRun {
   AssemblerRun(host::Host& h, const settings::Options& settings, const settings::FileNames& n,
-               std::string stamp, bool macroRan)
+               std::string stamp, bool macroRan, report::Reporter* r = nullptr)
       : host(h),
         switches(settings),
         names(n),
         runStamp(std::move(stamp)),
         macroPhaseRan(macroRan),
+        reporter(r),
         expressions(symbols, diagnostics, h.fs) {}
   AssemblerRun(const AssemblerRun&) = delete;
   AssemblerRun& operator=(const AssemblerRun&) = delete;
@@ -34,6 +36,7 @@ struct AssemblerRun {
   settings::FileNames names;
   std::string runStamp;
   bool macroPhaseRan;
+  report::Reporter* reporter;  // none: the classic console
 
   LineDiagnostics diagnostics;  // of the current line, in either pass
   SymbolTable symbols;
@@ -50,6 +53,6 @@ void dispatchStatement(Pass1& p);
 // The end of each statement: surplus tokens, diagnostics, the line-end record, and one more
 // record for each further source line that the statement's strings ran over. Gives the
 // number of source lines the statement took.
-uint32_t finishLine(Pass1& p, host::Console& console, uint32_t lineCounter);
+uint32_t finishLine(AssemblerRun& run, Pass1& p);
 
 }  // namespace asm180

@@ -52,7 +52,7 @@ void runPass1(AssemblerRun& run, Pass1& p) {
   while (!p.endOfSource()) {
     beginStatement(p);
     dispatchStatement(p);
-    run.lineCounter += finishLine(p, run.host.console, run.lineCounter);
+    run.lineCounter += finishLine(run, p);
   }
   p.records.end();
   run.expressions.finishPass1();
@@ -84,6 +84,7 @@ void dispatchStatement(Pass1& p) {
     p.lexer.lookupCurrentName();
   }
 
+  p.statementOperation = operation;
   if (isInstructionCode(p.code()))
     dispatchInstruction(p, ctx);
   else
@@ -93,14 +94,14 @@ void dispatchStatement(Pass1& p) {
     p.diagnostics.add(MsgMachineLevel, 0);
 }
 
-uint32_t finishLine(Pass1& p, host::Console& console, uint32_t lineCounter) {
+uint32_t finishLine(AssemblerRun& run, Pass1& p) {
   Lexer& lexer = p.lexer;
   if (p.code() == TokBlank) lexer.scanToken();
   if (p.code() != TokEndOfLine && !p.endOfSource()) {
     p.warn(MsgUnnecessaryExpressions);
     while (p.code() != TokEndOfLine && !p.endOfSource()) lexer.scanToken();
   }
-  flushLineDiagnostics(p, console, lineCounter);
+  flushLineDiagnostics(run, p);
   p.records.mark(p.lineRecord());
   uint32_t lines = 1;
   if (lexer.linesInStrings() != p.linesInStringsBefore) {

@@ -1,6 +1,5 @@
 #include "codegen/pass1.h"
 
-
 namespace asm180 {
 
 void Pass1::emit(std::initializer_list<uint8_t> code, const Field& first, ExprResult&& firstValue,

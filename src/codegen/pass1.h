@@ -95,10 +95,12 @@ class Pass1 {
   // default.
   RecordType lineRecordTypeDefault = RecLineEnd;
   RecordType lineRecordType = RecLineEnd;
-  bool prevListed = true;      // the listing was on at the end of the previous line
-  bool dataContinued = false;  // a data statement has written its first listing line
-  bool endReached = false;     // .END, or the end of the source as an operation
+  bool prevListed = true;             // the listing was on at the end of the previous line
+  bool dataContinued = false;         // a data statement has written its first listing line
+  bool endReached = false;            // .END, or the end of the source as an operation
   uint32_t linesInStringsBefore = 0;  // the lexer's count when the statement began
+  // The operation of the statement dispatched last, for the hint of its diagnostics.
+  const SymbolRecord* statementOperation = nullptr;
 
   // endOfSource: the end of the file was read, or the source ended itself.
   bool endOfSource() const { return endReached || lexer.endOfSource(); }

@@ -29,8 +29,8 @@ void expectToken(Pass1& p, TokenCode code, Message message);
 }
 
 // An opcode, after its prefix when there is one, followed by a one-byte field.
-[[gnu::always_inline]] inline void emitByteField(Pass1& p, ExprResult&& value, uint8_t opcode, uint8_t prefix,
-                          FixupKind kind, uint8_t column) {
+[[gnu::always_inline]] inline void emitByteField(Pass1& p, ExprResult&& value, uint8_t opcode,
+                                                 uint8_t prefix, FixupKind kind, uint8_t column) {
   if (prefix != 0)
     p.emit({prefix, opcode, 0}, Field{kind, 2, column}, std::move(value));
   else
@@ -39,25 +39,26 @@ void expectToken(Pass1& p, TokenCode code, Message message);
 
 // The prefix, the opcode and an 8-bit immediate, -128..255; a known value out of range is
 // reported at `column`.
-[[gnu::always_inline]] inline void emitImmediateByteOp(Pass1& p, ExprResult&& n, uint8_t opcode, uint8_t prefix,
-                                uint8_t column) {
+[[gnu::always_inline]] inline void emitImmediateByteOp(Pass1& p, ExprResult&& n, uint8_t opcode,
+                                                       uint8_t prefix, uint8_t column) {
   emitByteField(p, std::move(n), opcode, prefix, FixupKind::Byte, column);
 }
 
 // The same with an index displacement, -128..127.
-[[gnu::always_inline]] inline void emitIndexedOp(Pass1& p, ExprResult&& d, uint8_t opcode, uint8_t prefix,
-                          uint8_t column) {
+[[gnu::always_inline]] inline void emitIndexedOp(Pass1& p, ExprResult&& d, uint8_t opcode,
+                                                 uint8_t prefix, uint8_t column) {
   emitByteField(p, std::move(d), opcode, prefix, FixupKind::Displacement, column);
 }
 
 // The same with a port number or HD64180 immediate, 0..255.
-[[gnu::always_inline]] inline void emitPortOp(Pass1& p, ExprResult&& n, uint8_t opcode, uint8_t prefix,
-                       uint8_t column) {
+[[gnu::always_inline]] inline void emitPortOp(Pass1& p, ExprResult&& n, uint8_t opcode,
+                                              uint8_t prefix, uint8_t column) {
   emitByteField(p, std::move(n), opcode, prefix, FixupKind::Port, column);
 }
 
 // The prefix, the opcode and a 16-bit operand, low byte first; no check.
-[[gnu::always_inline]] inline void emitImmediateWordOp(Pass1& p, ExprResult&& nn, uint8_t opcode, uint8_t prefix) {
+[[gnu::always_inline]] inline void emitImmediateWordOp(Pass1& p, ExprResult&& nn, uint8_t opcode,
+                                                       uint8_t prefix) {
   if (prefix != 0)
     p.emit({prefix, opcode, 0, 0}, Field{FixupKind::WordLoHi, 2}, std::move(nn));
   else

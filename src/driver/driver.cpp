@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "driver/long_options.h"
 #include "settings/command.h"
 
 namespace asm180::driver {
@@ -36,11 +37,15 @@ constexpr std::string_view kDriverMessages[] = {
     "Eimproper value on command line", "Einvalid machine level",
 };
 
-constexpr std::string_view kBannerLines[] = {
-    "Cross-assembler for the Z80 and HD64180, with text macro preprocessor",
-    "Edition for POSIX hosts",
-    "Copyright (c) the asm180 developers; free to use, copy and change",
-};
+constexpr std::string_view kBannerEdition =
+    "Cross-assembler for the Z80 and HD64180, with text macro preprocessor";
+constexpr std::string_view kBannerRights =
+    "Copyright (c) the asm180 developers; free to use, copy and change";
+
+constexpr std::string_view kHelpDeviceLine = "  dev:name   the source in the directory dev";
+// Shown after it on a host with drive letters.
+constexpr std::string_view kHelpDriveLine =
+    "             (a dev of one letter, such as c:, is that drive)";
 
 constexpr std::string_view kHelpLines[] = {
     "",
@@ -61,10 +66,15 @@ constexpr std::string_view kHelpLines[] = {
     "  +-Tdev:    write the macro output NAME.mac into the directory dev",
     "  +-Vdev:    write the object file into the directory dev",
     "  +-Wdd      listing width (default 132)",
-    "  dev:name   the source in the directory dev",
+    kHelpDeviceLine,
     "",
-    "Without a file name the program asks for one. --version prints the version.",
-    "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error or no source.",
+    "Options, anywhere among the program arguments (--NAME VALUE where a value is required):",
+};
+
+constexpr std::string_view kHelpEndLines[] = {
+    "",
+    "Without a file name the program asks for one.",
+    "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error, bad option or no source.",
     "The manual page describes everything in full: man asm180",
 };
 
@@ -75,8 +85,7 @@ std::optional<bool> wholeArgument(host::FileSystem& fs, const Options& options,
                                   const std::string& argument) {
   if (argument.empty() || argument[0] == '+' || argument[0] == '-') return std::nullopt;
   FileNames probe;
-  size_t separator = argument.find_last_of("/\\");
-  size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+  size_t fileStart = fileNameStart(argument);
   probe.sourcePath = argument.substr(0, fileStart);
   probe.sourceName = argument.substr(fileStart);
   deriveSourceNames(options, probe);
@@ -125,8 +134,7 @@ bool scanArguments(DriverState& st) {
       reportDriverError(st.errors, ErrSourceAlreadySpecified,
                         static_cast<uint8_t>(offset + argument.size() + 1));
     } else {
-      size_t separator = argument.find_last_of("/\\");
-      size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+      size_t fileStart = fileNameStart(argument);
       n.sourceSpecified = true;
       n.namePath = n.sourcePath = argument.substr(0, fileStart);
       n.sourceName = argument.substr(fileStart);
@@ -156,8 +164,14 @@ bool obtainSource(DriverState& st) {
   st.errors.count = 0;
   bool openFailed = false;
   for (;;) {
-    printDriverErrors(console, st.errors);
-    if (openFailed) console.line(" cannot find file: " + st.names.sourceName);
+    printDriverErrors(console, st.errors, &st.reporter);
+    if (openFailed) {
+      st.reporter.count();
+      if (st.reporter.gnu())
+        st.reporter.unplaced(report::Severity::Error, "cannot find file: " + st.names.sourceName);
+      else
+        console.line(" cannot find file: " + st.names.sourceName);
+    }
     if (!readCommand(st)) return false;
     std::unique_ptr<host::File> source = openSource(st);
     openFailed = source == nullptr;
@@ -183,9 +197,15 @@ void reportDriverError(DriverErrorList& list, uint8_t message, uint8_t column) {
   list.entries[static_cast<size_t>(list.count - 1)] = {message, column};
 }
 
-void printDriverErrors(host::Console& console, DriverErrorList& list) {
-  for (int16_t k = 0; k < list.count; ++k)
-    console.line(driverMessageText(list.entries[static_cast<size_t>(k)].message));
+void printDriverErrors(host::Console& console, DriverErrorList& list, report::Reporter* reporter) {
+  for (int16_t k = 0; k < list.count; ++k) {
+    std::string_view text = driverMessageText(list.entries[static_cast<size_t>(k)].message);
+    if (reporter != nullptr) reporter->count();
+    if (reporter != nullptr && reporter->gnu())
+      reporter->unplaced(report::Severity::Error, text.substr(1));
+    else
+      console.line(text);
+  }
   list.count = 0;
 }
 
@@ -209,13 +229,20 @@ std::string buildRunStamp(host::File& source, host::Clock& clock, const std::str
 void printBanner(host::Console& console) {
   console.line("");
   console.line(kTitleLine);
-  for (std::string_view line : kBannerLines) console.line(line);
+  console.line(kBannerEdition);
+  console.line("Edition for " + std::string(host::hostKind()) + " hosts");
+  console.line(kBannerRights);
   console.line("");
 }
 
 void printHelp(host::Console& console) {
   console.line(kUsageLine);
-  for (std::string_view line : kHelpLines) console.line(line);
+  for (std::string_view line : kHelpLines) {
+    console.line(line);
+    if (line == kHelpDeviceLine && host::nameSyntax().driveLetters) console.line(kHelpDriveLine);
+  }
+  for (const std::string& line : optionHelpLines()) console.line(line);
+  for (std::string_view line : kHelpEndLines) console.line(line);
 }
 
 bool readCommand(DriverState& st) {
@@ -250,11 +277,19 @@ int runSequence(DriverState& st, Phases& phases) {
   o.maxMachineLevel = 1;
   o.assembleEnabled = defaultAssembleEnabled();
   o.macroEnabled = defaultMacroEnabled();
-  printBanner(host.console);
+  if (!st.settings.quiet) printBanner(host.console);
   o.objectFormat = 0;
   // The other start values are those Options is constructed with.
   if (!obtainSource(st)) {
-    host.console.line("no source file given");
+    if (st.reporter.gnu())
+      st.reporter.unplaced(report::Severity::Error, "no source file given");
+    else
+      host.console.line("no source file given");
+    host.console.flush();
+    return 2;
+  }
+  if (std::optional<OptionError> error = checkOptionsWithCommand(st.settings, o)) {
+    printOptionError(host.console, *error);
     host.console.flush();
     return 2;
   }
@@ -279,7 +314,8 @@ int runSequence(DriverState& st, Phases& phases) {
       kept = host.fs.createOutput(st.names.assemblerInputName);
     }
     MacroPhaseResult macro = phases.runMacroPreprocessor(
-        host, st.names, kept ? static_cast<host::File*>(kept.get()) : intermediate.get());
+        host, st.names, kept ? static_cast<host::File*>(kept.get()) : intermediate.get(),
+        st.lineMap, st.reporter);
     if (kept) kept->commit();
     if (macro.exitRequested) {
       host.console.flush();
@@ -290,9 +326,14 @@ int runSequence(DriverState& st, Phases& phases) {
     if (notCreated) throw *notCreated;
   }
   if (o.assembleEnabled) {
-    if (!st.macroPhaseRan) st.names.assemblerInputName = st.names.sourceName;
+    if (!st.macroPhaseRan) {
+      st.names.assemblerInputName = st.names.sourceName;
+      st.lineMap.setIdentity(st.names.sourceName);
+    }
+    // The lines the diagnostics count are those of the file the assembler reads.
+    st.lineMap.setOutput(st.names.assemblerInputName);
     AssemblerPhaseResult assembly =
-        phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan);
+        phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter);
     if (assembly.diagnostics > 0) status = 1;
   }
   host.console.flush();
@@ -310,7 +351,15 @@ int runDriver(host::Host& host, const std::vector<std::string>& arguments, Phase
     host.console.flush();
     return 0;
   }
-  DriverState st(host, arguments);
+  // The options are judged before anything is read or written.
+  std::vector<std::string> command = arguments;
+  Settings settings;
+  if (std::optional<OptionError> error = takeLongOptions(command, settings)) {
+    printOptionError(host.console, *error);
+    host.console.flush();
+    return 2;
+  }
+  DriverState st(host, std::move(command), settings);
   return runSequence(st, phases);
 }
 

@@ -10,8 +10,11 @@
 #include "asm/assembler.h"
 #include "host/guarded_file_system.h"
 #include "host/host.h"
+#include "linemap/line_map.h"
 #include "macro/macro.h"
+#include "report/report.h"
 #include "settings/options.h"
+#include "settings/settings.h"
 
 namespace asm180::driver {
 
@@ -20,18 +23,20 @@ using settings::Options;
 using MacroPhaseResult = macro::MacroPhaseResult;
 using AssemblerPhaseResult = asm180::AssemblerPhaseResult;
 
-// What the driver needs from the phases; tests substitute their own.
+// What the driver needs from the phases; tests substitute their own. The macro phase fills
+// the line map; both report through the reporter, which holds the settings of the run.
 class Phases {
  public:
   virtual ~Phases() = default;
   // Writes the expanded text into output, a file the driver made and keeps: the kept macro
   // output, or the intermediate one named names.assemblerInputName; null when it could not
-  // be made.
+  // be made. It fills the line map and reports through the reporter.
   virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
-                                                host::File* output) = 0;
+                                                host::File* output, linemap::LineMap& map,
+                                                report::Reporter& reporter) = 0;
   virtual AssemblerPhaseResult runAssembler(host::Host& host, const Options& options,
                                             const FileNames& names, const std::string& runStamp,
-                                            bool macroPhaseRan) = 0;
+                                            bool macroPhaseRan, report::Reporter& reporter) = 0;
 };
 
 // The phases of the program itself.
@@ -55,8 +60,9 @@ struct DriverErrorList {
 std::string_view driverMessageText(uint8_t message);
 
 void reportDriverError(DriverErrorList& list, uint8_t message, uint8_t column);
-// Prints every entry in order and empties the list.
-void printDriverErrors(host::Console& console, DriverErrorList& list);
+// Prints every entry in order and empties the list; in the gnu form through the reporter.
+void printDriverErrors(host::Console& console, DriverErrorList& list,
+                       report::Reporter* reporter = nullptr);
 
 // " 3/05/1989  9:07:02": month and hour right-aligned, the rest zero-padded; 19 characters.
 std::string formatDateTime(int year, int month, int day, int hour, int minute, int second);
@@ -76,13 +82,21 @@ bool defaultMacroEnabled();
 
 // The state the driver keeps for one run.
 struct DriverState {
-  DriverState(host::Host& h, std::vector<std::string> args)
-      : guard(h.fs), host{h.console, guard, h.clock}, arguments(std::move(args)) {}
+  DriverState(host::Host& h, std::vector<std::string> args, const Settings& s)
+      : guard(h.fs),
+        host{h.console, guard, h.clock},
+        arguments(std::move(args)),
+        settings(s),
+        lineMap(&guard),
+        reporter(host.console, settings, lineMap) {}
   // Every file the run reads or writes goes through the guard, so that no output replaces
   // the source or a file the run has read.
   host::GuardedFileSystem guard;
   host::Host host;
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments;  // the command: the options are taken out
+  const Settings settings;
+  linemap::LineMap lineMap;  // reads the files again, through the guard, when asked
+  report::Reporter reporter;
   Options options;
   FileNames names;
   DriverErrorList errors;

@@ -9,13 +9,14 @@ namespace {
 class RealPhases : public Phases {
  public:
   MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
-                                        host::File* output) override {
-    return macro::runMacroPreprocessor(host, names.sourceName, output);
+                                        host::File* output, linemap::LineMap& map,
+                                        report::Reporter& reporter) override {
+    return macro::runMacroPreprocessor(host, names.sourceName, output, map, reporter);
   }
   AssemblerPhaseResult runAssembler(host::Host& host, const Options& options,
                                     const FileNames& names, const std::string& runStamp,
-                                    bool macroPhaseRan) override {
-    return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan);
+                                    bool macroPhaseRan, report::Reporter& reporter) override {
+    return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan, reporter);
   }
 };
 

@@ -66,7 +66,9 @@ class [[nodiscard]] ExprResult {
       : evaluated(other.evaluated), value(other.value), stored_(other.stored_) {
     other.stored_ = false;
   }
-  ~ExprResult() { assert((!stored_ || std::uncaught_exceptions() > 0) && "expression not consumed"); }
+  ~ExprResult() {
+    assert((!stored_ || std::uncaught_exceptions() > 0) && "expression not consumed");
+  }
 #endif
 
   // The record that evaluates the stored expression in pass 2 takes it over.

@@ -9,7 +9,7 @@
 namespace asm180 {
 
 struct KeywordEntry {
-  char name[9];  // 8 characters, blank-padded, NUL-terminated for convenience
+  char name[9];    // 8 characters, blank-padded, NUL-terminated for convenience
   TokenCode code;  // the token the word reads as
   uint8_t redefinable;
   uint16_t value;

@@ -363,8 +363,9 @@ void Lexer::readLineEndAfterString() {
   openLineEnd_ = LineEnd::None;
   --linesInStrings_;
   LineEnd token = LineEnd::None;
-  for (LineEnd longer; (longer = kLineEnds.next[static_cast<size_t>(token)]
-                                               [kLineEnds.charClass[r.current]]) != LineEnd::None;) {
+  for (LineEnd longer;
+       (longer = kLineEnds.next[static_cast<size_t>(token)][kLineEnds.charClass[r.current]]) !=
+       LineEnd::None;) {
     token = longer;
     const uint8_t cls = kLineEnds.charClass[r.current];
     const LineEnd continued = kLineEnds.next[static_cast<size_t>(form)][cls];

@@ -45,7 +45,8 @@ enum class LineEnd : uint8_t { None, CR, CRLF, CRLFFF, CRFF, CRFFLF, LF, LFFF, F
 constexpr LineEnd extendLineEnd(LineEnd form, uint8_t c) {
   const bool cr = c == 13, lf = c == 10, ff = c == 12;
   switch (form) {
-    case LineEnd::None: return cr ? LineEnd::CR : lf ? LineEnd::LF : ff ? LineEnd::FF : LineEnd::None;
+    case LineEnd::None:
+      return cr ? LineEnd::CR : lf ? LineEnd::LF : ff ? LineEnd::FF : LineEnd::None;
     case LineEnd::CR: return lf ? LineEnd::CRLF : ff ? LineEnd::CRFF : LineEnd::None;
     case LineEnd::CRLF: return ff ? LineEnd::CRLFFF : LineEnd::None;
     case LineEnd::CRFF: return lf ? LineEnd::CRFFLF : LineEnd::None;

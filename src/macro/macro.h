@@ -4,6 +4,8 @@
 #include <string>
 
 #include "host/host.h"
+#include "linemap/line_map.h"
+#include "report/report.h"
 
 namespace asm180::macro {
 
@@ -13,7 +15,13 @@ struct MacroPhaseResult {
 };
 
 // Reads sourceName (and every file it includes) and writes the expanded text into output, a
-// file the caller made and keeps; null when it could not be made (message 3).
+// file the caller made and keeps (null when it could not be made: message 3), recording in
+// `map` where each piece of it came from and reporting through `reporter`.
+MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                      host::File* output, linemap::LineMap& map,
+                                      report::Reporter& reporter);
+
+// The same with the classic console and a line map of its own.
 MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
                                       host::File* output);
 

@@ -17,7 +17,7 @@ std::string nameOf(const ArgumentBlock* block, int n) {
 
 }  // namespace
 
-void MacroProcessor::startBuiltin(MacroToken& token) {
+void MacroProcessor::startBuiltin(MacroToken& token, const linemap::Origin& origin) {
   uint8_t code = token.builtin;
   switch (code) {
     case BuiltinDefn:
@@ -31,7 +31,7 @@ void MacroProcessor::startBuiltin(MacroToken& token) {
     case BuiltinUndivert:
       // Recognised but not carried out: the name goes on as text, and whatever follows it is
       // read as ordinary input. Nothing is ever run or diverted.
-      report(MsgNotImplemented);
+      reportAt(MsgNotImplemented, origin);
       return;
     case BuiltinTraceon:
     case BuiltinTraceoff: token.kind = MacroTokenKind::Consumed; return;
@@ -43,11 +43,11 @@ void MacroProcessor::startBuiltin(MacroToken& token) {
       token.kind = MacroTokenKind::Consumed;
       if (lookahead != '(') return;
       nextChar();
-      openFrame(nullptr, code, false, 0, CallFrame::Stage::PairFirst);
+      openFrame(nullptr, code, false, 0, CallFrame::Stage::PairFirst, origin);
       return;
     case BuiltinMacro:
       token.kind = MacroTokenKind::Consumed;
-      startLineCall(nullptr, code);
+      startLineCall(nullptr, code, origin);
       return;
     default: {
       token.kind = MacroTokenKind::Consumed;
@@ -55,8 +55,9 @@ void MacroProcessor::startBuiltin(MacroToken& token) {
       uint16_t offset = code == BuiltinShift ? 20 : 0;
       if (lookahead == '(') {
         nextChar();
-        openFrame(nullptr, code, false, offset, CallFrame::Stage::Arguments);
+        openFrame(nullptr, code, false, offset, CallFrame::Stage::Arguments, origin);
       } else {
+        builtinOrigin = origin;
         finishBuiltin(code, noArguments(offset));
       }
       return;
@@ -172,6 +173,7 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
         d->callMarker = 1;
         d->builtin = BuiltinNone;
         d->lineForm = code == BuiltinMacro;
+        d->definition = recordDefinition(*d, block);
         if (bodies.bytesTaken() + table.nodeCount() * sizeof(MacroDefinition) >
             limits.maxDefinitionBytes)
           throw host::FatalError("macro definitions take more than " +
@@ -190,6 +192,7 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
       MacroDefinition* d = nonEmpty(block, 1) ? table.lookupMacro(nameOf(block, 1)) : nullptr;
       // A name without a live definition writes nothing; a built-in has no body to show.
       if (d != nullptr) {
+        output.beginProduced(builtinOrigin);
         output.putByte(';');
         std::string_view name = d->nameText();
         output.putBytes(reinterpret_cast<const uint8_t*>(name.data()), name.size());
@@ -225,13 +228,13 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
     case BuiltinSinclude: {
       std::string name(reinterpret_cast<const char*>(block->chars(1)), block->size(1));
       giveBack(block);
-      pushFile(name, code == BuiltinInclude, callFileDepth);
+      pushFile(name, code == BuiltinInclude, callFileDepth, builtinOrigin);
       return;
     }
     case BuiltinIndex: {
       if (!block->present(2)) {
         // Nothing to look for: the call is incomplete, and the answer is "not found".
-        report(MsgParameterCount);
+        reportAt(MsgParameterCount, builtinOrigin);
         pushNumber(block, -1);
         return;
       }

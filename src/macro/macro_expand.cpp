@@ -20,8 +20,18 @@ std::string megabytes(size_t bytes) {
 
 }  // namespace
 
-MacroProcessor::MacroProcessor(host::Host& h, MacroLimits l)
-    : host(h), limits(l), output(h), readPosition(kNoInputText) {
+MacroProcessor::MacroProcessor(host::Host& h, MacroLimits l, linemap::LineMap* m,
+                               report::Reporter* r)
+    : ownMap_(m == nullptr ? std::make_unique<linemap::LineMap>(&h.fs) : nullptr),
+      ownReporter_(r == nullptr ? std::make_unique<report::Reporter>(h.console, ownSettings_,
+                                                                     m != nullptr ? *m : *ownMap_)
+                                : nullptr),
+      host(h),
+      limits(l),
+      map(m != nullptr ? *m : *ownMap_),
+      reporter(r != nullptr ? *r : *ownReporter_),
+      output(h, map, reporter),
+      readPosition(kNoInputText + 1) {
   resetClassTables();
 }
 
@@ -124,27 +134,29 @@ void MacroProcessor::nextExpandedToken(MacroToken& token) {
 void MacroProcessor::startCall(MacroToken& token) {
   noteCall();
   callFileDepth = token.fileDepth;
+  const linemap::Origin origin = originOfToken();
   if (token.builtin != BuiltinNone) {
-    startBuiltin(token);
+    startBuiltin(token, origin);
     return;
   }
   token.kind = MacroTokenKind::Consumed;
   MacroDefinition* d = token.definition;
   if (d->lineForm) {
-    startLineCall(d, BuiltinNone);
+    startLineCall(d, BuiltinNone, origin);
   } else if (lookahead == '(') {
     nextChar();
-    openFrame(d, BuiltinNone, false, 0, CallFrame::Stage::Arguments);
+    openFrame(d, BuiltinNone, false, 0, CallFrame::Stage::Arguments, origin);
   } else {
-    finishCall(d, BuiltinNone, noArguments(0));
+    finishCall(d, BuiltinNone, noArguments(0), origin);
   }
 }
 
-void MacroProcessor::startLineCall(MacroDefinition* definition, uint8_t builtin) {
+void MacroProcessor::startLineCall(MacroDefinition* definition, uint8_t builtin,
+                                   const linemap::Origin& origin) {
   // The character after the name (a blank or a parenthesis) is dropped, but not a line end:
   // the call then has no arguments and the next line stays where it is.
   if (lexClass[lookahead] != 3) nextChar();
-  openFrame(definition, builtin, true, 0, CallFrame::Stage::Arguments);
+  openFrame(definition, builtin, true, 0, CallFrame::Stage::Arguments, origin);
 }
 
 ArgumentBlock* MacroProcessor::noArguments(uint16_t offset) {
@@ -156,7 +168,8 @@ ArgumentBlock* MacroProcessor::noArguments(uint16_t offset) {
 }
 
 void MacroProcessor::openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm,
-                               uint16_t offset, CallFrame::Stage stage) {
+                               uint16_t offset, CallFrame::Stage stage,
+                               const linemap::Origin& origin) {
   if (frames.size() >= limits.maxNestedCalls)
     throw host::FatalError("macro calls nested more than " + std::to_string(limits.maxNestedCalls) +
                            " deep inside arguments");
@@ -165,6 +178,7 @@ void MacroProcessor::openFrame(MacroDefinition* definition, uint8_t builtin, boo
   frame.builtin = builtin;
   frame.lineForm = lineForm;
   frame.stage = stage;
+  frame.origin = origin;
   frame.fileDepth = callFileDepth;
   frame.block = takeBlock();
   frame.fill = offset;
@@ -183,7 +197,7 @@ void MacroProcessor::appendToken(CallFrame& frame, const MacroToken& token) {
   // A line-form call keeps two positions free for the line end its body will add.
   int room = (frame.lineForm ? 4093 : 4095) - static_cast<int>(frame.fill);
   if (room < static_cast<int>(token.count)) {
-    report(MsgTooLong);
+    reportAt(MsgTooLong, frame.origin);
     return;
   }
   reserve(frame.block, frame.fill + token.count + 1u);
@@ -221,7 +235,7 @@ void MacroProcessor::deliver(MacroToken& token) {
       }
       break;
     case MacroTokenKind::EndOfInput:
-      report(MsgRightParenExpected);
+      reportAt(MsgRightParenExpected, frame.origin);
       endArgument(true);
       return;
     default: break;
@@ -263,27 +277,32 @@ void MacroProcessor::completeFrame() {
   for (int j = frame.argument + 1; j <= 10; ++j)
     frame.block->descriptors[j] = ArgumentDescriptor{m, 0};
   callFileDepth = frame.fileDepth;
-  finishCall(frame.definition, frame.builtin, frame.block);
+  finishCall(frame.definition, frame.builtin, frame.block, frame.origin);
 }
 
-void MacroProcessor::finishCall(MacroDefinition* definition, uint8_t builtin,
-                                ArgumentBlock* block) {
-  if (builtin == BuiltinNone)
-    pushBody(definition, block);
-  else
+void MacroProcessor::finishCall(MacroDefinition* definition, uint8_t builtin, ArgumentBlock* block,
+                                const linemap::Origin& origin) {
+  if (builtin == BuiltinNone) {
+    pushBody(definition, block, origin);
+  } else {
+    builtinOrigin = origin;
     finishBuiltin(builtin, block);
+  }
 }
 
 void MacroProcessor::ifelseStep(CallFrame& frame, bool listEnded) {
   using Stage = CallFrame::Stage;
   ArgumentBlock* block = frame.block;
   auto done = [&](bool pushResult) {
+    const linemap::Origin origin = frame.origin;
     callFileDepth = frame.fileDepth;
     frames.pop_back();
-    if (pushResult)
+    if (pushResult) {
+      builtinOrigin = origin;
       pushText(block, 1);
-    else
+    } else {
       giveBack(block);
+    }
   };
   switch (frame.stage) {
     case Stage::PairFirst:
@@ -291,7 +310,7 @@ void MacroProcessor::ifelseStep(CallFrame& frame, bool listEnded) {
         frame.stage = Stage::PairSecond;
         beginArgument(frame, 2);
       } else if (frame.firstPair) {
-        report(MsgParameterCount);
+        reportAt(MsgParameterCount, frame.origin);
         done(false);
       } else {
         done(true);  // the single argument after the last pair is the default

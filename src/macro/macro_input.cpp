@@ -35,17 +35,22 @@ void closeQuietly(std::unique_ptr<host::File>& file) {
 }  // namespace
 
 std::string MacroProcessor::hostFileName(const std::string& typed) {
-  // A device text "X:" in front names the directory X; "\" separates directories like "/".
+  // A device text "X:" in front names the directory X, except that on a host with drive
+  // letters one letter is that drive; "\" separates directories like "/".
+  const host::NameSyntax syntax = host::nameSyntax();
   std::string name = typed;
   size_t d = 0;
   while (d < name.size() && isDeviceChar(name[d])) ++d;
-  if (d > 0 && d < name.size() && name[d] == ':') name[d] = '/';
-  for (char& c : name)
-    if (c == '\\') c = '/';
+  bool drive = syntax.driveLetters && d == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+  if (d > 0 && d < name.size() && name[d] == ':' && !drive) name[d] = syntax.separator;
+  if (syntax.separator == '/')
+    for (char& c : name)
+      if (c == '\\') c = '/';
   if (name.empty() || host.fs.exists(name)) return name;
   // Sources written on systems that ignore case name their files in any case: take the one
   // file of the directory whose name matches without regard to case.
-  size_t slash = name.rfind('/');
+  size_t slash = name.find_last_of("/\\");
+  if (slash == std::string::npos && drive && name.size() > 1 && name[1] == ':') slash = 1;
   std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::string found;
@@ -78,6 +83,7 @@ InputSource* MacroProcessor::newSource(SourceKind kind) {
   if (!freeSources_.empty()) {
     s = freeSources_.back();
     freeSources_.pop_back();
+    if (s == output.pieceSource()) output.forgetPieceSource();  // its text is another now
     // Every push sets the fields its kind uses; the rest only need to be cleared.
     s->open = false;
     s->slot = 0;
@@ -109,7 +115,8 @@ void MacroProcessor::linkSource(InputSource* source) {
   updateActivePrefix();
 }
 
-void MacroProcessor::pushFile(const std::string& name, bool mustExist, uint32_t includingDepth) {
+void MacroProcessor::pushFile(const std::string& name, bool mustExist, uint32_t includingDepth,
+                              const linemap::Origin& from) {
   // The chain counts every file that included the next, also one that has ended already: a
   // file whose last text includes itself would otherwise never get deeper.
   if (includingDepth >= limits.maxOpenFiles)
@@ -122,6 +129,11 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist, uint32_t 
   s->fileName = std::move(fileName);
   s->buffer = takeTextBuffer();
   s->generation = ++fileGeneration;
+  s->inclusion = map.addInclusion(s->fileName, from.place);
+  s->origin = from;
+  s->chunkOffset = 0;
+  s->chunkEnd = nullptr;
+  s->chunks = 0;
   s->resumePosition = s->buffer->text.data();
   fileStack.push_back(s);
   saveResume();
@@ -132,11 +144,13 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist, uint32_t 
   nextChar();
 }
 
-void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* arguments) {
+void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* arguments,
+                              const linemap::Origin& call) {
   InputSource* s = newSource(SourceKind::BodySource);
   s->fileDepth = callFileDepth;
   s->definition = definition;
   s->arguments = arguments;
+  s->origin = linemap::Origin{call.place, map.extendChain(call.chain, definition->definition)};
   notePushed(definition->bodyLength);
   saveResume();
   linkSource(s);
@@ -146,15 +160,16 @@ void MacroProcessor::pushBody(MacroDefinition* definition, ArgumentBlock* argume
 }
 
 void MacroProcessor::pushText(ArgumentBlock* block, int n) {
-  pushTextRaw(block, n);
+  pushTextRaw(block, n, builtinOrigin);
   current->fileDepth = callFileDepth;
   nextChar();
 }
 
-void MacroProcessor::pushTextRaw(ArgumentBlock* block, int n) {
+void MacroProcessor::pushTextRaw(ArgumentBlock* block, int n, const linemap::Origin& origin) {
   InputSource* s = newSource(SourceKind::PushbackSource);
   s->fileDepth = current != nullptr ? current->fileDepth : 0;
   s->arguments = block;
+  s->origin = origin;
   notePushed(block->size(n));
   saveResume();
   linkSource(s);
@@ -170,6 +185,7 @@ void MacroProcessor::pushArgument(int n) {
 void MacroProcessor::pushArgumentRaw(int n) {
   InputSource* body = current;
   InputSource* s = newSource(SourceKind::ArgumentSource);
+  s->origin = body->origin;
   s->fileDepth = body->fileDepth;
   saveResume();
   linkSource(s);
@@ -190,15 +206,17 @@ void MacroProcessor::openInSlot(InputSource* source) {
   if (slot.file != nullptr && source->filePosition != 0) slot.file->seek(source->filePosition);
   source->buffer->text[0] = kEndMarker;
   if (slot.file == nullptr) {
-    if (source->mustExist) report(MsgSourceNotFound);
+    if (source->mustExist) reportAt(MsgSourceNotFound, source->origin);
     exhausted = true;
   } else {
+    map.fileOpened(source->inclusion);
     exhausted = false;
   }
 }
 
 void MacroProcessor::refill() {
   InputSource* s = current;
+  leaveChunk(s);
   uint8_t* start = s->buffer->text.data();
   readPosition = start;
   if (!s->open) openInSlot(s);
@@ -208,6 +226,9 @@ void MacroProcessor::refill() {
     if (file != nullptr) count = file->read(start, kChunkSize);
   }
   start[count] = kEndMarker;
+  s->chunkOffset = s->filePosition;
+  s->chunkEnd = start + count;
+  ++s->chunks;
   s->filePosition += count;
   if (count != kChunkSize) exhausted = true;
 }
@@ -235,12 +256,13 @@ bool MacroProcessor::popSource() {
   freeSources_.push_back(s);
   if (current == nullptr) {
     exhausted = true;
-    readPosition = kNoInputText;
+    readPosition = kNoInputText + 1;
     lookahead = kEndMarker;
     updateActivePrefix();
     return false;
   }
-  if (s->kind == SourceKind::FileSource && current->kind == SourceKind::FileSource)
+  if (s->kind == SourceKind::FileSource && current->kind == SourceKind::FileSource &&
+      !reporter.settings().quiet)
     host.console.line("Active source file -> " + current->fileName);
   readPosition = current->resumePosition;
   exhausted = current->resumeExhausted;
@@ -292,7 +314,7 @@ bool MacroProcessor::expandParameter() {
     block->text[1] = kEndMarker;
     block->descriptors[1] = ArgumentDescriptor{0, 2};
     ++readPosition;
-    pushTextRaw(block, 1);
+    pushTextRaw(block, 1, current->origin);
     return true;
   }
   if (c == '*' || c == '@') {
@@ -317,7 +339,7 @@ bool MacroProcessor::expandParameter() {
     out[w - 1] = kEndMarker;
     block->descriptors[1] = ArgumentDescriptor{0, static_cast<uint16_t>(w)};
     ++readPosition;
-    pushTextRaw(block, 1);
+    pushTextRaw(block, 1, current->origin);
     return true;
   }
   return false;

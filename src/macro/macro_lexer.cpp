@@ -72,17 +72,24 @@ inline void takeWhile(MacroProcessor& mp, MacroToken& token, Belongs belongs,
 
 namespace {
 
+// Kept out of line, so that appendRun stays small enough to go inline in the lexer's loops.
+[[gnu::noinline]] void reportDropped(MacroProcessor& mp, size_t count) {
+  for (size_t i = 0; i < count; ++i) mp.output.reportMacroError(MsgTooLong, 0, mp.originOfToken());
+}
+
 void appendRun(MacroProcessor& mp, MacroToken& token, const uint8_t* text, size_t n) {
   size_t room = kTokenMax - token.count;
   size_t take = n < room ? n : room;
   std::memcpy(token.text.data() + token.count, text, take);
   token.count = static_cast<uint16_t>(token.count + take);
-  for (size_t i = take; i < n; ++i) mp.output.reportMacroError(MsgTooLong, 0);
+  if (take < n) reportDropped(mp, n - take);
 }
 
 }  // namespace
 
 void MacroProcessor::readToken(MacroToken& token) {
+  tokenSource = current;
+  tokenStart = readPosition - 1;
   token.definition = nullptr;
   token.builtin = BuiltinNone;
   token.count = 0;
@@ -217,7 +224,7 @@ void MacroProcessor::passThrough() {
   }
 stop:
   if (p == start) return;
-  output.putBytes(start, static_cast<size_t>(p - start));
+  writePassThrough(start, p);
   lookahead = *p;
   readPosition = p + 1;
 }

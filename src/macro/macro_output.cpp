@@ -14,6 +14,7 @@ void MacroOutput::openMacroOutput(host::File* file) {
   started_ = true;
   position_ = 0;
   file_ = file;
+  if (file_ != nullptr) map_.setOutput(file_->name());
   if (file_ == nullptr) reportMacroError(MsgCannotOpenOutput, 0);
 }
 
@@ -47,6 +48,7 @@ void MacroOutput::flushOutput() {
     column_ += static_cast<uint32_t>(position_ - scanned_);
   if (column_ > 65535) column_ = 65535;
   scanned_ = 0;
+  lastFlushed_ = buffer_[position_ - 1];
   flushedBytes_ += position_;
   // Without a file (it could not be created) the expanded text is dropped.
   if (file_ != nullptr && file_->write(buffer_.data(), position_) < position_)
@@ -62,26 +64,48 @@ void MacroOutput::finishMacroOutput() {
   file_ = nullptr;
 }
 
-void MacroOutput::reportMacroError(uint8_t code, uint16_t column) {
+void MacroOutput::beginCopied(const linemap::Place& from) {
+  map_.addCopied(bytesWritten(), from);
+  copying_ = true;
+  pieceStarted_ = true;
+  pieceSource_ = nullptr;
+}
+
+void MacroOutput::startProduced(const linemap::Origin& origin) {
+  map_.addProduced(bytesWritten(), origin);
+  copying_ = false;
+  producedOrigin_ = origin;
+  pieceStarted_ = true;
+  pieceSource_ = nullptr;
+}
+
+void MacroOutput::reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where) {
   messagesReported_ = true;
   ++messageCount_;
   if (code == 0 || code >= kMacroMessageTable.size()) {
     host_.console.line("illegal error code-macro process failure");
     return;
   }
-  char number[16];
-  std::snprintf(number, sizeof number, "%5u", static_cast<unsigned>(column));
-  std::string line(kMacroMessageTable[code]);
-  line += "column=";
-  line += number;
-  host_.console.line(line);
+  reporter_.count();
+  if (reporter_.gnu()) {
+    reporter_.at(where, report::Severity::Error, kMacroMessageTable[code]);
+  } else {
+    char number[16];
+    std::snprintf(number, sizeof number, "%5u", static_cast<unsigned>(column));
+    std::string line(kMacroMessageTable[code]);
+    line += "column=";
+    line += number;
+    host_.console.line(line);
+  }
   if (noteCount_ < kMaxNotes) ++noteCount_;
-  notes_[noteCount_ - 1] = Note{column, code};
+  notes_[noteCount_ - 1] = Note{column, code, where};
 }
 
 void MacroOutput::writePendingNotes() {
   for (uint16_t n = 0; n < noteCount_; ++n) {
     putLineEnd();
+    // The note's line, and whatever the assembler says about it, stand at the message.
+    beginProduced(notes_[n].where);
     // A note keeps its column in a byte: beyond column 255 (only on lines no assembler
     // statement fills, or in a runaway expansion) the circumflex stands in column 255, so
     // that a note never takes more than a line's width.

@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/host.h"
+#include "linemap/line_map.h"
+#include "report/report.h"
 
 namespace asm180::macro {
 
@@ -43,7 +46,8 @@ class MacroOutput {
   static constexpr size_t kMaxNotes = 15;
   static constexpr uint32_t kMaxNoteColumn = 255;
 
-  explicit MacroOutput(host::Host& host) : host_(host) {}
+  MacroOutput(host::Host& host, linemap::LineMap& map, report::Reporter& reporter)
+      : host_(host), map_(map), reporter_(reporter) {}
 
   // Starts writing into the output file made by the caller, who keeps it (and decides whether
   // it replaces a file of its final name); message 3 when it could not be made (null).
@@ -71,8 +75,9 @@ class MacroOutput {
   // Adds the final byte 26, writes the rest and closes the file.
   void finishMacroOutput();
 
-  // Reports on the console and queues a note for the output.
-  void reportMacroError(uint8_t code, uint16_t column);
+  // Reports on the console and queues a note for the output; `where` is the place in the
+  // user's files that the message is about.
+  void reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where = {});
   void writePendingNotes();
   bool notesPending() const { return noteCount_ != 0; }
   void clearPendingNotes() { noteCount_ = 0; }
@@ -88,6 +93,32 @@ class MacroOutput {
   uint64_t messageCount() const { return messageCount_; }
   uint64_t bytesWritten() const { return flushedBytes_ + position_; }
 
+  // The line map: where the bytes written next come from. Text copied from a file goes on in
+  // the piece before it when it follows the last byte copied (`key` names the file's text).
+  bool copyGoesOn(uint64_t key, const uint8_t* at) const {
+    return copying_ && copyKey_ == key && copyEnd_ == at;
+  }
+  bool copying() const { return copying_; }
+  // The text (a source of the input) whose bytes the produced piece being written holds, if
+  // the caller named it: more of it goes on in the piece without a look at the map.
+  const void* pieceSource() const { return pieceSource_; }
+  void forgetPieceSource() { pieceSource_ = nullptr; }
+  // Whether the next byte begins a line of the output.
+  bool atLineStart() const {
+    const uint8_t last = position_ > 0 ? buffer_[position_ - 1] : lastFlushed_;
+    return last == 0 || last == 13 || last == 10 || last == 12;
+  }
+  void beginCopied(const linemap::Place& from);
+  void copiedUpTo(uint64_t key, const uint8_t* end) {
+    copyKey_ = key;
+    copyEnd_ = end;
+  }
+  // Starts a piece of produced text, unless the text before it has the same origin.
+  void beginProduced(const linemap::Origin& origin, const void* source = nullptr) {
+    if (copying_ || !pieceStarted_ || !(producedOrigin_ == origin)) startProduced(origin);
+    pieceSource_ = source;
+  }
+
  private:
   static bool isLineEndByte(uint8_t c) { return c == 10 || c == 13 || c == 12 || c == 11; }
   void putLongBytes(const uint8_t* text, size_t count);
@@ -95,9 +126,13 @@ class MacroOutput {
   struct Note {
     uint16_t column;
     uint8_t code;
+    linemap::Origin where;
   };
+  void startProduced(const linemap::Origin& origin);
 
   host::Host& host_;
+  linemap::LineMap& map_;
+  report::Reporter& reporter_;
   host::File* file_ = nullptr;
   std::array<uint8_t, kBufferSize + 1> buffer_{};
   size_t position_ = 0;
@@ -111,6 +146,13 @@ class MacroOutput {
   bool messagesReported_ = false;
   uint64_t messageCount_ = 0;
   uint64_t flushedBytes_ = 0;
+  uint8_t lastFlushed_ = 0;  // the last byte of the buffer written out, 0 for none
+  bool pieceStarted_ = false;
+  const void* pieceSource_ = nullptr;
+  bool copying_ = false;
+  uint64_t copyKey_ = 0;
+  const uint8_t* copyEnd_ = nullptr;
+  linemap::Origin producedOrigin_;
 };
 
 }  // namespace asm180::macro

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "host/host.h"
+#include "linemap/line_map.h"
 #include "macro/macro_output.h"
 #include "macro/macro_table.h"
+#include "report/report.h"
+#include "settings/settings.h"
 
 namespace asm180::macro {
 
@@ -61,8 +64,9 @@ enum class MacroTokenKind : uint8_t {
   PlainName = 52,
 };
 
-// Where the reader stands when no source is left: every read yields the end marker.
-inline constexpr uint8_t kNoInputText[1] = {kEndMarker};
+// Where the reader stands when no source is left (kNoInputText + 1): every read yields the end
+// marker, and the lookahead's place before it is a byte of this text too.
+inline constexpr uint8_t kNoInputText[2] = {kEndMarker, kEndMarker};
 
 constexpr size_t kChunkSize = 4096;
 constexpr uint16_t kTokenMax = 4095;
@@ -105,6 +109,14 @@ struct InputSource {
   ArgumentBlock* arguments = nullptr;
   bool resumeExhausted = false;
   uint64_t generation = 0;  // tells a reused record from the file it held before
+  // A file: its opening in the line map, and the chunk held: where it begins in the file and
+  // where it ends in the buffer (the bytes read, a byte 26 among them or not).
+  uint32_t inclusion = linemap::kNowhere;
+  uint64_t chunkOffset = 0;
+  const uint8_t* chunkEnd = nullptr;
+  uint32_t chunks = 0;
+  // Any other text: where it was made; a file: where it was included.
+  linemap::Origin origin;
   // How many files deep the text stands: a file's own depth in the chain of files that
   // included one another (the main file is 1); for other texts, that of the file whose text
   // made the call they come from.
@@ -149,18 +161,27 @@ struct CallFrame {
   bool skipping = true;    // leading blanks (and line ends) are still being skipped
   bool firstPair = true;   // ifelse: the first pair is being compared
   uint16_t resultEnd = 0;  // ifelse: where text after the result may go
+  linemap::Origin origin;  // where the call begins
   uint32_t fileDepth = 0;  // of the text the call was read from
 };
 
 class MacroProcessor {
+  // The line map and the reporter of a run that brings none: the classic console.
+  std::unique_ptr<linemap::LineMap> ownMap_;
+  Settings ownSettings_;
+  std::unique_ptr<report::Reporter> ownReporter_;
+
  public:
-  explicit MacroProcessor(host::Host& host, MacroLimits limits = {});
+  explicit MacroProcessor(host::Host& host, MacroLimits limits = {},
+                          linemap::LineMap* map = nullptr, report::Reporter* reporter = nullptr);
   ~MacroProcessor();
   MacroProcessor(const MacroProcessor&) = delete;
   MacroProcessor& operator=(const MacroProcessor&) = delete;
 
   host::Host& host;
   MacroLimits limits;
+  linemap::LineMap& map;
+  report::Reporter& reporter;
   MacroOutput output;
   MacroTable table;
   BodyStore bodies;
@@ -215,6 +236,14 @@ class MacroProcessor {
   uint64_t progressFilePosition = 0;
   const uint8_t* progressPosition = nullptr;
 
+  // Where the last token read began: its source and the position of its first character (a
+  // file's place is taken before the chunk that holds it is read over).
+  InputSource* tokenSource = nullptr;
+  const uint8_t* tokenStart = nullptr;  // none once tokenPlace holds its place
+  linemap::Place tokenPlace;
+  bool tokenContinuedCopy = false;  // the output was copying up to the token then
+  linemap::Origin builtinOrigin;  // where the call of the built-in being carried out begins
+
   // Input (macro_input.cpp).
   void nextChar() {
     uint8_t c = *readPosition;
@@ -226,9 +255,13 @@ class MacroProcessor {
     ++readPosition;
   }
   void slowNextChar();
-  // includingDepth: the file depth of the text that includes it (0 for the main file).
-  void pushFile(const std::string& name, bool mustExist, uint32_t includingDepth = 0);
-  void pushBody(MacroDefinition* definition, ArgumentBlock* arguments);
+  // includingDepth: the file depth of the text that includes it (0 for the main file); `from`
+  // the place of the include, or none for the source itself.
+  void pushFile(const std::string& name, bool mustExist, uint32_t includingDepth = 0,
+                const linemap::Origin& from = {});
+  void pushBody(MacroDefinition* definition, ArgumentBlock* arguments,
+                const linemap::Origin& call = {});
+  // The text is the result of the built-in being carried out (builtinOrigin).
   void pushText(ArgumentBlock* block, int n);
   void pushArgument(int n);
   // Closes the file slots at the end of the run, ignoring errors.
@@ -242,8 +275,23 @@ class MacroProcessor {
   // would write unchanged; stops before anything that needs the token path.
   void passThrough();
   void resetClassTables();
-  void report(uint8_t code) { output.reportMacroError(code, output.nextColumn()); }
+  // A message about the token just read, or about another place.
+  void report(uint8_t code) { reportAt(code, originOfToken()); }
+  void reportAt(uint8_t code, const linemap::Origin& where) {
+    output.reportMacroError(code, output.nextColumn(), where);
+  }
 
+  // Line map (macro_phase.cpp).
+  // The place of a position in the chunk a file source holds.
+  linemap::Place placeIn(const InputSource* file, const uint8_t* at) const;
+  linemap::Origin originOfToken() const;
+  // Keeps the place of the token being read when the chunk it began in is read over.
+  void leaveChunk(InputSource* file);
+  // Tells the output where the token about to be written comes from.
+  void recordOrigin(const MacroToken& token);
+  bool trailsProducedText(const MacroToken& token) const;
+  // Writes text that passes through unchanged, and tells the output where it comes from.
+  void writePassThrough(const uint8_t* start, const uint8_t* end);
   // Engine (macro_expand.cpp).
   void nextExpandedToken(MacroToken& token);
   ArgumentBlock* takeBlock();
@@ -254,7 +302,7 @@ class MacroProcessor {
   // Built-ins (macro_builtins.cpp).
   // Starts a call of a built-in: acts at once or opens a frame for its arguments. Leaves the
   // token a MacroCall for the built-ins that are not implemented.
-  void startBuiltin(MacroToken& token);
+  void startBuiltin(MacroToken& token, const linemap::Origin& origin);
   void finishBuiltin(uint8_t code, ArgumentBlock* block);
   void pushNumber(ArgumentBlock* block, int16_t value);
   int16_t argumentToInteger(const ArgumentBlock* block, int n) const;
@@ -263,6 +311,8 @@ class MacroProcessor {
   // or into the output outputName, which replaces a file of that name once it is complete.
   void run(const std::string& sourceName, host::File* outputFile);
   void run(const std::string& sourceName, const std::string& outputName);
+  // The line map's record of a define at the place of the built-in being carried out.
+  uint32_t recordDefinition(const MacroDefinition& d, const ArgumentBlock* block);
 
  private:
   // Reader internals.
@@ -274,7 +324,7 @@ class MacroProcessor {
   void openInSlot(InputSource* source);
   bool expandParameter();
   // The pushes without reading the first character, for use inside the character loop.
-  void pushTextRaw(ArgumentBlock* block, int n);
+  void pushTextRaw(ArgumentBlock* block, int n, const linemap::Origin& origin);
   void pushArgumentRaw(int n);
   void updateActivePrefix() {
     activePrefix = current != nullptr && current->kind == SourceKind::BodySource ? macroPrefix : -1;
@@ -284,7 +334,7 @@ class MacroProcessor {
   // Lexer internals.
   void append(MacroToken& token, uint8_t c) {
     if (token.count == kTokenMax) {
-      output.reportMacroError(MsgTooLong, 0);
+      output.reportMacroError(MsgTooLong, 0, originOfToken());
       return;
     }
     token.text[token.count++] = c;
@@ -294,16 +344,17 @@ class MacroProcessor {
 
   // Engine internals.
   void startCall(MacroToken& token);
-  void startLineCall(MacroDefinition* definition, uint8_t builtin);
+  void startLineCall(MacroDefinition* definition, uint8_t builtin, const linemap::Origin& origin);
   ArgumentBlock* noArguments(uint16_t offset);
   void openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm, uint16_t offset,
-                 CallFrame::Stage stage);
+                 CallFrame::Stage stage, const linemap::Origin& origin);
   void deliver(MacroToken& token);
   void endArgument(bool listEnded);
   void beginArgument(CallFrame& frame, uint8_t n);
   void appendToken(CallFrame& frame, const MacroToken& token);
   void completeFrame();
-  void finishCall(MacroDefinition* definition, uint8_t builtin, ArgumentBlock* block);
+  void finishCall(MacroDefinition* definition, uint8_t builtin, ArgumentBlock* block,
+                  const linemap::Origin& origin);
   void noteCall();
   void notePushed(size_t bytes);
   void ifelseStep(CallFrame& frame, bool listEnded);

@@ -109,6 +109,7 @@ struct MacroDefinition {
   bool lineForm = false;
   bool deleted = false;
   uint16_t bodyLength = 0;  // characters of the body, without its end marker
+  uint32_t definition = 0;  // the line map's record of the define that made it; 0 for none
 
   std::string_view nameText() const {
     return {reinterpret_cast<const char*>(name.data()), nameLength};

@@ -41,8 +41,9 @@ constexpr bool inRange(uint16_t value, int low, int high) {
 // `column`) and puts it into the code, whose field bytes are zero; out of range, the low
 // bits are used all the same. `end` is the address after the code, from which a relative
 // field counts. Inline, so that a field of a kind known where it is written costs no switch.
-[[gnu::always_inline]] inline void applyFixup(FixupKind kind, uint16_t value, uint8_t* code, uint8_t offset,
-                       uint16_t end, LineDiagnostics& diagnostics, uint8_t column) {
+[[gnu::always_inline]] inline void applyFixup(FixupKind kind, uint16_t value, uint8_t* code,
+                                              uint8_t offset, uint16_t end,
+                                              LineDiagnostics& diagnostics, uint8_t column) {
   auto check = [&](int low, int high, Message message) {
     if (!inRange(value, low, high)) diagnostics.add(message, column);
   };
@@ -56,9 +57,7 @@ constexpr bool inRange(uint16_t value, int low, int high) {
       check(0, 255, MsgRangeUnsignedByte);
       field = lowByte(value);
       return;
-    case FixupKind::Relative:
-      value = static_cast<uint16_t>(value - end);
-      [[fallthrough]];
+    case FixupKind::Relative: value = static_cast<uint16_t>(value - end); [[fallthrough]];
     case FixupKind::Displacement:
       check(-128, 127, MsgRangeSignedByte);
       field = lowByte(value);

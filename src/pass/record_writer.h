@@ -35,7 +35,8 @@ class RecordWriter {
   // RecAssign: in pass 2 the symbol takes the value here, in the order of the source.
   void assign(uint32_t symbol, uint16_t value) {
     file_.emitByte(RecAssign);
-    for (int shift = 24; shift >= 0; shift -= 8) file_.emitByte(static_cast<uint8_t>(symbol >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      file_.emitByte(static_cast<uint8_t>(symbol >> shift));
     word(value);
   }
   void segment(uint8_t number) {

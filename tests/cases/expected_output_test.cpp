@@ -67,7 +67,8 @@ std::string firstDifference(const std::string& expected, const std::string& actu
   std::vector<std::string> e = lines(expected), a = lines(actual);
   for (size_t k = 0; k < std::max(e.size(), a.size()); ++k) {
     std::string x = k < e.size() ? e[k] : "(none)", y = k < a.size() ? a[k] : "(none)";
-    if (x != y) return "line " + std::to_string(k + 1) + ":\n  expected: " + x + "\n  actual:   " + y;
+    if (x != y)
+      return "line " + std::to_string(k + 1) + ":\n  expected: " + x + "\n  actual:   " + y;
   }
   return "the same lines, different bytes";
 }

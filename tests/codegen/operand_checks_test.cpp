@@ -59,7 +59,7 @@ const std::vector<Case> kEdgeCases = {
     {"DEC R", "", {17, 7}},
     {"INC NZ", "", {17, 7}},
     {"SUB AF", "D6 00", {24}},  // SUB has the immediate form: AF is a bad operand of it
-    {"AND HL", "20", {17}},    // no pair form: pair base 00
+    {"AND HL", "20", {17}},     // no pair form: pair base 00
     {"XOR IY", "FD 20", {17}},
     {"BIT 8,B", "CB 40", {51}},
     {"SET -1,(HL)", "CB FE", {51}},

@@ -305,7 +305,7 @@ TEST(FinishLine, ChoosesTheLineEndRecord) {
     f.p1->lineRecordType = static_cast<RecordType>(c.lineRecordType);
     f.p1->dataContinued = c.dataContinued;
     if (c.diagnostic) f.run->diagnostics.add(20, 0);
-    finishLine(*f.p1, f.host.console, f.run->lineCounter);
+    finishLine(*f.run, *f.p1);
     f.finishPass1();
     if (c.diagnostic) {
       EXPECT_EQ(f.readPassByte(), RecDiag);
@@ -324,7 +324,7 @@ TEST(FinishLine, ChoosesTheLineEndRecord) {
 TEST(FinishLine, SurplusTokensDrawWarning7AndAreSkipped) {
   ExprFixture f("  1 2 (3\nNOP\n");
   f.p1->nextToken();  // the statement used "1"
-  finishLine(*f.p1, f.host.console, f.run->lineCounter);
+  finishLine(*f.run, *f.p1);
   f.finishPass1();
   for (int b : {int{RecDiag}, 7, 5, int{RecLineEnd}, int{RecEnd}}) EXPECT_EQ(f.readPassByte(), b);
   EXPECT_EQ(f.p1->code(), TokNOP);

@@ -52,7 +52,7 @@ TEST(Diagnostics, PassOneWritesRecordsAndTheConsoleForm) {
   f.run.lineCounter = 9;
   f.run.diagnostics.add(MsgUnrecognizedChar, 6);
   f.run.diagnostics.add(MsgUnnecessaryExpressions, 123);
-  flushLineDiagnostics(f.p1, f.th.console, f.run.lineCounter);
+  flushLineDiagnostics(f.run, f.p1);
   EXPECT_EQ(f.th.console.out,
             " ***** unrecognized character--blank substituted in line     10,column=  6\n"
             " ***** unnecessary expressions in line     10,column=123\n");
@@ -66,7 +66,7 @@ TEST(Diagnostics, PassOneWritesRecordsAndTheConsoleForm) {
   f.run.diagnostics.count = 0;
   f.run.lineCounter = 1234567;
   f.run.diagnostics.add(MsgTooManyLabels, 0);
-  flushLineDiagnostics(f.p1, f.th.console, f.run.lineCounter);
+  flushLineDiagnostics(f.run, f.p1);
   EXPECT_EQ(f.th.console.out, " ***** too many labels on one line in line 1234568,column=  0\n");
 }
 

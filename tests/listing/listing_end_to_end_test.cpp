@@ -188,10 +188,10 @@ TEST(ListingOfARun, EverySourceLineInsideAStringKeepsItsOwnLine) {
       " .DB \"A\fB\"\n NOP\n",
       " .DB \"A\nB\",\"C\nD\"\n NOP\n",
       " .DB \"ABCDEFGHIJ\nKLMNOPQRST\"\n NOP\n",  // code-only lines in between
-      " NOP\n .DB \"A\nB\"",                     // no line end at the end
-      " NOP\n .DB \"A\n",                        // the string runs into the end
-      " .DB \"" + x253 + "\r\n NOP\r\n",        // the limit between CR and LF
-      " .DB \"" + x252 + "\r\n\f\n NOP\n",      // after CR LF, before FF LF
+      " NOP\n .DB \"A\nB\"",                      // no line end at the end
+      " NOP\n .DB \"A\n",                         // the string runs into the end
+      " .DB \"" + x253 + "\r\n NOP\r\n",          // the limit between CR and LF
+      " .DB \"" + x252 + "\r\n\f\n NOP\n",        // after CR LF, before FF LF
       " NOP\n .DB \"" + x253 + "\n",              // the limit at the end, after a line end
   };
   for (const std::string& source : sources) {

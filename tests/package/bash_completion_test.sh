@@ -32,8 +32,9 @@ check() {
 
 # The options of this build.
 check 'asm180 --he' '--help'
-check 'asm180 --' '--help --version'
-check 'asm180 -' '--help --version -A -D -L -M0 -M1 -O -S'
+check 'asm180 --' '--color= --diagnostics= --help --quiet --version'
+check 'asm180 -' '--color= --diagnostics= --help --quiet --version -A -D -L -M0 -M1 -O -S'
+check 'asm180 --color=' 'always auto never'
 check 'asm180 --x' ''
 
 # Classic switches.

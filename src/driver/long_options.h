@@ -1,0 +1,68 @@
+// The options of this host: program arguments that begin with "--", taken out of the
+// arguments before the command grammar reads the rest. One table row describes each option.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "settings/options.h"
+#include "settings/settings.h"
+
+namespace asm180::driver {
+
+using settings::Options;
+
+enum class OptionValue : uint8_t {
+  None,      // --name
+  Required,  // --name=VALUE or --name VALUE
+  Optional,  // --name or --name=VALUE
+};
+
+struct LongOption {
+  std::string_view name;  // without the leading "--"
+  OptionValue value;
+  // Each use adds to the setting. Any other option may be given twice only with the same
+  // value (as a makefile that adds its flags to a user's does).
+  bool repeatable;
+  // Only --help and --version, which must be the only argument.
+  bool alone;
+  std::string_view valueName;  // as --help shows it, for example "FORM"
+  std::string_view expected;   // the values it takes, for the error message
+  std::string_view help;       // what it does, for --help
+  // Applies the value (empty for an option without one); returns false when the value is not
+  // one the option takes.
+  bool (*apply)(Settings& settings, std::string_view value);
+  // Why the option as set cannot stand with the switches of the accepted command, or none.
+  const char* (*conflict)(const Settings& settings, const Options& options) = nullptr;
+};
+
+extern const std::span<const LongOption> kLongOptions;
+
+struct OptionError {
+  std::string option;  // as typed, up to its "="
+  std::string reason;
+};
+
+// Takes every option out of `arguments` (up to a "--" alone, which is dropped and leaves the
+// arguments after it to the command) and applies it to `settings`. Stops at the first option
+// that is unknown, lacks its value, has a value it does not take, is given twice with
+// different values, or may not stand here.
+std::optional<OptionError> takeLongOptions(std::vector<std::string>& arguments, Settings& settings);
+
+// Once the command is accepted, before the source is read: the first option whose setting
+// cannot stand with the command's switches.
+std::optional<OptionError> checkOptionsWithCommand(
+    const Settings& settings, const Options& options,
+    std::span<const LongOption> table = kLongOptions);
+
+// "asm180: --NAME: REASON" and "Try 'asm180 --help'." on standard error.
+void printOptionError(host::Console& console, const OptionError& error);
+
+// The lines of --help that describe the options.
+std::vector<std::string> optionHelpLines();
+
+}  // namespace asm180::driver

@@ -1,0 +1,200 @@
+#include "linemap/line_map.h"
+
+#include <algorithm>
+#include <array>
+
+namespace asm180::linemap {
+
+namespace {
+
+constexpr uint8_t kLF = 10, kFF = 12, kCR = 13;
+// The bytes that may go on with a line end: none, LF, FF, or either.
+constexpr uint8_t kJoinLF = 1, kJoinFF = 2;
+// After CR, both may join; the one that does leaves the other one to join next.
+constexpr uint8_t kAfterCR = kJoinLF | kJoinFF | 4;
+
+constexpr std::array<bool, 256> kEndsLine = [] {
+  std::array<bool, 256> table{};
+  table[kLF] = table[kFF] = table[kCR] = true;
+  return table;
+}();
+
+}  // namespace
+
+void LineIndex::add(const uint8_t* text, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t c = text[k];
+    if (!kEndsLine[c]) {
+      joining_ = 0;
+      continue;
+    }
+    const uint8_t bit = c == kLF ? kJoinLF : c == kFF ? kJoinFF : 0;
+    if ((joining_ & bit) != 0) {
+      // The byte goes on with the line end: the next line begins after it.
+      joining_ = joining_ == kAfterCR ? static_cast<uint8_t>((kJoinLF | kJoinFF) & ~bit) : 0;
+      starts_.back() = size_ + k + 1;
+      continue;
+    }
+    starts_.push_back(size_ + k + 1);
+    joining_ = c == kCR ? kAfterCR : c == kLF ? kJoinFF : kJoinLF;
+  }
+  size_ += count;
+}
+
+LineColumn LineIndex::at(uint64_t offset) const {
+  // The last line that begins at or before the offset.
+  auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  const size_t line = static_cast<size_t>(after - starts_.begin());
+  return LineColumn{static_cast<uint32_t>(line),
+                    static_cast<uint32_t>(offset - starts_[line - 1] + 1)};
+}
+
+uint64_t LineIndex::lineStart(uint32_t line) const {
+  if (line == 0) return 0;
+  return line - 1u < starts_.size() ? starts_[line - 1u] : size_;
+}
+
+uint32_t LineMap::addInclusion(std::string_view fileName, const Place& includedFrom) {
+  auto [it, added] =
+      nameIndex_.try_emplace(std::string(fileName), static_cast<uint32_t>(names_.size()));
+  if (added) {
+    names_.emplace_back(fileName);
+    everOpened_.push_back(false);
+  }
+  inclusions_.push_back(Inclusion{it->second, includedFrom});
+  return static_cast<uint32_t>(inclusions_.size() - 1);
+}
+
+void LineMap::fileOpened(uint32_t inclusion) {
+  if (inclusion >= inclusions_.size()) return;
+  const uint32_t file = inclusions_[inclusion].file;
+  if (everOpened_[file]) return;
+  everOpened_[file] = true;
+  opened_.push_back(names_[file]);
+}
+
+std::string_view LineMap::fileName(uint32_t inclusion) const {
+  if (inclusion >= inclusions_.size()) return {};
+  return names_[inclusions_[inclusion].file];
+}
+
+Place LineMap::includedFrom(uint32_t inclusion) const {
+  if (inclusion >= inclusions_.size()) return {};
+  return inclusions_[inclusion].from;
+}
+
+uint32_t LineMap::addDefinition(std::string_view name, const Place& definedAt) {
+  definitions_.push_back(Definition{std::string(name), definedAt});
+  outermostChain_.push_back(0);
+  return static_cast<uint32_t>(definitions_.size() - 1);
+}
+
+std::string_view LineMap::definitionName(uint32_t definition) const {
+  return definition < definitions_.size() ? std::string_view(definitions_[definition].name)
+                                          : std::string_view();
+}
+
+Place LineMap::definitionPlace(uint32_t definition) const {
+  return definition < definitions_.size() ? definitions_[definition].place : Place{};
+}
+
+uint32_t LineMap::extendChain(uint32_t chain, uint32_t definition) {
+  if (definition == 0 || definition >= definitions_.size()) return chain;
+  if (chain >= chains_.size() || chains_[chain].depth >= kChainDepthMax) return chain;
+  // Calls from a file's own text are by far the most: their chains are found without hashing.
+  if (chain == 0 && outermostChain_[definition] != 0) return outermostChain_[definition];
+  const uint64_t key = uint64_t{chain} << 32 | definition;
+  auto [it, added] = chainIndex_.try_emplace(key, static_cast<uint32_t>(chains_.size()));
+  if (added) chains_.push_back(ChainLink{chain, definition, chains_[chain].depth + 1});
+  if (chain == 0) outermostChain_[definition] = it->second;
+  return it->second;
+}
+
+std::vector<uint32_t> LineMap::chainDefinitions(uint32_t chain) const {
+  std::vector<uint32_t> definitions;
+  for (; chain != 0 && chain < chains_.size(); chain = chains_[chain].parent)
+    definitions.push_back(chains_[chain].definition);
+  std::reverse(definitions.begin(), definitions.end());
+  return definitions;
+}
+
+void LineMap::addPiece(uint64_t outOffset, const Place& place, uint32_t chain) {
+  const uint64_t inclusion = place.inclusion < kField24 ? place.inclusion : kField24;
+  if (chain > kField24) chain = 0;
+  const Piece piece{std::min(outOffset, kOffsetMax) << 24 | inclusion,
+                    std::min(place.offset, kOffsetMax) << 24 | chain};
+  // A piece that gives way before any of its text was written is replaced.
+  if (!pieces_.empty() && pieces_.back().outOffset() >= std::min(outOffset, kOffsetMax))
+    pieces_.back() = piece;
+  else
+    pieces_.push_back(piece);
+}
+
+void LineMap::addCopied(uint64_t outOffset, const Place& from) {
+  addPiece(outOffset, from, kCopied);
+}
+
+void LineMap::addProduced(uint64_t outOffset, const Origin& origin) {
+  addPiece(outOffset, origin.place, origin.chain >= kCopied ? 0 : origin.chain);
+}
+
+void LineMap::setIdentity(std::string_view sourceName) {
+  const uint32_t source = addInclusion(sourceName, Place{});
+  fileOpened(source);
+  setOutput(sourceName);
+  addCopied(0, Place{source, 0});
+}
+
+const LineIndex* LineMap::indexOf(const std::string& fileName) const {
+  auto found = indexes_.find(fileName);
+  if (found != indexes_.end()) return found->second.get();
+  std::unique_ptr<LineIndex>& index = indexes_[fileName];
+  // A device or a pipe would not give its text again, and might wait for it.
+  if (fs_ == nullptr) return nullptr;
+  const std::optional<host::FileIdentity> identity = fs_->identify(fileName);
+  if (!identity || !identity->regular) return nullptr;
+  std::unique_ptr<host::File> file = fs_->openRead(fileName);
+  if (!file) return nullptr;
+  index = std::make_unique<LineIndex>();
+  std::vector<uint8_t> block(65536);
+  while (size_t n = file->read(block.data(), block.size())) index->add(block.data(), n);
+  return index.get();
+}
+
+LineColumn LineMap::lineColumn(const Place& place, bool withColumn) const {
+  if (place.inclusion >= inclusions_.size()) return {};
+  const LineIndex* index = indexOf(names_[inclusions_[place.inclusion].file]);
+  if (index == nullptr) return {};
+  LineColumn at = index->at(place.offset);
+  if (!withColumn) at.column = 0;
+  return at;
+}
+
+Location LineMap::locate(uint32_t line, uint32_t column) const {
+  const LineIndex* output = indexOf(output_);
+  if (output == nullptr || pieces_.empty()) return Location{};
+  // The offset of the column, kept on its line: the assembler may point at the line end.
+  const uint64_t start = output->lineStart(line);
+  const uint64_t next = output->lineStart(line + 1);
+  uint64_t at = start + (column > 0 ? column - 1u : 0u);
+  if (next > start && at >= next) at = next - 1;
+  // The last piece that begins at or before it.
+  auto after =
+      std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                       [](uint64_t offset, const Piece& p) { return offset < p.outOffset(); });
+  if (after == pieces_.begin()) return Location{};
+  const Piece& piece = *(after - 1);
+  Location where;
+  where.origin.place.inclusion = piece.inclusion();
+  if (piece.chain() != kCopied) {
+    where.produced = true;
+    where.origin.chain = piece.chain();
+    where.origin.place.offset = piece.offset();
+  } else {
+    // Copied text stands byte for byte where its file has it.
+    where.origin.place.offset = piece.offset() + (at - piece.outOffset());
+  }
+  return where;
+}
+
+}  // namespace asm180::linemap

@@ -1,0 +1,130 @@
+#include "report/report.h"
+
+#include <vector>
+
+namespace asm180::report {
+
+namespace {
+
+// The colours GCC gives its diagnostics.
+constexpr std::string_view kBold = "\33[01m\33[K";
+constexpr std::string_view kReset = "\33[m\33[K";
+
+std::string_view severityText(Severity severity) {
+  switch (severity) {
+    case Severity::Error: return "error: ";
+    case Severity::Warning: return "warning: ";
+    case Severity::Note: return "note: ";
+  }
+  return "";
+}
+
+std::string_view severityColor(Severity severity) {
+  switch (severity) {
+    case Severity::Error: return "\33[01;31m\33[K";
+    case Severity::Warning: return "\33[01;35m\33[K";
+    case Severity::Note: return "\33[01;36m\33[K";
+  }
+  return "";
+}
+
+}  // namespace
+
+Reporter::Reporter(host::Console& console, const Settings& settings, const linemap::LineMap& map)
+    : console_(console),
+      settings_(settings),
+      map_(map),
+      colored_(settings.diagnostics == DiagnosticsForm::Gnu &&
+               (settings.color == ColorMode::Always ||
+                (settings.color == ColorMode::Auto && console.errorColorsAllowed()))) {}
+
+std::string Reporter::bold(std::string_view text) const {
+  if (!colored_) return std::string(text);
+  std::string s(kBold);
+  s += text;
+  s += kReset;
+  return s;
+}
+
+void Reporter::unplaced(Severity severity, std::string_view text) {
+  placedLine(linemap::Place{}, false, severity, text);
+}
+
+void Reporter::includeChain(const linemap::Place& place) {
+  if (place.inclusion == lastInclusion_) return;
+  lastInclusion_ = place.inclusion;
+  // The includers, innermost first.
+  std::vector<linemap::Place> from;
+  for (linemap::Place p = map_.includedFrom(place.inclusion);
+       p.inclusion != linemap::kNowhere && p.inclusion != linemap::kCommandLine &&
+       from.size() < 100000;
+       p = map_.includedFrom(p.inclusion))
+    from.push_back(p);
+  for (size_t k = 0; k < from.size(); ++k) {
+    std::string line = k == 0 ? "In file included from " : "                 from ";
+    line += bold(std::string(map_.fileName(from[k].inclusion)) + ":" +
+                 std::to_string(map_.lineColumn(from[k], false).line));
+    line += k + 1 < from.size() ? ',' : ':';
+    console_.errorLine(line);
+  }
+}
+
+void Reporter::placedLine(const linemap::Place& place, bool withColumn, Severity severity,
+                          std::string_view text, std::string_view quoted, std::string_view tail) {
+  std::string locus;
+  if (place.inclusion == linemap::kCommandLine) {
+    locus = "<command line>";
+  } else if (place.inclusion == linemap::kNowhere) {
+    locus = "asm180";
+  } else {
+    includeChain(place);
+    locus = map_.fileName(place.inclusion);
+    const linemap::LineColumn at = map_.lineColumn(place, withColumn);
+    if (at.line != 0) {
+      locus += ':' + std::to_string(at.line);
+      if (at.column != 0) locus += ':' + std::to_string(at.column);
+    }
+  }
+  std::string line = bold(locus + ":");
+  line += ' ';
+  if (colored_) line += severityColor(severity);
+  line += severityText(severity);
+  if (colored_) line += kReset;
+  line += text;
+  if (!quoted.empty()) {
+    line += '\'';
+    line += bold(quoted);
+    line += '\'';
+  }
+  line += tail;
+  console_.errorLine(line);
+}
+
+void Reporter::at(const linemap::Origin& origin, Severity severity, std::string_view text,
+                  std::string_view suggestion, bool withColumn) {
+  placedLine(origin.place, withColumn, severity, text);
+  // A deep chain shows its outermost and its innermost five, as GCC shows a long backtrace.
+  const std::vector<uint32_t> chain = map_.chainDefinitions(origin.chain);
+  constexpr size_t kShown = 5;
+  for (size_t k = 0; k < chain.size(); ++k) {
+    if (chain.size() > 2 * kShown && k == kShown) {
+      const size_t skipped = chain.size() - 2 * kShown;
+      placedLine(map_.definitionPlace(chain[k - 1]), true, Severity::Note,
+                 "[ skipping " + std::to_string(skipped) +
+                     (chain.size() == linemap::LineMap::kChainDepthMax ? " or more" : "") +
+                     " expansions of macros ]");
+      k = chain.size() - kShown;
+    }
+    placedLine(map_.definitionPlace(chain[k]), true, Severity::Note, "in expansion of macro ",
+               map_.definitionName(chain[k]));
+  }
+  if (!suggestion.empty())
+    placedLine(origin.place, withColumn, Severity::Note, "did you mean ", suggestion, "?");
+}
+
+void Reporter::atInput(uint32_t line, uint32_t column, Severity severity, std::string_view text,
+                       std::string_view suggestion) {
+  at(map_.locate(line, column).origin, severity, text, suggestion, column != 0);
+}
+
+}  // namespace asm180::report

@@ -1,0 +1,56 @@
+// Diagnostics in the form that editors, make and CI logs read (--diagnostics=gnu): one line
+// FILE:LINE:COLUMN: SEVERITY: TEXT on standard error, at the place in the user's own file,
+// with the include chain before it and the macro expansions after it, as GCC writes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "linemap/line_map.h"
+#include "settings/settings.h"
+
+namespace asm180::report {
+
+enum class Severity : uint8_t { Error, Warning, Note };
+
+class Reporter {
+ public:
+  Reporter(host::Console& console, const Settings& settings, const linemap::LineMap& map);
+
+  const Settings& settings() const { return settings_; }
+  bool gnu() const { return settings_.diagnostics == DiagnosticsForm::Gnu; }
+  bool colored() const { return colored_; }
+
+  // Every phase counts each diagnostic it shows, in either form: under --quiet the error
+  // count is shown only after one.
+  void count() { ++shown_; }
+  uint64_t shown() const { return shown_; }
+
+  // A diagnostic that has no place in any file: "asm180: SEVERITY: TEXT".
+  void unplaced(Severity severity, std::string_view text);
+  // A diagnostic at the place text came from (without its column if withColumn is false). A
+  // suggestion adds a note "did you mean '...'?".
+  void at(const linemap::Origin& origin, Severity severity, std::string_view text,
+          std::string_view suggestion = {}, bool withColumn = true);
+  // A diagnostic at a line and column (0: none) of the assembler's input.
+  void atInput(uint32_t line, uint32_t column, Severity severity, std::string_view text,
+               std::string_view suggestion = {});
+
+ private:
+  // One line at a place; `quoted` goes between quotes after text, then `tail`.
+  void placedLine(const linemap::Place& place, bool withColumn, Severity severity,
+                  std::string_view text, std::string_view quoted = {}, std::string_view tail = {});
+  void includeChain(const linemap::Place& place);
+  std::string bold(std::string_view text) const;
+
+  host::Console& console_;
+  const Settings& settings_;
+  const linemap::LineMap& map_;
+  bool colored_;
+  uint64_t shown_ = 0;
+  uint32_t lastInclusion_ = linemap::kNowhere;  // of the last line with a place in a file
+};
+
+}  // namespace asm180::report

@@ -1,0 +1,109 @@
+// The options of the form --NAME: taken out of the arguments, applied, or refused.
+#include "driver/long_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace asm180::driver {
+namespace {
+
+TEST(LongOptions, AreTakenOutWhereverTheyStand) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> command;
+    Settings settings;
+  } cases[] = {
+      {{"prog"}, {"prog"}, {}},
+      {{"--diagnostics=gnu", "+L", "prog"}, {"+L", "prog"}, {DiagnosticsForm::Gnu}},
+      {{"prog", "--diagnostics", "gnu"}, {"prog"}, {DiagnosticsForm::Gnu}},
+      {{"--color=never", "prog", "--quiet"},
+       {"prog"},
+       {DiagnosticsForm::Classic, ColorMode::Never, true}},
+      {{"--color", "always"}, {}, {DiagnosticsForm::Classic, ColorMode::Always}},
+      // "--" ends the options: what follows belongs to the command, "--quiet" too.
+      {{"--quiet", "--", "--quiet", "prog"}, {"--quiet", "prog"}, {{}, {}, true}},
+      // The same option twice with the same value, as a makefile that adds its own.
+      {{"--diagnostics=gnu", "--diagnostics", "gnu", "prog"}, {"prog"}, {DiagnosticsForm::Gnu}},
+      {{"--quiet", "--quiet"}, {}, {{}, {}, true}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    Settings settings;
+    std::optional<OptionError> error = takeLongOptions(args, settings);
+    EXPECT_FALSE(error) << testing::PrintToString(c.args) << ": " << error->reason;
+    EXPECT_EQ(args, c.command) << testing::PrintToString(c.args);
+    EXPECT_EQ(settings, c.settings) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(LongOptions, AreRefusedWithTheOptionAndTheReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string option, reason;
+  } cases[] = {
+      {{"--diagnostics=xml"}, "--diagnostics", "invalid value 'xml'; expected classic or gnu"},
+      {{"--diagnostics="}, "--diagnostics", "invalid value ''; expected classic or gnu"},
+      {{"--color=sometimes", "prog"},
+       "--color",
+       "invalid value 'sometimes'; expected auto, "
+       "always or never"},
+      {{"prog", "--diagnostics"}, "--diagnostics", "missing value; expected classic or gnu"},
+      {{"--quiet=yes"}, "--quiet", "takes no value"},
+      {{"--frobnicate", "prog"}, "--frobnicate", "unknown option"},
+      {{"--Quiet"}, "--Quiet", "unknown option"},
+      {{"--qu"}, "--qu", "unknown option"},  // no abbreviations
+      {{"---quiet"}, "---quiet", "unknown option"},
+      {{"--help", "prog"}, "--help", "must be the only argument"},
+      {{"--quiet", "--version"}, "--version", "must be the only argument"},
+      {{"--color=never", "--color=always"}, "--color", "given twice with different values"},
+      // The first bad option is the one reported.
+      {{"--bad", "--diagnostics=xml"}, "--bad", "unknown option"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    Settings settings;
+    std::optional<OptionError> error = takeLongOptions(args, settings);
+    ASSERT_TRUE(error) << testing::PrintToString(c.args);
+    EXPECT_EQ(error->option, c.option);
+    EXPECT_EQ(error->reason, c.reason);
+  }
+}
+
+TEST(LongOptions, ThatCannotStandWithTheCommandAreFoundOnceItIsAccepted) {
+  // An option that, given, cannot stand with segment files.
+  const LongOption table[] = {
+      {"quiet", OptionValue::None, false, false, "", "", "", nullptr,
+       [](const Settings& s, const Options& o) -> const char* {
+         return s.quiet && !o.singleObjectFile ? "cannot stand with -O" : nullptr;
+       }},
+  };
+  Settings quiet{{}, {}, true};
+  Options segments;
+  segments.singleObjectFile = false;
+  EXPECT_FALSE(checkOptionsWithCommand(quiet, Options{}, table));
+  EXPECT_FALSE(checkOptionsWithCommand(Settings{}, segments, table));
+  std::optional<OptionError> error = checkOptionsWithCommand(quiet, segments, table);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->option, "--quiet");
+  EXPECT_EQ(error->reason, "cannot stand with -O");
+  EXPECT_FALSE(checkOptionsWithCommand(quiet, segments));  // none of the real ones conflicts
+}
+
+TEST(LongOptions, HelpDescribesEveryOption) {
+  std::string help;
+  for (const std::string& line : optionHelpLines()) {
+    EXPECT_LE(line.size(), 96u) << line;
+    help += line + "\n";
+  }
+  for (const LongOption& option : kLongOptions) {
+    std::string head = "  --" + std::string(option.name);
+    if (option.value == OptionValue::Required) head += "=" + std::string(option.valueName);
+    EXPECT_NE(help.find(head), std::string::npos) << head;
+  }
+  EXPECT_NE(help.find("  --  "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace asm180::driver

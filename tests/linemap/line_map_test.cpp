@@ -1,0 +1,191 @@
+// The line map through its own interface: line indexes, pieces, chains and files.
+#include "linemap/line_map.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace asm180::linemap {
+namespace {
+
+std::vector<LineColumn> placesOf(const std::string& text, size_t chunk) {
+  LineIndex index;
+  for (size_t k = 0; k < text.size(); k += chunk)
+    index.add(reinterpret_cast<const uint8_t*>(text.data()) + k, std::min(chunk, text.size() - k));
+  std::vector<LineColumn> places;
+  for (size_t k = 0; k <= text.size(); ++k) places.push_back(index.at(k));
+  return places;
+}
+
+TEST(LineIndex, LinesEndAsTheAssemblerReadsThem) {
+  struct Case {
+    std::string text;
+    std::vector<uint32_t> lineOfEachByte;  // and of the end
+  } cases[] = {
+      {"ab\ncd", {1, 1, 1, 2, 2, 2}},
+      {"a\r\nb", {1, 1, 1, 2, 2}},
+      {"a\rb", {1, 1, 2, 2}},
+      {"\n\n", {1, 2, 3}},               // LF LF is two line ends
+      {"\r\r", {1, 2, 3}},               // and so is CR CR
+      {"a\r\n\fb", {1, 1, 1, 1, 2, 2}},  // CR LF FF is one
+      {"a\r\f\nb", {1, 1, 1, 1, 2, 2}},  // and CR FF LF
+      {"a\n\fb", {1, 1, 1, 2, 2}},       // LF FF
+      {"a\f\nb", {1, 1, 1, 2, 2}},       // FF LF
+      {"a\n\rb", {1, 1, 2, 3, 3}},       // LF CR is two
+      {"a\f\fb", {1, 1, 2, 3, 3}},
+      {"a\vb", {1, 1, 1, 1}},  // a vertical tab ends no line
+  };
+  for (const Case& c : cases) {
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{64}}) {
+      std::vector<LineColumn> places = placesOf(c.text, chunk);
+      std::vector<uint32_t> lines;
+      for (const LineColumn& p : places) lines.push_back(p.line);
+      EXPECT_EQ(lines, c.lineOfEachByte) << testing::PrintToString(c.text) << " chunk " << chunk;
+    }
+  }
+  // Columns count bytes from the line's start; a tab is one.
+  std::vector<LineColumn> places = placesOf("a\tb\r\ncd", 64);
+  EXPECT_EQ(places[2], (LineColumn{1, 3}));
+  EXPECT_EQ(places[3], (LineColumn{1, 4}));  // the CR
+  EXPECT_EQ(places[6], (LineColumn{2, 2}));
+}
+
+TEST(LineIndex, AnyWayOfCuttingTheTextGivesTheSameLines) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', ' ', '\n', '\r', '\f', '\t'};
+  for (int round = 0; round < 50; ++round) {
+    std::string text;
+    for (int k = 0; k < 300; ++k) text += alphabet[random() % sizeof alphabet];
+    EXPECT_EQ(placesOf(text, 1), placesOf(text, text.size())) << round;
+    EXPECT_EQ(placesOf(text, 7), placesOf(text, text.size())) << round;
+  }
+}
+
+// A map over files written in a fresh directory.
+class LineMapTest : public testing::Test {
+ protected:
+  LineMapTest() : cd_(dir_.path()) {}
+  void write(const std::string& name, const std::string& text) { test::writeFile(name, text); }
+  test::TempDir dir_;
+  test::ChangeDir cd_;
+  test::TestHost host_;
+  LineMap map_{&host_.fs};
+};
+
+TEST_F(LineMapTest, CopiedTextKeepsItsPlacesAndProducedTextStandsAtTheCall) {
+  // Source "ab X cd\nef\n", where X expands to "1\n2"; the output is "ab 1\n2 cd\nef\n".
+  write("src.asm", "ab X cd\nef\n");
+  write("out.mac", "ab 1\n2 cd\nef\n");
+  const uint32_t src = map_.addInclusion("src.asm", Place{});
+  const uint32_t x = map_.addDefinition("X", Place{src, 0});
+  const uint32_t chain = map_.extendChain(0, x);
+  map_.setOutput("out.mac");
+  map_.addCopied(0, Place{src, 0});
+  map_.addProduced(3, Origin{Place{src, 3}, chain});
+  map_.addCopied(6, Place{src, 4});
+  struct Case {
+    uint32_t line, column;
+    LineColumn at;
+    bool produced;
+  } cases[] = {
+      {1, 1, {1, 1}, false},
+      {1, 3, {1, 3}, false},
+      {1, 4, {1, 4}, true},
+      {2, 1, {1, 4}, true},
+      {2, 2, {1, 5}, false},
+      {2, 4, {1, 7}, false},
+      {3, 2, {2, 2}, false},
+      // Without a column: the line as a whole, where it begins.
+      {2, 0, {1, 0}, true},
+      {3, 0, {2, 0}, false},
+      // A column past the line's end stays on the line: the assembler points at line ends.
+      {2, 40, {1, 8}, false},
+  };
+  for (const Case& c : cases) {
+    Location where = map_.locate(c.line, c.column);
+    EXPECT_EQ(where.produced, c.produced) << c.line << ":" << c.column;
+    EXPECT_EQ(map_.lineColumn(where.origin.place, c.column != 0), c.at)
+        << c.line << ":" << c.column;
+    EXPECT_EQ(where.origin.chain, c.produced ? chain : 0u);
+  }
+}
+
+TEST_F(LineMapTest, WithoutTheMacroPhaseTheMapIsTheIdentity) {
+  write("prog.asm", "one\r\ntwo\rthree\n");
+  map_.setIdentity("prog.asm");
+  EXPECT_EQ(map_.openedFiles(), std::vector<std::string>{"prog.asm"});
+  for (auto [line, column] : {std::pair{1u, 2u}, {2u, 3u}, {3u, 5u}}) {
+    Location where = map_.locate(line, column);
+    EXPECT_FALSE(where.produced);
+    EXPECT_EQ(map_.fileName(where.origin.place.inclusion), "prog.asm");
+    EXPECT_EQ(map_.lineColumn(where.origin.place), (LineColumn{line, column}));
+  }
+}
+
+TEST_F(LineMapTest, ChainsAreSharedAndListTheOutermostFirst) {
+  const uint32_t a = map_.addDefinition("A", Place{});
+  const uint32_t b = map_.addDefinition("B", Place{});
+  const uint32_t ab = map_.extendChain(map_.extendChain(0, a), b);
+  EXPECT_EQ(map_.extendChain(map_.extendChain(0, a), b), ab);
+  EXPECT_NE(map_.extendChain(map_.extendChain(0, b), a), ab);
+  EXPECT_EQ(map_.chainDefinitions(ab), (std::vector<uint32_t>{a, b}));
+  EXPECT_EQ(map_.chainDefinitions(0), std::vector<uint32_t>{});
+  EXPECT_EQ(map_.definitionName(b), "B");
+  // No definition (a built-in) leaves the chain as it is.
+  EXPECT_EQ(map_.extendChain(ab, 0), ab);
+}
+
+TEST_F(LineMapTest, AMacroThatCallsItselfKeepsAChainOfBoundedDepth) {
+  const uint32_t loop = map_.addDefinition("LOOP", Place{});
+  uint32_t chain = 0;
+  for (int level = 0; level < 100000; ++level) chain = map_.extendChain(chain, loop);
+  EXPECT_EQ(map_.chainDefinitions(chain).size(), LineMap::kChainDepthMax);
+  EXPECT_EQ(map_.extendChain(chain, loop), chain);
+}
+
+TEST_F(LineMapTest, FilesAreListedOnceInTheOrderTheyWereFirstOpened) {
+  const uint32_t main = map_.addInclusion("prog.asm", Place{});
+  const uint32_t missing = map_.addInclusion("none.inc", Place{main, 5});
+  const uint32_t b = map_.addInclusion("b.inc", Place{main, 9});
+  const uint32_t a = map_.addInclusion("a.inc", Place{b, 1});
+  const uint32_t again = map_.addInclusion("b.inc", Place{a, 2});
+  for (uint32_t inclusion : {main, a, b, again}) map_.fileOpened(inclusion);
+  EXPECT_EQ(map_.openedFiles(), (std::vector<std::string>{"prog.asm", "a.inc", "b.inc"}));
+  EXPECT_EQ(map_.fileName(missing), "none.inc");
+  EXPECT_EQ(map_.includedFrom(again), (Place{a, 2}));
+  EXPECT_EQ(map_.fileName(kNowhere), "");
+}
+
+TEST_F(LineMapTest, APieceThatGivesWayBeforeItsFirstByteIsReplaced) {
+  write("src.asm", "abc\n");
+  write("out.mac", "abc\n");
+  const uint32_t src = map_.addInclusion("src.asm", Place{});
+  map_.setOutput("out.mac");
+  map_.addProduced(0, Origin{Place{src, 2}, 0});
+  map_.addCopied(0, Place{src, 0});
+  EXPECT_EQ(map_.pieceCount(), 1u);
+  EXPECT_FALSE(map_.locate(1, 2).produced);
+}
+
+TEST_F(LineMapTest, OffsetsBeyondFourGigabytesAndManyInclusionsStayExact) {
+  write("out.mac", "x\n");
+  map_.setOutput("out.mac");
+  const uint64_t far = uint64_t{5} << 32;
+  map_.addCopied(0, Place{70000, far});
+  Location where = map_.locate(1, 2);
+  EXPECT_EQ(where.origin.place, (Place{70000, far + 1}));
+}
+
+TEST_F(LineMapTest, AFileThatCannotBeReadGivesNoLine) {
+  const uint32_t gone = map_.addInclusion("gone.asm", Place{});
+  EXPECT_EQ(map_.lineColumn(Place{gone, 3}), (LineColumn{}));
+  // Nor does a map without pieces or without its output.
+  EXPECT_EQ(map_.locate(1, 1).origin.place.inclusion, kNowhere);
+}
+
+}  // namespace
+}  // namespace asm180::linemap
