@@ -340,15 +340,11 @@ void Lexer::readLineEnd() {
   SourceReader& r = reader_;
   if (openLineEnd_ != LineEnd::None) return readLineEndAfterString();
   // Most line ends are one character, with the next line's first character after it in the
-  // buffer: the table of the rule tells so at one look.
-  if (r.position < r.last) {
-    const LineEnd form = kLineEnds.next[0][kLineEnds.charClass[r.current]];
-    if (kLineEnds.next[static_cast<size_t>(form)][kLineEnds.charClass[r.buffer[r.position]]] ==
-        LineEnd::None) {
-      r.current = r.buffer[r.position++];
-      ++columnCounter_;
-      return;
-    }
+  // buffer: no line end goes on with a character that is none of CR, LF and FF.
+  if (r.position < r.last && kLineEnds.charClass[r.buffer[r.position]] == 0) {
+    r.current = r.buffer[r.position++];
+    ++columnCounter_;
+    return;
   }
   takeLineEnd(r, columnCounter_);
 }
