@@ -11,9 +11,8 @@
 #include <malloc.h>
 #endif
 
-#include "asm/assembler_state.h"
+#include "codegen/pass1.h"
 #include "host/host.h"
-#include "lex/lexer.h"
 #include "lex/symbol_table.h"
 
 namespace {
@@ -62,28 +61,31 @@ double throughLexer(const std::vector<asm180::SymbolName>& names) {
 
   asm180::host::Host host{asm180::host::systemConsole(), asm180::host::systemFileSystem(),
                           asm180::host::systemClock()};
-  asm180::driver::Options options;
-  asm180::driver::FileNames fileNames;
-  asm180::AssemblerState st(host, options, fileNames, "", false);
-  st.reader.file = host.fs.createTemporary("z9z9z9z9");
-  st.reader.file->write(text.data(), text.size());
+  asm180::settings::Options options;
+  asm180::SymbolTable symbols;
+  asm180::LineDiagnostics diagnostics;
+  asm180::ExpressionFile expressions(symbols, diagnostics, host.fs);
+  asm180::Program program;
+  asm180::Pass1 p(symbols, diagnostics, expressions, host.fs, options, program);
+  asm180::Lexer& lexer = p.lexer;
+  lexer.reader().file = host.fs.createTemporary("z9z9z9z9");
+  lexer.reader().file->write(text.data(), text.size());
 
   auto t0 = std::chrono::steady_clock::now();
-  st.symbols.clear();
-  asm180::loadKeywords(st.symbols);
-  st.pass1Active = true;
-  resetSourceReader(st);
-  readChar(st);
+  symbols.clear();
+  asm180::loadKeywords(symbols);
+  lexer.start();
   size_t references = 0;
-  while (!st.endOfSource) {
-    asm180::scanToken(st);
-    if (st.token.code == asm180::TokLabel) {
-      asm180::addPendingLabel(st);
-      asm180::definePendingLabels(st, true, false);
-    } else if (st.token.code == asm180::TokSymbol) {
+  using asm180::TokenCode;
+  while (!lexer.endOfSource()) {
+    lexer.scanToken();
+    if (lexer.code() == TokenCode::TokLabel) {
+      p.addPendingLabel();
+      p.definePendingLabels(true, false);
+    } else if (lexer.code() == TokenCode::TokSymbol) {
       ++references;
-    } else if (st.token.code == asm180::TokEndOfLine) {
-      st.columnCounter = 0;
+    } else if (lexer.code() == TokenCode::TokEndOfLine) {
+      lexer.setColumnCounter(0);
     }
   }
   auto t1 = std::chrono::steady_clock::now();

@@ -5,29 +5,29 @@
 #include <string>
 
 #include "asm/assembler.h"
-#include "driver/command.h"
 #include "fuzz_common.h"
 #include "linemap/line_map.h"
 #include "report/report.h"
+#include "settings/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace asm180;
   fuzz::FuzzHost& h = fuzz::fuzzHost();
   h.fs.clear();
   h.fs.put("FUZZ.ASM", data, size);
-  driver::Options options;
+  settings::Options options;
   options.macroEnabled = false;
   options.symbolFileEnabled = true;
   options.commandLinePhase = false;
-  driver::FileNames names;
+  settings::FileNames names;
   names.sourceName = names.assemblerInputName = "FUZZ.ASM";
   names.baseName = "FUZZ";
   names.sourceSpecified = true;
   linemap::LineMap map(&h.fs);
   map.setIdentity("FUZZ.ASM");
-  const Settings settings{size % 2 == 1 ? DiagnosticsForm::Gnu : DiagnosticsForm::Classic,
-                          ColorMode::Never, false};
-  report::Reporter reporter(h.console, settings, map);
+  const Settings runSettings{size % 2 == 1 ? DiagnosticsForm::Gnu : DiagnosticsForm::Classic,
+                             ColorMode::Never, false};
+  report::Reporter reporter(h.console, runSettings, map);
   try {
     runAssembler(h.host, options, names, " File: FUZZ.ASM", false, reporter);
   } catch (const host::FatalError&) {

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/command.h"
+#include "settings/command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace asm180::driver;
+  using namespace asm180::settings;
   if (size == 0) return 0;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   Options options;

@@ -1,30 +1,30 @@
 // The assembler phase: pass 1 over the source, pass 2 over the records.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "driver/driver.h"
-#include "driver/options.h"
 #include "host/host.h"
 #include "report/report.h"
+#include "settings/options.h"
 
 namespace asm180 {
 
-struct AssemblerState;
+struct AssemblerPhaseResult {
+  // Diagnostics counted in " Errors detected" (not wrapped), plus one when part of the
+  // listing or symbol file was lost on a full disk: non-zero means exit status 1.
+  uint32_t diagnostics = 0;
+};
 
-// Assembles names.assemblerInputName; prints progress, diagnostics and the summary. The
-// reporter brings the settings of the run and the line map of its input.
-driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& options,
-                                          driver::FileNames& names, const std::string& runStamp,
-                                          bool macroPhaseRan, report::Reporter& reporter);
+// Assembles names.assemblerInputName with the given switches; prints progress, diagnostics
+// and the summary. The settings stay as they are: the source's .COMMAND lines change the
+// run's own copy. The reporter brings the settings of the run and the line map of its input.
+AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
+                                  const settings::FileNames& names, const std::string& runStamp,
+                                  bool macroPhaseRan, report::Reporter& reporter);
 // The same with the classic console.
-driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& options,
-                                          driver::FileNames& names, const std::string& runStamp,
-                                          bool macroPhaseRan);
-
-void runPass1(AssemblerState& st);
-void runPass2(AssemblerState& st);
-void beginStatement(AssemblerState& st);
-void dispatchStatement(AssemblerState& st);
+AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
+                                  const settings::FileNames& names, const std::string& runStamp,
+                                  bool macroPhaseRan);
 
 }  // namespace asm180

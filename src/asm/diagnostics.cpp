@@ -1,8 +1,5 @@
-// The message texts and the recording of a diagnostic. Nothing here depends on the pass
-// file or the listing, so every part of the assembler that reports a problem links early.
+// The message texts.
 #include "asm/diagnostics.h"
-
-#include "asm/assembler_state.h"
 
 namespace asm180 {
 
@@ -65,13 +62,5 @@ constexpr std::array<std::string_view, 57> MessageTable = {
     "Windirection not allowed",
     "Wright bracket expected",
 };
-
-void addDiagnostic(AssemblerState& st, unsigned message, unsigned column) {
-  LineDiagnostics& d = st.diagnostics;
-  // A full list keeps its first 255 entries; the last slot holds the latest diagnostic.
-  if (d.count < static_cast<int16_t>(d.entries.size())) ++d.count;
-  d.entries[static_cast<size_t>(d.count - 1)] = {static_cast<uint8_t>(message & 0xFF),
-                                                 static_cast<uint8_t>(column & 0xFF)};
-}
 
 }  // namespace asm180

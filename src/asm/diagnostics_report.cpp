@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "asm/assembler_state.h"
 #include "asm/diagnostics.h"
 #include "asm/listing.h"
-#include "expr/pass_file.h"
+#include "asm/pass2.h"
+#include "asm/run.h"
+#include "codegen/pass1.h"
+#include "report/report.h"
 
 namespace asm180 {
 
@@ -28,8 +30,8 @@ std::string rightAligned(unsigned long value, int width) {
   return text;
 }
 
-bool gnuForm(const AssemblerState& st) {
-  return st.reporter != nullptr && st.reporter->gnu();
+bool gnuForm(const report::Reporter* reporter) {
+  return reporter != nullptr && reporter->gnu();
 }
 
 // Messages about the outputs, not about a line of the source.
@@ -39,52 +41,69 @@ bool aboutOutputs(unsigned message) {
 
 // A directive written without its dot is an undefined opcode: the name with the dot, when it
 // is a directive (or a segment's name), is what was meant.
-std::string suggestedDirective(AssemblerState& st, unsigned message) {
-  const SymbolRecord* operation = st.statementOperation;
+std::string suggestedDirective(Pass1& p, unsigned message) {
+  const SymbolRecord* operation = p.statementOperation;
   if (message != MsgUndefinedOpcode || operation == nullptr || operation->name[0] == '.') return {};
   std::string name(operation->name.data(), operation->name.size());
   name.erase(name.find_last_not_of(' ') + 1);
   const std::string dotted = "." + name;
   if (dotted.size() > operation->name.size()) return {};
-  const SymbolRecord* directive = st.symbols.lookup(makeSymbolName(dotted), false);
-  if (directive == nullptr || directive->kind != 2 || directive->code > TokDirAlign) return {};
+  const SymbolRecord* directive = p.symbols.lookup(makeSymbolName(dotted), false);
+  if (directive == nullptr || directive->kind != 2 ||
+      codeNumber(tokenCode(directive->code)) > codeNumber(TokenCode::TokDirAlign))
+    return {};
   return dotted;
 }
 
 // A diagnostic of input line `line` in the gnu form, at its place in the user's files.
-void reportGnu(AssemblerState& st, uint32_t line, unsigned message, unsigned column) {
+void reportGnu(report::Reporter& reporter, uint32_t line, unsigned message, unsigned column,
+               std::string_view suggestion) {
   std::string_view text = storedText(message);
   const report::Severity severity =
       text[0] == 'E' ? report::Severity::Error : report::Severity::Warning;
   if (aboutOutputs(message))
-    st.reporter->unplaced(severity, text.substr(1));
+    reporter.unplaced(severity, text.substr(1));
   else
-    st.reporter->atInput(line, column, severity, text.substr(1), suggestedDirective(st, message));
+    reporter.atInput(line, column, severity, text.substr(1), suggestion);
 }
 
 }  // namespace
 
-void flushLineDiagnostics(AssemblerState& st) {
-  const LineDiagnostics& d = st.diagnostics;
+void showDiagnostic(host::Console& console, FoundIn pass, unsigned message, std::string_view line,
+                    unsigned column) {
+  std::string text;
+  if (pass == FoundIn::Pass1) {
+    text = " ***** ";
+    text += storedText(message).substr(1);
+    text += " in line ";
+    text += line;
+    text += ",column=";
+    text += rightAligned(column, 3);
+  } else {
+    text = storedText(message).substr(1);
+    text += " on line:";
+    text += line;
+    text += " column:";
+    text += std::to_string(column);
+  }
+  console.line(text);
+}
+
+void flushLineDiagnostics(AssemblerRun& run, Pass1& p) {
+  const LineDiagnostics& d = p.diagnostics;
   for (int16_t k = 0; k < d.count; ++k) {
     auto [message, column] = d.entries[static_cast<size_t>(k)];
-    emitRecord(st, RecDiag, {message, column});
-    if (st.reporter != nullptr) st.reporter->count();
-    if (gnuForm(st)) {
-      reportGnu(st, st.lineCounter + 1, message, column);
-      continue;
-    }
-    std::string line = " ***** ";
-    line += storedText(message).substr(1);
-    line += " in line ";
-    line += rightAligned(static_cast<unsigned long>(st.lineCounter) + 1, 6);
-    line += ",column=";
-    line += rightAligned(column, 3);
-    st.host.console.line(line);
+    p.records.diagnostic(message, column);
+    const uint32_t line = run.lineCounter + 1;
+    if (run.reporter != nullptr) run.reporter->count();
+    if (gnuForm(run.reporter))
+      reportGnu(*run.reporter, line, message, column, suggestedDirective(p, message));
+    else
+      showDiagnostic(run.host.console, FoundIn::Pass1, message, rightAligned(line, 6), column);
   }
 }
 
-void reportLineDiagnostics(AssemblerState& st) {
+void reportLineDiagnostics(Pass2& st) {
   LineDiagnostics& d = st.diagnostics;
   for (int16_t k = 0; k < d.count; ++k) {
     auto [stored, column] = d.entries[static_cast<size_t>(k)];
@@ -93,16 +112,15 @@ void reportLineDiagnostics(AssemblerState& st) {
     if (st.errorCount < INT16_MAX) ++st.errorCount;
     ++st.diagnosticTotal;
     unsigned message = stored;
-    if (message <= kShownInPass1 && st.reporter != nullptr) st.reporter->count();
-    if (message <= kShownInPass1 && gnuForm(st)) {
-      reportGnu(st, st.listing.listedLine, message, column);
-    } else if (message <= kShownInPass1) {
-      std::string line(storedText(message).substr(1));
-      line += " on line:";
-      line.append(st.listing.listedLineText.data(), st.listing.listedLineText.size());
-      line += " column:";
-      line += std::to_string(column);
-      st.host.console.line(line);
+    if (message <= kShownInPass1) {
+      if (st.reporter != nullptr) st.reporter->count();
+      const auto& number = st.listing.listedLineText;
+      // Only pass 1 finds an undefined opcode: nothing here has a hint.
+      if (gnuForm(st.reporter))
+        reportGnu(*st.reporter, st.listing.listedLine, message, column, {});
+      else
+        showDiagnostic(st.host.console, FoundIn::Pass2, message,
+                       std::string_view(number.data(), number.size()), column);
     } else {
       message -= kShownInPass1;
     }

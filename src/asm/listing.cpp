@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "asm/assembler_state.h"
 #include "asm/diagnostics.h"
-#include "lex/lexer.h"
-#include "lex/token_codes.h"
+#include "asm/pass2.h"
+#include "lex/source_reader.h"
+#include "pass/records.h"
 
 namespace asm180 {
 
@@ -18,7 +18,6 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 constexpr char kFF = 12;
-constexpr char kEndOfInput = 26;
 
 constexpr std::string_view kListingDiskFull = "disk full cannot finish listing";
 constexpr std::string_view kSymbolFileDiskFull = "disk full cannot finish symbol file";
@@ -28,7 +27,7 @@ constexpr std::string_view kSymbolFileDiskFull = "disk full cannot finish symbol
 // part of a file also makes the exit status report a problem (not a diagnostic, so the
 // summary's count stays a count of diagnostics), so a script does not take the cut listing
 // for a good one.
-void writeBlock(AssemblerState& st, host::File& file, const char* data, size_t count, bool& failing,
+void writeBlock(Pass2& st, host::File& file, const char* data, size_t count, bool& failing,
                 std::string_view message) {
   if (count == 0) return;
   size_t written = file.write(data, count);
@@ -43,7 +42,7 @@ void writeBlock(AssemblerState& st, host::File& file, const char* data, size_t c
   }
 }
 
-void writeOutListing(AssemblerState& st) {
+void writeOutListing(Pass2& st) {
   ListingState& l = st.listing;
   if (l.file)
     writeBlock(st, *l.file, l.listingBuffer.data(), l.listingFill, l.listingDiskFull,
@@ -51,7 +50,7 @@ void writeOutListing(AssemblerState& st) {
   l.listingFill = 0;
 }
 
-void writeOutSymbolFile(AssemblerState& st) {
+void writeOutSymbolFile(Pass2& st) {
   ListingState& l = st.listing;
   if (l.symbolFile)
     writeBlock(st, *l.symbolFile, l.symbolBuffer.data(), l.symbolBuffer.size(), l.symbolDiskFull,
@@ -59,7 +58,7 @@ void writeOutSymbolFile(AssemblerState& st) {
   l.symbolBuffer.clear();
 }
 
-void listText(AssemblerState& st, std::string_view text) {
+void listText(Pass2& st, std::string_view text) {
   listChars(st, text.data(), text.size());
 }
 
@@ -68,10 +67,10 @@ void putHexByte(char* out, uint8_t byte) {
   out[1] = kHexDigits[byte & 0xF];
 }
 
-void listHexWord(AssemblerState& st, uint16_t value) {
+void listHexWord(Pass2& st, uint16_t value) {
   char text[4];
-  putHexByte(text, static_cast<uint8_t>(value >> 8));
-  putHexByte(text + 2, static_cast<uint8_t>(value & 0xFF));
+  putHexByte(text, highByte(value));
+  putHexByte(text + 2, lowByte(value));
   listChars(st, text, sizeof text);
 }
 
@@ -80,14 +79,14 @@ void listHexWord(AssemblerState& st, uint16_t value) {
 // negative values after 16-bit wrapping mean one endless page; 1 and 2 are raised to the
 // smallest page that holds the heading (if any) and one line, so a heading never starts a
 // page of its own and the symbol table always has a row per page.
-int pageModelLength(const AssemblerState& st) {
-  int length = st.options.pageLength;
+int pageModelLength(const Pass2& st) {
+  int length = st.switches.pageLength;
   if (length <= 0) return 0;
-  return std::max(length, st.listingTitle.empty() ? 2 : 3);
+  return std::max(length, st.program.listingTitle.empty() ? 2 : 3);
 }
 
 // Counts one more line on the page and starts the next page when this one is full.
-void countPageLine(AssemblerState& st) {
+void countPageLine(Pass2& st) {
   int length = pageModelLength(st);
   if (length == 0) return;
   if (st.listing.lineOnPage < length - 1)
@@ -97,7 +96,7 @@ void countPageLine(AssemblerState& st) {
 }
 
 // Address field: an equate's value once, otherwise the listing address.
-void listAddressField(AssemblerState& st) {
+void listAddressField(Pass2& st) {
   if (st.valueShown) {
     listHexWord(st, st.shownValue);
     st.valueShown = false;
@@ -108,7 +107,7 @@ void listAddressField(AssemblerState& st) {
 
 // Code field: eight two-character places. A record stream can deliver more bytes than a
 // line shows; only the first eight are listed, the object file gets all of them.
-void listCodeField(AssemblerState& st) {
+void listCodeField(Pass2& st) {
   int shown = std::clamp<int>(st.codeByteCount, 0, static_cast<int>(st.codeBytes.size()));
   char field[16];
   std::memset(field, ' ', sizeof field);
@@ -117,93 +116,55 @@ void listCodeField(AssemblerState& st) {
   st.codeByteCount = 0;
 }
 
-constexpr bool endsLineText(uint8_t c) {
-  return c == kCR || c == kLF || c == kFF || c == kEndOfInput;
-}
-
 constexpr std::array<bool, 256> kEndsLineText = [] {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c)
-    table[static_cast<size_t>(c)] = endsLineText(static_cast<uint8_t>(c));
+    table[static_cast<size_t>(c)] = isLineEndChar(static_cast<uint8_t>(c)) || c == kEndOfInput;
   return table;
 }();
 
-// Consumes the current line and its line end; with `write`, copies both to the listing.
-// The line-end forms are the ones the lexer takes as one end of line, so both passes
-// count the same lines. Returns nothing at the end of the input (character 26 stays
-// current, as it does for the lexer).
-void consumeSourceLine(AssemblerState& st, bool write) {
+// Consumes the current line and its line end; with `write`, copies both to the listing, a
+// line end in the listing's own form: CR and LF, and a form feed where the source has one.
+// Returns nothing at the end of the input (character 26 stays current).
+void consumeSourceLine(Pass2& st, bool write) {
   // Pass 2 reads the source for the listing alone, and a listing that is not made in pass 2
   // cannot come back.
-  if (!st.options.listingRequested) return;
+  if (!st.switches.listingRequested) return;
   SourceReader& r = st.reader;
-  auto put = [&](char c) {
-    if (write) listChar(st, c);
-  };
-  auto formFeed = [&] {
-    if (write) {
-      listChar(st, kFF);
-      st.listing.lineOnPage = 1;
-    }
-  };
   // The text of the line goes a buffer's worth at a time: the current character, then the
   // bytes after it in the buffer up to the line end.
-  while (!endsLineText(r.current)) {
-    put(static_cast<char>(r.current));
+  while (!kEndsLineText[r.current]) {
+    if (write) listChar(st, static_cast<char>(r.current));
     size_t k = r.position;
     while (k < r.last && !kEndsLineText[r.buffer[k]]) ++k;
     const size_t n = k - r.position;
     if (write) listChars(st, reinterpret_cast<const char*>(r.buffer.data() + r.position), n);
     r.position = k;
-    readChar(st);
+    r.take();
   }
-  switch (r.current) {
-    case kCR:
-      put(kCR);
-      readChar(st);
-      if (r.current == kLF) {
-        put(kLF);
-        readChar(st);
-        if (r.current == kFF) {
-          formFeed();
-          readChar(st);
-        }
-      } else if (r.current == kFF) {
-        formFeed();
-        readChar(st);
-        if (r.current == kLF) {
-          put(kLF);
-          readChar(st);
-        }
-      } else {
-        put(kLF);
-      }
-      break;
-    case kLF:
-      put(kCR);
-      put(kLF);
-      readChar(st);
-      if (r.current == kFF) {
-        formFeed();
-        readChar(st);
-      }
-      break;
-    case kFF:
-      put(kCR);
-      put(kLF);
-      formFeed();
-      readChar(st);
-      if (r.current == kLF) {
-        put(kLF);
-        readChar(st);
-      }
-      break;
-    default:  // end of the input: the last line has no line end
-      break;
+  const LineEnd form = takeLineEnd(r);
+  if (!write) return;
+  // The characters as they came, except that a lone CR gets its LF and a line end that
+  // begins with LF or FF gets CR LF before it.
+  static constexpr const char* kListed[] = {
+      "",          // None: the end of the input; the last line has no line end
+      "\r\n",      // CR
+      "\r\n",      // CR LF
+      "\r\n\f",    // CR LF FF
+      "\r\f",      // CR FF
+      "\r\f\n",    // CR FF LF
+      "\r\n",      // LF
+      "\r\n\f",    // LF FF
+      "\r\n\f",    // FF
+      "\r\n\f\n",  // FF LF
+  };
+  for (const char* c = kListed[static_cast<size_t>(form)]; *c != '\0'; ++c) {
+    listChar(st, *c);
+    if (*c == kFF) st.listing.lineOnPage = 1;
   }
 }
 
-void writeSymbolFileLine(AssemblerState& st, const SymbolRecord& symbol) {
+void writeSymbolFileLine(Pass2& st, const SymbolRecord& symbol) {
   std::string& out = st.listing.symbolBuffer;
   for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(symbol.value >> shift) & 0xF];
   out += ' ';
@@ -213,7 +174,7 @@ void writeSymbolFileLine(AssemblerState& st, const SymbolRecord& symbol) {
   if (out.size() >= kListingBufferSize) writeOutSymbolFile(st);
 }
 
-void listSymbolEntry(AssemblerState& st, const SymbolRecord& symbol) {
+void listSymbolEntry(Pass2& st, const SymbolRecord& symbol) {
   if (symbol.inSymbolFile && st.listing.symbolFile) writeSymbolFileLine(st, symbol);
   listText(st, std::string_view(symbol.name.data(), symbol.name.size()));
   listChar(st, '=');
@@ -223,44 +184,45 @@ void listSymbolEntry(AssemblerState& st, const SymbolRecord& symbol) {
 
 }  // namespace
 
-void buildPageHeading(AssemblerState& st) {
+void buildPageHeading(Pass2& st) {
   ListingState& l = st.listing;
   l.pageHeading.clear();
-  if (!st.listingTitle.empty()) l.pageHeading = "Title: " + st.listingTitle + st.runStamp;
+  const std::string& title = st.program.listingTitle;
+  if (!title.empty()) l.pageHeading = "Title: " + title + st.runStamp;
   l.lineNumberText = {'0', '0', '0', '0', '0', '1'};
   l.listedLineText = l.lineNumberText;
   l.lineNumber = l.listedLine = 1;
   l.lineOnPage = 1;
 }
 
-void openListing(AssemblerState& st) {
+void openListing(Pass2& st) {
   ListingState& l = st.listing;
   host::FileSystem& fs = st.host.fs;
-  if (st.options.symbolFileEnabled) {
+  if (st.switches.symbolFileEnabled) {
     l.symbolFile = fs.createOutput(st.names.symbolFileName);
     if (!l.symbolFile) {
-      addDiagnostic(st, MsgCannotOpenListing, 0);
-      st.options.symbolFileEnabled = false;
+      st.diagnostics.add(MsgCannotOpenListing, 0);
+      st.switches.symbolFileEnabled = false;
     }
   }
   l.symbolBuffer.clear();
   l.listingFill = 0;
   l.file = fs.createOutput(st.names.listingName);
   if (!l.file) {
-    addDiagnostic(st, MsgCannotOpenListing, 0);
-    st.options.listingRequested = false;
+    st.diagnostics.add(MsgCannotOpenListing, 0);
+    st.switches.listingRequested = false;
   }
 }
 
-void listChar(AssemblerState& st, char c) {
-  if (!st.options.listingRequested || !st.options.listingOn) return;
+void listChar(Pass2& st, char c) {
+  if (!st.switches.listingRequested || !st.switches.listingOn) return;
   ListingState& l = st.listing;
   if (l.listingFill == kListingBufferSize) writeOutListing(st);
   l.listingBuffer[l.listingFill++] = c;
 }
 
-void listChars(AssemblerState& st, const char* text, size_t count) {
-  if (!st.options.listingRequested || !st.options.listingOn) return;
+void listChars(Pass2& st, const char* text, size_t count) {
+  if (!st.switches.listingRequested || !st.switches.listingOn) return;
   ListingState& l = st.listing;
   // The blocks break where listChar would break them.
   while (count > 0) {
@@ -273,30 +235,30 @@ void listChars(AssemblerState& st, const char* text, size_t count) {
   }
 }
 
-void listBlanks(AssemblerState& st, int count) {
+void listBlanks(Pass2& st, int count) {
   static constexpr char kBlanks[] = "                                ";
   for (; count > 0; count -= 32) listChars(st, kBlanks, static_cast<size_t>(std::min(count, 32)));
 }
 
-void listLineEnd(AssemblerState& st) {
+void listLineEnd(Pass2& st) {
   listChar(st, kCR);
   listChar(st, kLF);
   countPageLine(st);
 }
 
-void newPage(AssemblerState& st) {
+void newPage(Pass2& st) {
   listChar(st, kFF);
   st.listing.lineOnPage = 1;
   writePageHeading(st);
 }
 
-void writePageHeading(AssemblerState& st) {
-  if (st.listingTitle.empty()) return;
+void writePageHeading(Pass2& st) {
+  if (st.program.listingTitle.empty()) return;
   listText(st, st.listing.pageHeading);
   listLineEnd(st);
 }
 
-void advanceLineNumber(AssemblerState& st) {
+void advanceLineNumber(Pass2& st) {
   ListingState& l = st.listing;
   l.listedLineText = l.lineNumberText;
   l.listedLine = l.lineNumber++;
@@ -311,12 +273,12 @@ void advanceLineNumber(AssemblerState& st) {
   }
 }
 
-void listLineNumber(AssemblerState& st) {
+void listLineNumber(Pass2& st) {
   listChars(st, st.listing.lineNumberText.data(), st.listing.lineNumberText.size());
   listChar(st, ' ');
 }
 
-void listFullLine(AssemblerState& st) {
+void listFullLine(Pass2& st) {
   listLineNumber(st);
   listAddressField(st);
   listChar(st, ' ');
@@ -325,7 +287,7 @@ void listFullLine(AssemblerState& st) {
   copySourceLine(st);
 }
 
-void listCodeOnlyLine(AssemblerState& st) {
+void listCodeOnlyLine(Pass2& st) {
   listBlanks(st, 7);
   listAddressField(st);
   listChar(st, ' ');
@@ -335,7 +297,7 @@ void listCodeOnlyLine(AssemblerState& st) {
   reportLineDiagnostics(st);
 }
 
-void listSourceOnlyLine(AssemblerState& st) {
+void listSourceOnlyLine(Pass2& st) {
   listLineNumber(st);
   st.codeByteCount = 0;
   listBlanks(st, 21);
@@ -343,7 +305,7 @@ void listSourceOnlyLine(AssemblerState& st) {
   st.listingAddress = st.pass2Counter;
 }
 
-void copySourceLine(AssemblerState& st) {
+void copySourceLine(Pass2& st) {
   advanceLineNumber(st);
   listChar(st, ' ');
   consumeSourceLine(st, true);
@@ -352,23 +314,23 @@ void copySourceLine(AssemblerState& st) {
   reportLineDiagnostics(st);
 }
 
-void skipSourceLine(AssemblerState& st) {
+void skipSourceLine(Pass2& st) {
   advanceLineNumber(st);
   consumeSourceLine(st, false);
   st.listingAddress = st.pass2Counter;
   st.codeByteCount = 0;
 }
 
-void listSymbolTable(AssemblerState& st) {
+void listSymbolTable(Pass2& st) {
   // Without a listing to show it or a symbol file to fill, the table is not worth sorting.
-  const bool listed = st.options.listingRequested && st.options.listingOn;
+  const bool listed = st.switches.listingRequested && st.switches.listingOn;
   if (!listed && !st.listing.symbolFile) return;
   std::vector<SymbolRecord*> symbols;
   for (SymbolRecord* record : st.symbols.inListingOrder())
-    if (record->code == TokSymbol && record->defined) symbols.push_back(record);
+    if (record->code == SymbolCode::Symbol && record->defined) symbols.push_back(record);
 
   // A width below 16 still gets one column.
-  const size_t cols = static_cast<size_t>(std::max(st.options.pageWidth / 16, 1));
+  const size_t cols = static_cast<size_t>(std::max(st.switches.pageWidth / 16, 1));
   const int length = pageModelLength(st);
   // Without page breaks the whole table is one page, as few rows as its columns allow.
   const size_t rowsPerPage = length == 0 ? std::max<size_t>((symbols.size() + cols - 1) / cols, 1)
@@ -388,20 +350,20 @@ void listSymbolTable(AssemblerState& st) {
   } while (first < symbols.size());
 }
 
-void completeListing(AssemblerState& st) {
+void completeListing(Pass2& st) {
   ListingState& l = st.listing;
-  st.options.listingOn = true;
+  st.switches.listingOn = true;
   if (l.symbolFile) {
     writeOutSymbolFile(st);
     l.symbolFile->close();
   }
-  if (st.options.listingRequested) {
+  if (st.switches.listingRequested) {
     writeOutListing(st);
     if (l.file) l.file->close();
   }
 }
 
-void commitListing(AssemblerState& st) {
+void commitListing(Pass2& st) {
   // A file cut short by a full disk (already reported) never replaces the one before it.
   ListingState& l = st.listing;
   if (l.symbolFile) l.symbolFile->commit();
@@ -410,7 +372,7 @@ void commitListing(AssemblerState& st) {
   l.file.reset();
 }
 
-void closeListing(AssemblerState& st) {
+void closeListing(Pass2& st) {
   completeListing(st);
   commitListing(st);
 }

@@ -10,7 +10,7 @@
 
 namespace asm180 {
 
-struct AssemblerState;
+struct Pass2;
 
 constexpr size_t kListingBufferSize = 8192;
 
@@ -32,27 +32,27 @@ struct ListingState {
 };
 
 // Pass-2 set-up: "Title: " + title + run stamp, or empty without a title; line number 000001.
-void buildPageHeading(AssemblerState& st);
-void openListing(AssemblerState& st);
-void listChar(AssemblerState& st, char c);
+void buildPageHeading(Pass2& st);
+void openListing(Pass2& st);
+void listChar(Pass2& st, char c);
 // The same as listChar for each of the characters.
-void listChars(AssemblerState& st, const char* text, size_t count);
-void listBlanks(AssemblerState& st, int count);
-void listLineEnd(AssemblerState& st);
-void newPage(AssemblerState& st);
-void writePageHeading(AssemblerState& st);
-void advanceLineNumber(AssemblerState& st);
-void listLineNumber(AssemblerState& st);
-void listFullLine(AssemblerState& st);
-void listCodeOnlyLine(AssemblerState& st);
-void listSourceOnlyLine(AssemblerState& st);
-void skipSourceLine(AssemblerState& st);
-void copySourceLine(AssemblerState& st);
-void listSymbolTable(AssemblerState& st);
+void listChars(Pass2& st, const char* text, size_t count);
+void listBlanks(Pass2& st, int count);
+void listLineEnd(Pass2& st);
+void newPage(Pass2& st);
+void writePageHeading(Pass2& st);
+void advanceLineNumber(Pass2& st);
+void listLineNumber(Pass2& st);
+void listFullLine(Pass2& st);
+void listCodeOnlyLine(Pass2& st);
+void listSourceOnlyLine(Pass2& st);
+void skipSourceLine(Pass2& st);
+void copySourceLine(Pass2& st);
+void listSymbolTable(Pass2& st);
 // completeListing writes out and closes the listing and the symbol file; commitListing, once
 // every output of the run is complete, gives them their names; closeListing does both.
-void completeListing(AssemblerState& st);
-void commitListing(AssemblerState& st);
-void closeListing(AssemblerState& st);
+void completeListing(Pass2& st);
+void commitListing(Pass2& st);
+void closeListing(Pass2& st);
 
 }  // namespace asm180

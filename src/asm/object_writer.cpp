@@ -1,7 +1,8 @@
 #include "asm/object_writer.h"
 
-#include "asm/assembler_state.h"
+#include "asm/pass2.h"
 #include "lex/symbol_table.h"
+#include "pass/records.h"
 
 namespace asm180 {
 
@@ -11,11 +12,11 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 // Records are collected up to this size before they are written.
 constexpr size_t kObjectBlockSize = 8192;
 
-bool perSegmentMode(const AssemblerState& st) {
-  return st.multipleSegments && !st.options.singleObjectFile;
+bool perSegmentMode(const Pass2& st) {
+  return st.program.segments.multipleSegments && !st.switches.singleObjectFile;
 }
 
-void writeBuffer(AssemblerState& st) {
+void writeBuffer(Pass2& st) {
   ObjectWriter& ow = st.object;
   if (ow.buffer.empty() || !ow.file) return;
   size_t written = ow.file->write(ow.buffer.data(), ow.buffer.size());
@@ -25,7 +26,7 @@ void writeBuffer(AssemblerState& st) {
 }
 
 // Makes the current object file the one of this name, starting it when it is new.
-void selectFile(AssemblerState& st, const std::string& name) {
+void selectFile(Pass2& st, const std::string& name) {
   ObjectWriter& ow = st.object;
   auto it = ow.files.find(name);
   if (it == ow.files.end()) {
@@ -38,10 +39,10 @@ void selectFile(AssemblerState& st, const std::string& name) {
 }
 
 // A data record of the collected bytes, or (end) the end record with endAddress.
-void writeRecord(AssemblerState& st, bool end) {
+void writeRecord(Pass2& st, bool end) {
   ObjectWriter& ow = st.object;
   const auto count = static_cast<uint8_t>(end ? 0 : ow.recordByteCount);
-  const uint16_t address = end ? st.endAddress : ow.recordAddress;
+  const uint16_t address = end ? st.program.endAddress : ow.recordAddress;
   // The record is made in a local line and appended whole.
   char line[2 + 2 * (1 + 2 + 1 + 16 + 1) + 2];
   size_t n = 0;
@@ -55,7 +56,7 @@ void writeRecord(AssemblerState& st, bool end) {
     hex(b);
     checksum = static_cast<uint16_t>(checksum + b);
   };
-  const bool motorola = st.options.objectFormat == 1;
+  const bool motorola = st.switches.objectFormat == 1;
   if (motorola) {
     line[n++] = 'S';
     line[n++] = end ? '9' : '1';
@@ -64,8 +65,8 @@ void writeRecord(AssemblerState& st, bool end) {
     line[n++] = ':';
     put(count);
   }
-  put(static_cast<uint8_t>(address >> 8));
-  put(static_cast<uint8_t>(address));
+  put(highByte(address));
+  put(lowByte(address));
   if (!motorola) put(end ? 1 : 0);
   for (uint8_t i = 0; i < count; ++i) put(ow.recordBytes[i]);
   const auto low = static_cast<uint8_t>(checksum);
@@ -91,7 +92,7 @@ std::string segmentFileName(const SymbolRecord& segment) {
   return name.substr(name.find_first_not_of('.'));
 }
 
-void openObjectOutput(AssemblerState& st) {
+void openObjectOutput(Pass2& st) {
   ObjectWriter& ow = st.object;
   ow.recordByteCount = 0;
   ow.recordChecksum = 0;
@@ -105,17 +106,18 @@ void openObjectOutput(AssemblerState& st) {
   // Every segment file is started (and its name checked) before any is written. Each begins
   // with an empty line; two segments whose names give the same file (.CODE and CODE) share it
   // rather than empty each other's code.
-  for (SymbolRecord* segment : st.SegmentTable)
+  for (SymbolRecord* segment : st.program.segments.SegmentTable)
     if (segment != nullptr) selectFile(st, segmentFileName(*segment));
   for (host::OutputFile* file : ow.fileOrder) {
     ow.file = file;
     ow.buffer = "\r\n";
     writeBuffer(st);
   }
-  if (st.SegmentTable[0] != nullptr) selectFile(st, segmentFileName(*st.SegmentTable[0]));
+  if (st.program.segments.SegmentTable[0] != nullptr)
+    selectFile(st, segmentFileName(*st.program.segments.SegmentTable[0]));
 }
 
-void addObjectByte(AssemblerState& st, uint8_t byte) {
+void addObjectByte(Pass2& st, uint8_t byte) {
   ObjectWriter& ow = st.object;
   if (ow.recordByteCount >= static_cast<int16_t>(ow.recordBytes.size())) writeRecord(st, false);
   if (ow.recordByteCount == 0)
@@ -123,14 +125,14 @@ void addObjectByte(AssemblerState& st, uint8_t byte) {
   ow.recordBytes[static_cast<size_t>(ow.recordByteCount++)] = byte;
 }
 
-void flushObjectRecord(AssemblerState& st) {
+void flushObjectRecord(Pass2& st) {
   if (st.object.recordByteCount > 0) writeRecord(st, false);
 }
 
-void switchObjectSegment(AssemblerState& st, uint16_t segment) {
+void switchObjectSegment(Pass2& st, uint16_t segment) {
   ObjectWriter& ow = st.object;
   if (!ow.perSegment) return;
-  SymbolRecord* record = st.SegmentTable[segment & 0xFF];
+  SymbolRecord* record = st.program.segments.SegmentTable[segment & 0xFF];
   if (record == nullptr) return;
   flushObjectRecord(st);
   std::string name = segmentFileName(*record);
@@ -140,9 +142,9 @@ void switchObjectSegment(AssemblerState& st, uint16_t segment) {
   selectFile(st, name);
 }
 
-void completeObjectOutput(AssemblerState& st) {
+void completeObjectOutput(Pass2& st) {
   ObjectWriter& ow = st.object;
-  if (ow.endAddressDeferred) st.endAddress = st.shownValue;
+  if (st.program.endAddressDeferred) st.program.endAddress = st.shownValue;
   flushObjectRecord(st);
   if (!ow.perSegment) {
     if (ow.file) writeRecord(st, true);
@@ -159,14 +161,14 @@ void completeObjectOutput(AssemblerState& st) {
   ow.file = nullptr;
 }
 
-void commitObjectOutput(AssemblerState& st) {
+void commitObjectOutput(Pass2& st) {
   ObjectWriter& ow = st.object;
   for (host::OutputFile* file : ow.fileOrder) file->commit();
   ow.fileOrder.clear();
   ow.files.clear();
 }
 
-void closeObjectOutput(AssemblerState& st) {
+void closeObjectOutput(Pass2& st) {
   completeObjectOutput(st);
   commitObjectOutput(st);
 }

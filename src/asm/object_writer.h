@@ -12,7 +12,7 @@
 
 namespace asm180 {
 
-struct AssemblerState;
+struct Pass2;
 struct SymbolRecord;
 
 struct ObjectWriter {
@@ -28,23 +28,20 @@ struct ObjectWriter {
   host::OutputFile* file = nullptr;  // the current object file
   // Records are collected here and written in blocks, never a record in pieces.
   std::string buffer;
-  // Set in pass 1 by an .END whose address is known only in pass 2: its line shows the value,
-  // and the end record takes it from there.
-  bool endAddressDeferred = false;
 };
 
 // The segment file of a segment name: CODE.SEG for ".CODE".
 std::string segmentFileName(const SymbolRecord& segment);
 
-void openObjectOutput(AssemblerState& st);
+void openObjectOutput(Pass2& st);
 // Called before pass2Counter advances: the byte goes to activeSegmentBase + pass2Counter.
-void addObjectByte(AssemblerState& st, uint8_t byte);
-void flushObjectRecord(AssemblerState& st);
-void switchObjectSegment(AssemblerState& st, uint16_t segment);
+void addObjectByte(Pass2& st, uint8_t byte);
+void flushObjectRecord(Pass2& st);
+void switchObjectSegment(Pass2& st, uint16_t segment);
 // completeObjectOutput writes the end records and closes the files; commitObjectOutput, once
 // every output of the run is complete, gives them their names; closeObjectOutput does both.
-void completeObjectOutput(AssemblerState& st);
-void commitObjectOutput(AssemblerState& st);
-void closeObjectOutput(AssemblerState& st);
+void completeObjectOutput(Pass2& st);
+void commitObjectOutput(Pass2& st);
+void closeObjectOutput(Pass2& st);
 
 }  // namespace asm180

@@ -1,251 +1,232 @@
 // Control transfer, input/output, the fixed opcodes and the HD64180 additions.
+//
+// In the grammars, r is A, B, C, D, E, H or L; rr is BC, DE, HL or SP; xy is IX or IY; cc is
+// a condition (C as the carry condition); n, nn and e are expressions.
 #include <cstdint>
 
-#include "asm/assembler_state.h"
 #include "codegen/encoders.h"
 #include "codegen/operands.h"
-#include "codegen/statement.h"
-#include "expr/expression.h"
-#include "expr/pass_file.h"
-#include "lex/lexer.h"
 
 namespace asm180 {
 
 namespace {
 
-uint8_t code(const AssemblerState& st) {
-  return st.token.code;
-}
-uint8_t low(int16_t value) {
-  return static_cast<uint8_t>(static_cast<uint16_t>(value));
-}
+using enum TokenCode;
 
 // JR and DJNZ: the target is parsed from the current token; the distance counts from the
 // address after the instruction.
-void emitRelative(AssemblerState& st, StatementContext& ctx, uint8_t opcode) {
-  parseOperand(st, ctx);
-  advanceLocation(st, 2);
-  if (ctx.evaluated) {
-    const auto distance = static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint16_t>(ctx.value) - st.LocationCounter));
-    if (distance < -128 || distance > 127) warn(st, MsgRangeSignedByte);
-    emitLiteral(st, {opcode, low(distance)});
-  } else {
-    emitRecord(st, RecRelative, {opcode});
-  }
+void emitRelative(Pass1& p, uint8_t opcode) {
+  ExprResult target = p.parseOperand();
+  p.emit({opcode, 0}, Field{FixupKind::Relative, 1, p.column()}, std::move(target));
 }
 
 }  // namespace
 
-void encodeImplied(AssemblerState& st, StatementContext&, const InstructionEntry& e) {
-  definePendingLabels(st, true, false);
-  emitCode(st, {e.base});
-  nextToken(st);
+// implied ::= op
+void encodeImplied(Pass1& p, StatementContext&, const InstructionEntry& e) {
+  p.definePendingLabels(true, false);
+  p.emit({e.base});
+  p.nextToken();
 }
 
-void encodeEdImplied(AssemblerState& st, StatementContext&, const InstructionEntry& e) {
-  definePendingLabels(st, true, false);
-  emitCode(st, {0xED, e.base});
-  nextToken(st);
+// edImplied ::= op
+void encodeEdImplied(Pass1& p, StatementContext&, const InstructionEntry& e) {
+  p.definePendingLabels(true, false);
+  p.emit({0xED, e.base});
+  p.nextToken();
 }
 
-void encodeJumpCall(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
+// jump ::= op cc "," nn | op "(" ( HL | xy ) ")" | op nn      (no indirect form for CALL)
+void encodeJumpCall(Pass1& p, StatementContext&, const InstructionEntry& e) {
+  beginInstruction(p);
+  const TokenCode c = p.code();
   if (isCondition(c)) {
     const auto opcode = static_cast<uint8_t>(e.pair + 8 * conditionNumber(c));
-    expectComma(st);
-    parseOperand(st, ctx);
-    emitImmediateWordOp(st, ctx, opcode, 0);
+    expectComma(p);
+    ExprResult nn = p.parseOperand();
+    emitImmediateWordOp(p, std::move(nn), opcode, 0);
   } else if (c == TokLParen) {
-    nextToken(st);
-    const uint8_t inner = code(st);
+    p.nextToken();
+    const TokenCode inner = p.code();
     if (inner != TokHL && !isIndex(inner)) {
-      warn(st, MsgImproperElement);
+      p.warn(MsgImproperElement);
       return;
     }
     // CALL has no indirect form; it is still written, with 00 for the missing opcode.
-    if (e.indirect == 0) warn(st, MsgImproperElement);
-    nextToken(st);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    emitOpcode(st, e.indirect, registerInfo(inner).prefix);
+    if (e.indirect == 0) p.warn(MsgImproperElement);
+    p.nextToken();
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    emitOpcode(p, e.indirect, registerInfo(inner).prefix);
   } else {
-    parseOperand(st, ctx);
-    emitImmediateWordOp(st, ctx, e.base, 0);
+    ExprResult nn = p.parseOperand();
+    emitImmediateWordOp(p, std::move(nn), e.base, 0);
   }
 }
 
-void encodeRelativeJump(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
+// relative ::= JR ( NZ | Z | NC | C ) "," e | JR e
+void encodeRelativeJump(Pass1& p, StatementContext&) {
+  beginInstruction(p);
   uint8_t opcode = 0x18;
-  switch (code(st)) {
+  switch (p.code()) {
     case TokNZ: opcode = 0x20; break;
     case TokZ: opcode = 0x28; break;
     case TokNC: opcode = 0x30; break;
     case TokC: opcode = 0x38; break;
     default: break;  // PO, PE, P and M reach the expression parser, which rejects them
   }
-  if (opcode != 0x18) expectComma(st);
-  emitRelative(st, ctx, opcode);
+  if (opcode != 0x18) expectComma(p);
+  emitRelative(p, opcode);
 }
 
-void encodeDjnz(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  emitRelative(st, ctx, 0x10);
+// djnz ::= DJNZ e
+void encodeDjnz(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  emitRelative(p, 0x10);
 }
 
-void encodeReturn(AssemblerState& st, StatementContext&) {
-  beginInstruction(st);
-  if (isCondition(code(st))) {
-    emitOpcode(st, static_cast<uint8_t>(0xC0 + 8 * conditionNumber(code(st))), 0);
-    nextToken(st);
+// return ::= RET [ cc ]
+void encodeReturn(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  if (isCondition(p.code())) {
+    emitOpcode(p, static_cast<uint8_t>(0xC0 + 8 * conditionNumber(p.code())), 0);
+    p.nextToken();
   } else {
-    emitOpcode(st, 0xC9, 0);
+    emitOpcode(p, 0xC9, 0);
   }
 }
 
-void encodeRestart(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  parseOperand(st, ctx);
-  advanceLocation(st, 1);
-  if (ctx.evaluated) {
-    const auto v = static_cast<uint16_t>(ctx.value);
-    if (v >= 64 || (v & 7) != 0) warn(st, MsgOutOfRange);
-    emitLiteral(st, {static_cast<uint8_t>(0xC7 + (v & 0x38))});
-  } else {
-    emitRecord(st, RecRestart, {0xC7});
-  }
+// restart ::= RST n      (n one of 0, 8 ... 38H)
+void encodeRestart(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  ExprResult n = p.parseOperand();
+  p.emit({0xC7}, Field{FixupKind::Restart, 0, p.column()}, std::move(n));
 }
 
-void encodeInterruptMode(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  parseOperand(st, ctx);
-  advanceLocation(st, 2);
-  if (ctx.evaluated) {
-    uint8_t mode = 0x46;
-    switch (ctx.value) {
-      case 0: break;
-      case 1: mode = 0x56; break;
-      case 2: mode = 0x5E; break;
-      default: warn(st, MsgRange1To7); break;
-    }
-    emitLiteral(st, {0xED, mode});
-  } else {
-    emitRecord(st, RecInterruptMode);
-  }
+// interruptMode ::= IM n      (n one of 0, 1, 2)
+void encodeInterruptMode(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  ExprResult n = p.parseOperand();
+  p.emit({0xED, 0}, Field{FixupKind::InterruptMode, 1, p.column()}, std::move(n));
 }
 
-void encodeIn(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
+// in ::= IN A "," "(" ( C | n ) ")" | IN r "," "(" C ")"
+void encodeIn(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  const TokenCode c = p.code();
   if (c == TokA) {
-    expectComma(st);
-    expectToken(st, TokLParen, MsgImproperElement);
-    if (code(st) == TokC) {
-      nextToken(st);
-      emitCode(st, {0xED, 0x78});
+    expectComma(p);
+    expectToken(p, TokLParen, MsgImproperElement);
+    if (p.code() == TokC) {
+      p.nextToken();
+      p.emit({0xED, 0x78});
     } else {
-      parseOperand(st, ctx);
-      emitPortOp(st, ctx, 0xDB, 0, st.columnCounter);
+      ExprResult n = p.parseOperand();
+      emitPortOp(p, std::move(n), 0xDB, 0, p.column());
     }
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
   } else if (isReg8(c)) {
     const auto opcode = static_cast<uint8_t>(0x40 + 8 * reg8Number(c));
-    expectComma(st);
-    expectToken(st, TokLParen, MsgImproperElement);
-    expectToken(st, TokC, MsgImproperElement);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    emitCode(st, {0xED, opcode});
+    expectComma(p);
+    expectToken(p, TokLParen, MsgImproperElement);
+    expectToken(p, TokC, MsgImproperElement);
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    p.emit({0xED, opcode});
   } else {
-    warn(st, MsgImproperElement);
+    p.warn(MsgImproperElement);
   }
 }
 
-void encodeOut(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  expectToken(st, TokLParen, MsgImproperElement);
-  if (code(st) == TokC) {
-    nextToken(st);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(st, TokComma, MsgCommaExpected);
-    if (isReg8(code(st))) {
-      emitCode(st, {0xED, static_cast<uint8_t>(0x41 + 8 * reg8Number(code(st)))});
-      nextToken(st);
+// out ::= OUT "(" C ")" "," r | OUT "(" n ")" "," A
+void encodeOut(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  expectToken(p, TokLParen, MsgImproperElement);
+  if (p.code() == TokC) {
+    p.nextToken();
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    expectToken(p, TokComma, MsgCommaExpected);
+    if (isReg8(p.code())) {
+      p.emit({0xED, static_cast<uint8_t>(0x41 + 8 * reg8Number(p.code()))});
+      p.nextToken();
     } else {
-      warn(st, MsgImproperElement);
+      p.warn(MsgImproperElement);
     }
   } else {
-    parseOperand(st, ctx);
-    emitPortOp(st, ctx, 0xD3, 0, st.columnCounter);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(st, TokComma, MsgCommaExpected);
-    expectToken(st, TokA, MsgImproperElement);
+    ExprResult n = p.parseOperand();
+    emitPortOp(p, std::move(n), 0xD3, 0, p.column());
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    expectToken(p, TokComma, MsgCommaExpected);
+    expectToken(p, TokA, MsgImproperElement);
   }
 }
 
-void encodeIn0(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  if (!isReg8(code(st))) {
-    warn(st, MsgImproperElement);
+// in0 ::= IN0 r "," "(" n ")"
+void encodeIn0(Pass1& p, StatementContext& ctx) {
+  beginInstruction(p);
+  if (!isReg8(p.code())) {
+    p.warn(MsgImproperElement);
     return;
   }
-  ctx.registerNumber = reg8Number(code(st));
-  expectComma(st);
-  expectToken(st, TokLParen, MsgImproperElement);
-  parseOperand(st, ctx);
-  emitPortOp(st, ctx, static_cast<uint8_t>(8 * ctx.registerNumber), 0xED, st.columnCounter);
-  expectToken(st, TokRParen, MsgUnmatchedParenthesis);
+  ctx.registerNumber = reg8Number(p.code());
+  expectComma(p);
+  expectToken(p, TokLParen, MsgImproperElement);
+  ExprResult n = p.parseOperand();
+  emitPortOp(p, std::move(n), static_cast<uint8_t>(8 * ctx.registerNumber), 0xED, p.column());
+  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
 }
 
-void encodeOut0(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  expectToken(st, TokLParen, MsgImproperElement);
-  parseOperand(st, ctx);
-  const uint8_t portColumn = st.columnCounter;
-  expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-  expectToken(st, TokComma, MsgCommaExpected);
+// out0 ::= OUT0 "(" n ")" "," r
+void encodeOut0(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  expectToken(p, TokLParen, MsgImproperElement);
+  ExprResult n = p.parseOperand();
+  const uint8_t portColumn = p.column();
+  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  expectToken(p, TokComma, MsgCommaExpected);
   // A source that is no 8-bit register keeps the three bytes, with register field 0.
   uint8_t field = 0;
-  if (isReg8(code(st))) {
-    field = reg8Number(code(st));
-    nextToken(st);
+  if (isReg8(p.code())) {
+    field = reg8Number(p.code());
+    p.nextToken();
   } else {
-    warn(st, MsgImproperElement);
+    p.warn(MsgImproperElement);
   }
-  emitPortOp(st, ctx, static_cast<uint8_t>(0x01 + 8 * field), 0xED, portColumn);
+  emitPortOp(p, std::move(n), static_cast<uint8_t>(0x01 + 8 * field), 0xED, portColumn);
 }
 
-void encodeTstio(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  parseOperand(st, ctx);
-  emitPortOp(st, ctx, 0x74, 0xED, st.columnCounter);
+// tstio ::= TSTIO n
+void encodeTstio(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  ExprResult n = p.parseOperand();
+  emitPortOp(p, std::move(n), 0x74, 0xED, p.column());
 }
 
-void encodeTst(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
+// tst ::= TST ( r | "(" HL ")" | n )
+void encodeTst(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  const TokenCode c = p.code();
   if (isReg8(c)) {
-    emitCode(st, {0xED, static_cast<uint8_t>(0x04 + 8 * reg8Number(c))});
-    nextToken(st);
+    p.emit({0xED, static_cast<uint8_t>(0x04 + 8 * reg8Number(c))});
+    p.nextToken();
   } else if (c == TokLParen) {
-    nextToken(st);
-    expectToken(st, TokHL, MsgImproperElement);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    emitCode(st, {0xED, 0x34});
+    p.nextToken();
+    expectToken(p, TokHL, MsgImproperElement);
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    p.emit({0xED, 0x34});
   } else {
-    parseOperand(st, ctx);
-    emitPortOp(st, ctx, 0x64, 0xED, st.columnCounter);
+    ExprResult n = p.parseOperand();
+    emitPortOp(p, std::move(n), 0x64, 0xED, p.column());
   }
 }
 
-void encodeMlt(AssemblerState& st, StatementContext&) {
-  beginInstruction(st);
-  if (!isPair(code(st))) {
-    warn(st, MsgImproperElement);
+// mlt ::= MLT rr
+void encodeMlt(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  if (!isPair(p.code())) {
+    p.warn(MsgImproperElement);
     return;
   }
-  emitCode(st, {0xED, static_cast<uint8_t>(0x4C + 16 * pairNumber(code(st)))});
-  nextToken(st);
+  p.emit({0xED, static_cast<uint8_t>(0x4C + 16 * pairNumber(p.code()))});
+  p.nextToken();
 }
 
 }  // namespace asm180

@@ -2,187 +2,160 @@
 
 #include <string>
 
-#include "asm/assembler_state.h"
-#include "codegen/statement.h"
-#include "driver/command.h"
-#include "expr/expression.h"
-#include "expr/pass_file.h"
-#include "lex/lexer.h"
+#include "settings/command.h"
 
 namespace asm180 {
 
 namespace {
 
-uint8_t lowByte(uint16_t value) {
-  return static_cast<uint8_t>(value);
-}
-uint8_t highByte(uint16_t value) {
-  return static_cast<uint8_t>(value >> 8);
-}
+using enum TokenCode;
 
 // Every handler that defines its labels before its own work does it like an instruction.
-void defineLabels(AssemblerState& st) {
-  definePendingLabels(st, true, false);
-}
-
-ExprResult parseOperand(AssemblerState& st, StatementContext& ctx) {
-  ExprResult r = parseExpression(st);
-  ctx.evaluated = r.evaluated;
-  ctx.value = static_cast<int16_t>(r.value);
-  return r;
+void defineLabels(Pass1& p) {
+  p.definePendingLabels(true, false);
 }
 
 // Drops the rest of the statement. The line end itself stays for the end-of-statement step:
 // passing over it would take the next line into this statement and put the listing out of
 // step with the source.
-void discardRestOfStatement(AssemblerState& st) {
-  if (st.token.code != TokEndOfLine && st.token.code != TokEndOfFile) skipToEndOfLine(st);
+void discardRestOfStatement(Pass1& p) {
+  if (p.code() != TokEndOfLine && p.code() != TokEndOfFile) p.lexer.skipToEndOfLine();
 }
 
-void advance(AssemblerState& st, uint16_t count) {
-  st.LocationCounter = static_cast<uint16_t>(st.LocationCounter + count);
+void advance(Pass1& p, uint16_t count) {
+  p.LocationCounter = static_cast<uint16_t>(p.LocationCounter + count);
 }
 
 // Ends one listing line of a data statement, so that a line shows at most 8 bytes or 4 words.
-void dataLineBreak(AssemblerState& st) {
-  const bool listingOn = st.options.listingOn;
-  if (st.dataContinued) {
-    emitByte(st, listingOn ? RecListCont : RecListContHidden);
+void dataLineBreak(Pass1& p) {
+  const bool listingOn = p.switches.listingOn;
+  if (p.dataContinued) {
+    p.records.mark(listingOn ? RecListCont : RecListContHidden);
     return;
   }
   // The first break closes the statement's own line, which consumes its source line.
-  st.dataContinued = true;
-  if ((!listingOn || !st.prevListed) && st.lineRecordType != RecListCont &&
-      st.lineRecordType != RecListContHidden)
-    st.lineRecordType = RecLineHidden;
-  emitByte(st, st.diagnostics.count > 0 ? static_cast<uint8_t>(RecLineEnd) : st.lineRecordType);
-  st.lineRecordType = listingOn ? RecListCont : RecListContHidden;
+  p.records.mark(p.lineRecord());
+  p.dataContinued = true;
+  p.lineRecordType = listingOn ? RecListCont : RecListContHidden;
 }
 
-void countItem(AssemblerState& st, StatementContext& ctx, int16_t perLine) {
+void countItem(Pass1& p, StatementContext& ctx, int16_t perLine) {
   ctx.itemCount = static_cast<int16_t>(ctx.itemCount + 1);
-  if (ctx.itemCount != 0 && ctx.itemCount % perLine == 0) dataLineBreak(st);
+  if (ctx.itemCount != 0 && ctx.itemCount % perLine == 0) dataLineBreak(p);
 }
 
-void directiveDb(AssemblerState& st, StatementContext& ctx) {
-  defineLabels(st);
+// db ::= .DB item { "," item }      item ::= string | n
+void directiveDb(Pass1& p, StatementContext& ctx) {
+  defineLabels(p);
   do {
-    nextToken(st);
-    if (st.token.code == TokString) {
-      for (char c : st.token.text) {
-        countItem(st, ctx, 8);
-        emitLiteral(st, {static_cast<uint8_t>(c)});
-        advance(st, 1);
+    p.nextToken();
+    if (p.code() == TokString) {
+      for (char c : p.token().text) {
+        countItem(p, ctx, 8);
+        p.emit({static_cast<uint8_t>(c)});
       }
-      nextToken(st);
+      p.nextToken();
       continue;
     }
-    countItem(st, ctx, 8);
-    advance(st, 1);
-    ExprResult r = parseOperand(st, ctx);
-    if (r.evaluated) {
-      if (ctx.value < -128 || ctx.value > 255) addDiagnostic(st, MsgRangeByte, 0);
-      emitLiteral(st, {lowByte(r.value)});
-    } else {
-      emitRecord(st, RecExprByte);
-    }
-  } while (st.token.code == TokComma);
+    countItem(p, ctx, 8);
+    ExprResult n = p.parseOperand();
+    p.emit({0}, Field{FixupKind::Byte, 0, 0}, std::move(n));
+  } while (p.code() == TokComma);
 }
 
+// words ::= ( .DW | .DRW ) nn { "," nn }
 // .DW writes the high byte first, .DRW the low byte first.
-void directiveWords(AssemblerState& st, StatementContext& ctx, bool highFirst) {
-  defineLabels(st);
+void directiveWords(Pass1& p, StatementContext& ctx, bool highFirst) {
+  defineLabels(p);
   do {
-    nextToken(st);
-    countItem(st, ctx, 4);
-    advance(st, 2);
-    ExprResult r = parseOperand(st, ctx);
-    if (!r.evaluated)
-      emitRecord(st, highFirst ? RecExprWordHiLo : RecExprWordLoHi);
-    else if (highFirst)
-      emitLiteral(st, {highByte(r.value), lowByte(r.value)});
-    else
-      emitLiteral(st, {lowByte(r.value), highByte(r.value)});
-  } while (st.token.code == TokComma);
+    p.nextToken();
+    countItem(p, ctx, 4);
+    ExprResult nn = p.parseOperand();
+    p.emit({0, 0}, Field{highFirst ? FixupKind::WordHiLo : FixupKind::WordLoHi, 0}, std::move(nn));
+  } while (p.code() == TokComma);
 }
 
-void directiveOrg(AssemblerState& st, StatementContext& ctx) {
-  nextToken(st);
-  ExprResult r = parseOperand(st, ctx);
+// org ::= .ORG nn      (known in pass 1)
+void directiveOrg(Pass1& p) {
+  p.nextToken();
+  ExprResult r = p.parseOperand();
   if (r.evaluated) {
-    st.LocationCounter = st.lineAddress = r.value;
-    emitWordRecord(st, RecOrigin, r.value);
+    p.LocationCounter = p.lineAddress = r.value;
+    p.records.word(RecOrigin, r.value);
   } else {
-    discardLastExpression(st);
-    addDiagnostic(st, MsgOriginNotEvaluated, st.columnCounter);
+    p.parser.discard(std::move(r));
+    p.warn(MsgOriginNotEvaluated);
   }
-  defineLabels(st);  // after the counter moved: the labels name the new origin
+  defineLabels(p);  // after the counter moved: the labels name the new origin
 }
 
-void directivePage(AssemblerState& st) {
-  st.LocationCounter = static_cast<uint16_t>((st.LocationCounter & 0xFF00u) + 0x100u);
-  st.lineAddress = st.LocationCounter;
-  defineLabels(st);
-  emitWordRecord(st, RecOrigin, st.LocationCounter);
-  nextToken(st);
+// page ::= .PAGE
+void directivePage(Pass1& p) {
+  p.LocationCounter = static_cast<uint16_t>((p.LocationCounter & 0xFF00u) + 0x100u);
+  p.lineAddress = p.LocationCounter;
+  defineLabels(p);
+  p.records.word(RecOrigin, p.LocationCounter);
+  p.nextToken();
 }
 
-void directiveReserve(AssemblerState& st, StatementContext& ctx, RecordType record) {
-  defineLabels(st);  // before the reservation
-  nextToken(st);
-  ExprResult r = parseOperand(st, ctx);
+// reserve ::= ( .DS | .RS ) nn      (known in pass 1)
+void directiveReserve(Pass1& p, RecordType record) {
+  defineLabels(p);  // before the reservation
+  p.nextToken();
+  ExprResult r = p.parseOperand();
   if (r.evaluated) {
-    advance(st, r.value);
-    st.lineAddress = st.LocationCounter;
-    emitWordRecord(st, record, st.LocationCounter);
+    advance(p, r.value);
+    p.lineAddress = p.LocationCounter;
+    p.records.word(record, p.LocationCounter);
   } else {
-    discardLastExpression(st);
-    addDiagnostic(st, MsgNeedsFirstPassValue, st.columnCounter);
+    p.parser.discard(std::move(r));
+    p.warn(MsgNeedsFirstPassValue);
   }
 }
 
 // The pending labels take the value of the expression at the current token.
-void defineEquate(AssemblerState& st, StatementContext& ctx, bool redefinable) {
-  ExprResult r = parseOperand(st, ctx);
+void defineEquate(Pass1& p, bool redefinable) {
+  ExprResult r = p.parseOperand();
   if (r.evaluated) {
-    st.lineAddress = r.value;
-    definePendingLabels(st, true, redefinable);
-    emitWordRecord(st, RecValue, r.value);
+    p.lineAddress = r.value;
+    p.definePendingLabels(true, redefinable);
+    p.records.word(RecValue, r.value);
   } else {
     // Pass 2 evaluates the expression for the listing and assigns it to the labels.
-    emitRecord(st, RecValueExpr);
-    definePendingLabelsDeferred(st, redefinable);
+    p.records.valueExpr(std::move(r));
+    p.definePendingLabelsDeferred(redefinable);
   }
-  st.pendingLabels.count = 0;
+  p.pendingLabels.count = 0;
 }
 
-// .EQU name,expr and .SET name,expr.
-void directiveNamedEquate(AssemblerState& st, StatementContext& ctx, bool redefinable) {
-  defineLabels(st);
-  nextToken(st);
-  if (st.token.code != TokSymbol && st.token.code != TokIdentifier) {
-    addDiagnostic(st, MsgRedefineNotAllowed, st.columnCounter);
-    discardRestOfStatement(st);
+// namedEquate ::= ( .EQU | .SET ) name "," n
+void directiveNamedEquate(Pass1& p, bool redefinable) {
+  defineLabels(p);
+  p.nextToken();
+  if (p.code() != TokSymbol && p.code() != TokIdentifier) {
+    p.warn(MsgRedefineNotAllowed);
+    discardRestOfStatement(p);
     return;
   }
-  addPendingLabel(st);
-  expectComma(st);
-  defineEquate(st, ctx, redefinable);
+  p.addPendingLabel();
+  expectComma(p);
+  defineEquate(p, redefinable);
 }
 
-void directiveOpdef(AssemblerState& st) {
-  defineLabels(st);
-  nextToken(st);
-  if (st.token.code != TokIdentifier || st.token.symbol == nullptr) {
-    addDiagnostic(st, MsgRedefineNotAllowed, st.columnCounter);
-    discardRestOfStatement(st);
+// opdef ::= .OPDEF name "," word      (name never seen before)
+void directiveOpdef(Pass1& p) {
+  defineLabels(p);
+  p.nextToken();
+  if (p.code() != TokIdentifier || p.token().symbol == nullptr) {
+    p.warn(MsgRedefineNotAllowed);
+    discardRestOfStatement(p);
     return;
   }
-  SymbolRecord* alias = st.token.symbol;
-  expectComma(st);
-  SymbolRecord* word = st.token.symbol;
+  SymbolRecord* alias = p.token().symbol;
+  expectComma(p);
+  SymbolRecord* word = p.token().symbol;
   if (word == nullptr) {
-    addDiagnostic(st, MsgOperandExpected, st.columnCounter);
+    p.warn(MsgOperandExpected);
     return;
   }
   // The alias takes everything but its own name and its handle in the table.
@@ -191,58 +164,61 @@ void directiveOpdef(AssemblerState& st) {
   *alias = *word;
   alias->name = name;
   alias->index = index;
-  nextToken(st);
+  p.nextToken();
 }
 
-void directiveSegment(AssemblerState& st, StatementContext& ctx) {
-  defineLabels(st);
-  nextToken(st);
-  if (st.token.code != TokIdentifier || st.token.symbol == nullptr) return;
-  SymbolRecord* segment = st.token.symbol;
+// segment ::= .SEGMENT name [ "," ] nn      (name never seen before; nn known in pass 1)
+void directiveSegment(Pass1& p) {
+  defineLabels(p);
+  p.nextToken();
+  if (p.code() != TokIdentifier || p.token().symbol == nullptr) return;
+  SymbolRecord* segment = p.token().symbol;
   if (segment->defined || segment->valueKnown) {
-    addDiagnostic(st, MsgRedefineAsSegment, st.columnCounter);
+    p.warn(MsgRedefineAsSegment);
     return;
   }
-  st.multipleSegments = true;
-  nextToken(st);
-  if (st.token.code == TokComma) nextToken(st);
-  ExprResult r = parseOperand(st, ctx);
+  Segments& s = p.program.segments;
+  s.multipleSegments = true;
+  p.nextToken();
+  if (p.code() == TokComma) p.nextToken();
+  ExprResult r = p.parseOperand();
   uint16_t base = r.value;
   if (!r.evaluated) {
-    discardLastExpression(st);
-    addDiagnostic(st, MsgOriginNotEvaluated, st.columnCounter);
+    p.parser.discard(std::move(r));
+    p.warn(MsgOriginNotEvaluated);
     base = 0;
   }
-  if (st.lastSegmentNumber >= 255) {
-    addDiagnostic(st, MsgTooManySegments, st.columnCounter);
+  if (s.lastSegmentNumber >= 255) {
+    p.warn(MsgTooManySegments);
     return;
   }
-  st.lastSegmentNumber = static_cast<uint16_t>(st.lastSegmentNumber + 1);
-  st.SegmentTable[st.lastSegmentNumber] = segment;
-  segment->code = TokDirCode;  // written as an operation, the name switches to the segment
+  s.lastSegmentNumber = static_cast<uint16_t>(s.lastSegmentNumber + 1);
+  s.SegmentTable[s.lastSegmentNumber] = segment;
+  segment->code = SymbolCode::Segment;  // written as an operation, the name switches to it
   segment->kind = 2;
   segment->redefinable = false;
   segment->valueKnown = true;
   segment->defined = true;
   segment->value = 0;
-  segment->segmentIndex = static_cast<uint8_t>(st.lastSegmentNumber);
+  segment->segmentIndex = static_cast<uint8_t>(s.lastSegmentNumber);
   segment->segmentOrigin = base;
 }
 
-// .CODE and every segment name.
-void directiveCode(AssemblerState& st) {
-  SymbolRecord* operation = st.token.symbol;
+// code ::= .CODE | segment-name
+void directiveCode(Pass1& p) {
+  Segments& s = p.program.segments;
+  SymbolRecord* operation = p.token().symbol;
   uint8_t number = operation != nullptr ? operation->segmentIndex : 0;
   // The segment's own record keeps its counter; an .OPDEF alias holds only a copy.
-  SymbolRecord* target = st.SegmentTable[number];
+  SymbolRecord* target = s.SegmentTable[number];
   if (target == nullptr) target = operation;
-  if (SymbolRecord* current = st.SegmentTable[st.currentSegment & 0xFF])
-    current->value = st.LocationCounter;
-  st.currentSegment = number;
-  st.LocationCounter = st.lineAddress = target != nullptr ? target->value : 0;
-  emitRecord(st, RecSegment, {number});
-  defineLabels(st);
-  nextToken(st);
+  if (SymbolRecord* current = s.SegmentTable[s.currentSegment & 0xFF])
+    current->value = p.LocationCounter;
+  s.currentSegment = number;
+  p.LocationCounter = p.lineAddress = target != nullptr ? target->value : 0;
+  p.records.segment(number);
+  defineLabels(p);
+  p.nextToken();
 }
 
 bool endsCommandText(uint8_t c) {
@@ -250,129 +226,135 @@ bool endsCommandText(uint8_t c) {
   return c == ';' || c == 13 || c == 10 || c == 12 || c == 26;
 }
 
-uint8_t commandMessage(driver::CommandError error) {
+// The assembler's numbers of the switch grammar's messages.
+Message commandMessage(settings::CommandError error) {
   switch (error) {
-    case driver::ErrDeviceBeforePath: return MsgDeviceBeforePath;
-    case driver::ErrSourceAlreadySpecified: return MsgSourceSpecified;
-    case driver::ErrInvalidSwitch: return MsgInvalidSwitch;
-    case driver::ErrImproperValue: return MsgImproperValue;
-    case driver::ErrInvalidMachineLevel: return MsgInvalidMachineLevel;
+    case settings::ErrDeviceBeforePath: return MsgDeviceBeforePath;
+    case settings::ErrSourceAlreadySpecified: return MsgSourceSpecified;
+    case settings::ErrInvalidSwitch: return MsgInvalidSwitch;
+    case settings::ErrImproperValue: return MsgImproperValue;
+    case settings::ErrInvalidMachineLevel: return MsgInvalidMachineLevel;
   }
   return MsgInvalidSwitch;
 }
 
-void directiveCommand(AssemblerState& st) {
-  defineLabels(st);
+// command ::= .COMMAND switch-text      (the rest of the line up to ";")
+void directiveCommand(Pass1& p) {
+  defineLabels(p);
+  Lexer& lexer = p.lexer;
   // The separator after the directive name is passed over; anything else starts the text.
-  if (st.reader.current == ' ' || st.reader.current == '\t') readChar(st);
-  const uint8_t start = st.columnCounter;  // the first character of the text is current
+  if (lexer.currentChar() == ' ' || lexer.currentChar() == '\t') lexer.readChar();
+  const uint8_t start = lexer.columnCounter();  // the first character of the text is current
   std::string text;
-  while (text.size() < 255 && !endsCommandText(st.reader.current)) {
-    text += static_cast<char>(st.reader.current);
-    readChar(st);
+  while (text.size() < 255 && !endsCommandText(lexer.currentChar())) {
+    text += static_cast<char>(lexer.currentChar());
+    lexer.readChar();
   }
-  st.columnCounter = start;
+  lexer.setColumnCounter(start);
   text += ' ';
-  driver::scanCommand(text, driver::CommandMode::Source, st.options, st.names,
-                      [&st, start](driver::CommandError error, unsigned position) {
-                        addDiagnostic(st, commandMessage(error), (start + position) & 0xFFu);
-                      });
-  nextToken(st);
+  settings::scanSwitchLine(text, p.switches,
+                           [&p, start](settings::CommandError error, unsigned position) {
+                             p.diagnostics.add(commandMessage(error), (start + position) & 0xFFu);
+                           });
+  p.nextToken();
 }
 
-void directiveEnd(AssemblerState& st, StatementContext& ctx) {
-  defineLabels(st);
-  nextToken(st);
-  ExprResult r = parseOperand(st, ctx);
+// end ::= .END [ nn ]
+void directiveEnd(Pass1& p) {
+  defineLabels(p);
+  p.nextToken();
+  ExprResult r = p.parseOperand();
   if (r.evaluated) {
-    st.endAddress = r.value;
-    st.object.endAddressDeferred = false;
+    p.program.endAddress = r.value;
+    p.program.endAddressDeferred = false;
   } else {
     // A start address whose value comes only in pass 2 (an equate of a later label): the
     // line shows it, and the object writer takes it from there for the end record.
-    emitRecord(st, RecValueExpr);
-    st.object.endAddressDeferred = true;
+    p.records.valueExpr(std::move(r));
+    p.program.endAddressDeferred = true;
   }
-  st.endOfSource = true;
+  p.endReached = true;
 }
 
-void directiveTitle(AssemblerState& st) {
-  defineLabels(st);
-  nextToken(st);
-  if (st.token.code == TokString) {
-    st.listingTitle = st.token.text;
-    nextToken(st);
+// title ::= .TITLE string
+void directiveTitle(Pass1& p) {
+  defineLabels(p);
+  p.nextToken();
+  if (p.code() == TokString) {
+    p.program.listingTitle = p.token().text;
+    p.nextToken();
     return;
   }
-  addDiagnostic(st, MsgImproperElement, st.columnCounter);
+  p.warn(MsgImproperElement);
   // The improper operand is passed over, but never the line end.
-  if (st.token.code != TokEndOfLine && st.token.code != TokEndOfFile) nextToken(st);
+  if (p.code() != TokEndOfLine && p.code() != TokEndOfFile) p.nextToken();
 }
 
-void directiveAlign(AssemblerState& st) {
-  nextToken(st);
-  if ((st.LocationCounter & 1u) != 0) {
-    advance(st, 1);
-    emitLiteral(st, {0});
-    st.lineAddress = st.LocationCounter;
+// align ::= .ALIGN
+void directiveAlign(Pass1& p) {
+  p.nextToken();
+  if ((p.LocationCounter & 1u) != 0) {
+    p.emit({0});
+    p.lineAddress = p.LocationCounter;
   }
-  defineLabels(st);  // the labels name the aligned address
+  defineLabels(p);  // the labels name the aligned address
 }
 
-void undefinedOpcode(AssemblerState& st) {
-  defineLabels(st);
-  advance(st, 3);
-  emitLiteral(st, {0, 0, 0});
-  addDiagnostic(st, MsgUndefinedOpcode, st.columnCounter);
-  discardRestOfStatement(st);
+void undefinedOpcode(Pass1& p) {
+  defineLabels(p);
+  p.emit({0, 0, 0});
+  p.warn(MsgUndefinedOpcode);
+  discardRestOfStatement(p);
 }
 
 }  // namespace
 
-void dispatchDirective(AssemblerState& st, StatementContext& ctx) {
-  switch (st.token.code) {
+void dispatchDirective(Pass1& p, StatementContext& ctx) {
+  switch (p.code()) {
     case TokDirNull:
-      discardRestOfStatement(st);
-      defineLabels(st);
+      discardRestOfStatement(p);
+      defineLabels(p);
       return;
-    case TokDirOpdef: directiveOpdef(st); return;
-    case TokDirOrg: directiveOrg(st, ctx); return;
+    case TokDirOpdef: directiveOpdef(p); return;
+    case TokDirOrg: directiveOrg(p); return;
     case TokDirEject:
-      defineLabels(st);
-      emitRecord(st, RecEject);
-      st.lineRecordType = RecLineHidden;
-      nextToken(st);
+      defineLabels(p);
+      p.records.mark(RecEject);
+      p.lineRecordType = RecLineHidden;
+      p.nextToken();
       return;
-    case TokDirPage: directivePage(st); return;
-    case TokDirSet: directiveNamedEquate(st, ctx, true); return;
-    case TokDirDb: directiveDb(st, ctx); return;
-    case TokDirDw: directiveWords(st, ctx, true); return;
-    case TokDirDrw: directiveWords(st, ctx, false); return;
-    case TokDirDs: directiveReserve(st, ctx, RecReserveDs); return;
+    case TokDirPage: directivePage(p); return;
+    case TokDirSet: directiveNamedEquate(p, true); return;
+    case TokDirDb: directiveDb(p, ctx); return;
+    case TokDirDw: directiveWords(p, ctx, true); return;
+    case TokDirDrw: directiveWords(p, ctx, false); return;
+    case TokDirDs: directiveReserve(p, RecReserveDs); return;
     case TokDirCset:
     case TokDirCequ: {
       // The labels of the statement are the names; they are not defined beforehand.
-      const bool redefinable = st.token.code == TokDirCset;
-      nextToken(st);
-      defineEquate(st, ctx, redefinable);
+      const bool redefinable = p.code() == TokDirCset;
+      p.nextToken();
+      defineEquate(p, redefinable);
       return;
     }
-    case TokDirRs: directiveReserve(st, ctx, RecReserveRs); return;
-    case TokDirSegment: directiveSegment(st, ctx); return;
-    case TokDirCode: directiveCode(st); return;
-    case TokDirCommand: directiveCommand(st); return;
-    case TokDirEqu: directiveNamedEquate(st, ctx, false); return;
-    case TokDirEnd: directiveEnd(st, ctx); return;
-    case TokDirTitle: directiveTitle(st); return;
-    case TokDirAlign: directiveAlign(st); return;
-    case TokEndOfLine: defineLabels(st); return;
-    case TokEndOfFile:
+    case TokDirRs: directiveReserve(p, RecReserveRs); return;
+    case TokDirSegment: directiveSegment(p); return;
+    case TokDirCode: directiveCode(p); return;
+    case TokDirCommand: directiveCommand(p); return;
+    case TokDirEqu: directiveNamedEquate(p, false); return;
+    case TokDirEnd: directiveEnd(p); return;
+    case TokDirTitle: directiveTitle(p); return;
+    case TokDirAlign: directiveAlign(p); return;
+    case TokEndOfLine: defineLabels(p); return;
+    case TokEndOfFile: {
       // As .END without an address; there is nothing left to parse.
-      defineLabels(st);
-      if (!parseExpression(st).evaluated) discardLastExpression(st);
-      st.endOfSource = true;
+      defineLabels(p);
+      ExprResult none = p.parseOperand();
+      if (!none.evaluated) p.parser.discard(std::move(none));
+      p.endReached = true;
       return;
-    default: undefinedOpcode(st); return;
+    }
+    default: undefinedOpcode(p); return;
   }
 }
 

@@ -1,12 +1,11 @@
 // The directives, the empty statement, the end of the source and the undefined opcode.
 #pragma once
 
+#include "codegen/statement.h"
+
 namespace asm180 {
 
-struct AssemblerState;
-struct StatementContext;
-
-// Called with the operation token (code below 68) current.
-void dispatchDirective(AssemblerState& st, StatementContext& ctx);
+// Called with the operation token (below the registers) current.
+void dispatchDirective(Pass1& p, StatementContext& ctx);
 
 }  // namespace asm180

@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-namespace asm180 {
+#include "codegen/statement.h"
 
-struct AssemblerState;
-struct StatementContext;
+namespace asm180 {
 
 enum class Family : uint8_t {
   None,  // a register or condition in the operation field
@@ -47,38 +46,45 @@ struct InstructionEntry {
 };
 
 // The row for a mnemonic's token code; Family::None for every other code.
-InstructionEntry instructionEntry(uint8_t code);
+InstructionEntry instructionEntry(TokenCode code);
 
 // The families of loads, exchanges, stack, arithmetic, rotates and bit operations.
-void encodeLoad(AssemblerState& st, StatementContext& ctx);
-void encodeExchange(AssemblerState& st, StatementContext& ctx);
-void encodePushPop(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
-void encodeAccumulatorArith(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
-void encodeSingleOperand(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
-void encodeRotate(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
-void encodeBitOp(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
+void encodeLoad(Pass1& p, StatementContext& ctx);
+void encodeExchange(Pass1& p, StatementContext& ctx);
+void encodePushPop(Pass1& p, StatementContext& ctx, const InstructionEntry& e);
+void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEntry& e);
+void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry& e);
+void encodeRotate(Pass1& p, StatementContext& ctx, const InstructionEntry& e);
+void encodeBitOp(Pass1& p, StatementContext& ctx, const InstructionEntry& e);
 
 // Control transfer, input/output, fixed opcodes and the HD64180 additions.
-void encodeImplied(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
-void encodeEdImplied(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
-void encodeJumpCall(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e);
-void encodeRelativeJump(AssemblerState& st, StatementContext& ctx);
-void encodeDjnz(AssemblerState& st, StatementContext& ctx);
-void encodeReturn(AssemblerState& st, StatementContext& ctx);
-void encodeRestart(AssemblerState& st, StatementContext& ctx);
-void encodeInterruptMode(AssemblerState& st, StatementContext& ctx);
-void encodeIn(AssemblerState& st, StatementContext& ctx);
-void encodeOut(AssemblerState& st, StatementContext& ctx);
-void encodeIn0(AssemblerState& st, StatementContext& ctx);
-void encodeOut0(AssemblerState& st, StatementContext& ctx);
-void encodeTstio(AssemblerState& st, StatementContext& ctx);
-void encodeTst(AssemblerState& st, StatementContext& ctx);
-void encodeMlt(AssemblerState& st, StatementContext& ctx);
+void encodeImplied(Pass1& p, StatementContext& ctx, const InstructionEntry& e);
+void encodeEdImplied(Pass1& p, StatementContext& ctx, const InstructionEntry& e);
+void encodeJumpCall(Pass1& p, StatementContext& ctx, const InstructionEntry& e);
+void encodeRelativeJump(Pass1& p, StatementContext& ctx);
+void encodeDjnz(Pass1& p, StatementContext& ctx);
+void encodeReturn(Pass1& p, StatementContext& ctx);
+void encodeRestart(Pass1& p, StatementContext& ctx);
+void encodeInterruptMode(Pass1& p, StatementContext& ctx);
+void encodeIn(Pass1& p, StatementContext& ctx);
+void encodeOut(Pass1& p, StatementContext& ctx);
+void encodeIn0(Pass1& p, StatementContext& ctx);
+void encodeOut0(Pass1& p, StatementContext& ctx);
+void encodeTstio(Pass1& p, StatementContext& ctx);
+void encodeTst(Pass1& p, StatementContext& ctx);
+void encodeMlt(Pass1& p, StatementContext& ctx);
 
 // Shared by the families: defines the pending labels and reads the first operand token.
-void beginInstruction(AssemblerState& st);
-// With IX or IY current: the prefix into indexPrefix, the sign rule, the displacement into
-// value (value2 when `second`) and the ")". Returns the column reached after the displacement.
-uint8_t parseIndexedOperand(AssemblerState& st, StatementContext& ctx, bool second);
+void beginInstruction(Pass1& p);
+
+// An indexed operand's displacement, and the column reached after it, where a known value
+// out of range is reported.
+struct Displacement {
+  ExprResult value;
+  uint8_t column;
+};
+// With IX or IY current: the prefix into indexPrefix, the sign rule, the displacement and
+// the ")".
+Displacement parseIndexedOperand(Pass1& p, StatementContext& ctx);
 
 }  // namespace asm180

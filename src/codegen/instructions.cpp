@@ -3,20 +3,17 @@
 
 #include <array>
 
-#include "asm/assembler_state.h"
 #include "codegen/encoders.h"
 #include "codegen/operands.h"
-#include "codegen/statement.h"
-#include "expr/expression.h"
-#include "lex/lexer.h"
-#include "lex/symbol_table.h"
 
 namespace asm180 {
 
 namespace {
 
-constexpr uint8_t kFirstMnemonic = TokADC;
-constexpr uint8_t kLastMnemonic = TokInstrXor;
+using enum TokenCode;
+
+constexpr uint8_t kFirstMnemonic = codeNumber(TokADC);
+constexpr uint8_t kLastMnemonic = codeNumber(TokInstrXor);
 
 using F = Family;
 
@@ -112,58 +109,57 @@ static_assert(
 
 }  // namespace
 
-InstructionEntry instructionEntry(uint8_t code) {
-  if (code < kFirstMnemonic || code > kLastMnemonic) return InstructionEntry{};
-  return kDispatchTable[code - kFirstMnemonic];
+InstructionEntry instructionEntry(TokenCode code) {
+  const uint8_t n = codeNumber(code);
+  if (n < kFirstMnemonic || n > kLastMnemonic) return InstructionEntry{};
+  return kDispatchTable[n - kFirstMnemonic];
 }
 
-void beginInstruction(AssemblerState& st) {
-  definePendingLabels(st, true, false);
-  nextToken(st);
+void beginInstruction(Pass1& p) {
+  p.definePendingLabels(true, false);
+  p.nextToken();
 }
 
-uint8_t parseIndexedOperand(AssemblerState& st, StatementContext& ctx, bool second) {
-  ctx.indexPrefix = registerInfo(st.token.code).prefix;
-  nextToken(st);
+// indexed ::= ( "IX" | "IY" ) sign-expression ")"   (the "(" already read)
+Displacement parseIndexedOperand(Pass1& p, StatementContext& ctx) {
+  ctx.indexPrefix = registerInfo(p.code()).prefix;
+  p.nextToken();
   // The sign starts the displacement expression, so IX-1 gives -1.
-  if (st.token.code != TokPlus && st.token.code != TokMinus) warn(st, MsgImproperElement);
-  if (second)
-    parseSecondOperand(st, ctx);
-  else
-    parseOperand(st, ctx);
-  uint8_t column = st.columnCounter;
-  expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-  return column;
+  if (p.code() != TokPlus && p.code() != TokMinus) p.warn(MsgImproperElement);
+  ExprResult d = p.parseOperand();
+  const uint8_t column = p.column();
+  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  return Displacement{std::move(d), column};
 }
 
-void dispatchInstruction(AssemblerState& st, StatementContext& ctx) {
-  const InstructionEntry e = instructionEntry(st.token.code);
+void dispatchInstruction(Pass1& p, StatementContext& ctx) {
+  const InstructionEntry e = instructionEntry(p.code());
   switch (e.family) {
     // A register or condition in the operation field: no labels, no code; the end of the
     // statement reports the rest of the line.
     case F::None: return;
-    case F::Implied: return encodeImplied(st, ctx, e);
-    case F::EdImplied: return encodeEdImplied(st, ctx, e);
-    case F::Load: return encodeLoad(st, ctx);
-    case F::Exchange: return encodeExchange(st, ctx);
-    case F::PushPop: return encodePushPop(st, ctx, e);
-    case F::AccumulatorArith: return encodeAccumulatorArith(st, ctx, e);
-    case F::SingleOperand: return encodeSingleOperand(st, ctx, e);
-    case F::Rotate: return encodeRotate(st, ctx, e);
-    case F::BitOp: return encodeBitOp(st, ctx, e);
-    case F::JumpCall: return encodeJumpCall(st, ctx, e);
-    case F::RelativeJump: return encodeRelativeJump(st, ctx);
-    case F::Djnz: return encodeDjnz(st, ctx);
-    case F::Return: return encodeReturn(st, ctx);
-    case F::Restart: return encodeRestart(st, ctx);
-    case F::InterruptMode: return encodeInterruptMode(st, ctx);
-    case F::In: return encodeIn(st, ctx);
-    case F::Out: return encodeOut(st, ctx);
-    case F::In0: return encodeIn0(st, ctx);
-    case F::Out0: return encodeOut0(st, ctx);
-    case F::Tstio: return encodeTstio(st, ctx);
-    case F::Tst: return encodeTst(st, ctx);
-    case F::Mlt: return encodeMlt(st, ctx);
+    case F::Implied: return encodeImplied(p, ctx, e);
+    case F::EdImplied: return encodeEdImplied(p, ctx, e);
+    case F::Load: return encodeLoad(p, ctx);
+    case F::Exchange: return encodeExchange(p, ctx);
+    case F::PushPop: return encodePushPop(p, ctx, e);
+    case F::AccumulatorArith: return encodeAccumulatorArith(p, ctx, e);
+    case F::SingleOperand: return encodeSingleOperand(p, ctx, e);
+    case F::Rotate: return encodeRotate(p, ctx, e);
+    case F::BitOp: return encodeBitOp(p, ctx, e);
+    case F::JumpCall: return encodeJumpCall(p, ctx, e);
+    case F::RelativeJump: return encodeRelativeJump(p, ctx);
+    case F::Djnz: return encodeDjnz(p, ctx);
+    case F::Return: return encodeReturn(p, ctx);
+    case F::Restart: return encodeRestart(p, ctx);
+    case F::InterruptMode: return encodeInterruptMode(p, ctx);
+    case F::In: return encodeIn(p, ctx);
+    case F::Out: return encodeOut(p, ctx);
+    case F::In0: return encodeIn0(p, ctx);
+    case F::Out0: return encodeOut0(p, ctx);
+    case F::Tstio: return encodeTstio(p, ctx);
+    case F::Tst: return encodeTst(p, ctx);
+    case F::Mlt: return encodeMlt(p, ctx);
   }
 }
 

@@ -1,12 +1,11 @@
 // The instruction encoders, selected by the mnemonic's token code.
 #pragma once
 
+#include "codegen/statement.h"
+
 namespace asm180 {
 
-struct AssemblerState;
-struct StatementContext;
-
-// Called with the operation token (code 68 or above) current.
-void dispatchInstruction(AssemblerState& st, StatementContext& ctx);
+// Called with the operation token (a register, condition or mnemonic) current.
+void dispatchInstruction(Pass1& p, StatementContext& ctx);
 
 }  // namespace asm180

@@ -1,461 +1,433 @@
 // Loads, exchanges, stack, arithmetic, rotates and bit operations.
+//
+// In the grammars, r is A, B, C, D, E, H or L; rr is BC, DE, HL or SP; xy is IX or IY; "(xy+d)"
+// is the indexed operand (the sign starts the displacement d); n, nn and b are expressions.
 #include <cstdint>
 
-#include "asm/assembler_state.h"
 #include "codegen/encoders.h"
 #include "codegen/operands.h"
-#include "codegen/statement.h"
-#include "expr/expression.h"
-#include "expr/pass_file.h"
-#include "lex/lexer.h"
 
 namespace asm180 {
 
 namespace {
 
-uint8_t low(int16_t value) {
-  return static_cast<uint8_t>(static_cast<uint16_t>(value));
-}
-uint8_t pairOpcode(uint8_t base, uint8_t code) {
+using enum TokenCode;
+
+uint8_t pairOpcode(uint8_t base, TokenCode code) {
   return static_cast<uint8_t>(base + 16 * pairNumber(code));
 }
-uint8_t code(const AssemblerState& st) {
-  return st.token.code;
+
+// A prefix, an opcode and a displacement in one piece.
+void emitPrefixDisp(Pass1& p, const StatementContext& ctx, uint8_t opcode, Displacement&& d) {
+  p.emit({ctx.indexPrefix, opcode, 0}, Field{FixupKind::Displacement, 2, d.column},
+         std::move(d.value));
 }
 
-// A prefix, an opcode and a displacement in one record: known, or record 39.
-void emitPrefixDisp(AssemblerState& st, const StatementContext& ctx, uint8_t opcode,
-                    uint8_t column) {
-  advanceLocation(st, 3);
-  if (ctx.evaluated) {
-    if (ctx.value < -128 || ctx.value > 127) addDiagnostic(st, MsgRangeSignedByte, column);
-    emitLiteral(st, {ctx.indexPrefix, opcode, low(ctx.value)});
-  } else {
-    emitRecord(st, RecPrefixDisp, {ctx.indexPrefix, opcode});
-  }
-}
-
-// LD (IX+d),src after the ",": a register, or the immediate n into value2 (record 12 when
-// deferred, after the displacement's own record so that pass 2 reads d first).
-void loadToIndexed(AssemblerState& st, StatementContext& ctx, uint8_t dispColumn) {
+// LD (xy+d) "," ( r | n )
+// With "," read: a register, or the immediate n (an 8-bit field after the displacement).
+void loadToIndexed(Pass1& p, StatementContext& ctx, Displacement&& d) {
   const uint8_t prefix = ctx.indexPrefix;
-  if (isReg8(code(st))) {
-    emitIndexedOp(st, ctx, static_cast<uint8_t>(0x70 + reg8Number(code(st))), prefix, dispColumn);
-    nextToken(st);
+  if (isReg8(p.code())) {
+    emitIndexedOp(p, std::move(d.value), static_cast<uint8_t>(0x70 + reg8Number(p.code())), prefix,
+                  d.column);
+    p.nextToken();
     return;
   }
-  parseSecondOperand(st, ctx);
-  emitIndexedOp(st, ctx, 0x36, prefix, dispColumn);
-  advanceLocation(st, 1);
-  if (ctx.evaluated2) {
-    if (ctx.value2 < -128 || ctx.value2 > 255) warn(st, MsgRangeByte);
-    emitLiteral(st, {low(ctx.value2)});
-  } else {
-    emitRecord(st, RecExprByte);
-  }
+  ExprResult n = p.parseOperand();
+  p.emit({prefix, 0x36, 0, 0}, Field{FixupKind::Displacement, 2, d.column}, std::move(d.value),
+         Field{FixupKind::Byte, 3, p.column()}, std::move(n));
 }
 
-// LD (nn),src with nn already parsed: the source register chooses the opcode.
-void loadToAddress(AssemblerState& st, StatementContext& ctx) {
-  const uint8_t c = code(st);
+// LD "(" nn ")" "," ( A | HL | BC | DE | SP | xy )
+// With nn parsed: the source register chooses the opcode.
+void loadToAddress(Pass1& p, ExprResult&& nn) {
+  const TokenCode c = p.code();
   if (c == TokA) {
-    emitImmediateWordOp(st, ctx, 0x32, 0);
+    emitImmediateWordOp(p, std::move(nn), 0x32, 0);
   } else if (c == TokHL) {
-    emitImmediateWordOp(st, ctx, 0x22, 0);
+    emitImmediateWordOp(p, std::move(nn), 0x22, 0);
   } else if (isPair(c)) {
-    emitImmediateWordOp(st, ctx, pairOpcode(0x43, c), 0xED);
+    emitImmediateWordOp(p, std::move(nn), pairOpcode(0x43, c), 0xED);
   } else if (isIndex(c)) {
-    emitImmediateWordOp(st, ctx, 0x22, registerInfo(c).prefix);
+    emitImmediateWordOp(p, std::move(nn), 0x22, registerInfo(c).prefix);
   } else {
-    warn(st, MsgImproperElement);
-    if (!ctx.evaluated) discardLastExpression(st);
+    p.warn(MsgImproperElement);
+    if (!nn.evaluated) p.parser.discard(std::move(nn));
     return;
   }
-  nextToken(st);
+  p.nextToken();
 }
 
-void loadIndirectDestination(AssemblerState& st, StatementContext& ctx) {
-  nextToken(st);
-  const uint8_t c = code(st);
+// LD "(" HL ")" "," ( r | n )
+//  | LD "(" xy+d ")" "," ( r | n )
+//  | LD "(" ( BC | DE ) ")" "," A
+//  | LD "(" nn ")" "," ( A | HL | BC | DE | SP | xy )
+void loadIndirectDestination(Pass1& p, StatementContext& ctx) {
+  p.nextToken();
+  const TokenCode c = p.code();
   if (c == TokHL) {
-    nextToken(st);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(st, TokComma, MsgCommaExpected);
-    if (isReg8(code(st))) {
-      emitOpcode(st, static_cast<uint8_t>(0x70 + reg8Number(code(st))), 0);
-      nextToken(st);
+    p.nextToken();
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    expectToken(p, TokComma, MsgCommaExpected);
+    if (isReg8(p.code())) {
+      emitOpcode(p, static_cast<uint8_t>(0x70 + reg8Number(p.code())), 0);
+      p.nextToken();
     } else {
-      parseOperand(st, ctx);
-      emitImmediateByteOp(st, ctx, 0x36, 0, st.columnCounter);
+      ExprResult n = p.parseOperand();
+      emitImmediateByteOp(p, std::move(n), 0x36, 0, p.column());
     }
   } else if (isIndex(c)) {
-    const uint8_t dispColumn = parseIndexedOperand(st, ctx, false);
-    expectToken(st, TokComma, MsgCommaExpected);
-    loadToIndexed(st, ctx, dispColumn);
+    Displacement d = parseIndexedOperand(p, ctx);
+    expectToken(p, TokComma, MsgCommaExpected);
+    loadToIndexed(p, ctx, std::move(d));
   } else if (c == TokBC || c == TokDE) {
-    nextToken(st);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(st, TokComma, MsgCommaExpected);
-    expectToken(st, TokA, MsgImproperElement);
-    emitOpcode(st, c == TokBC ? 0x02 : 0x12, 0);
+    p.nextToken();
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    expectToken(p, TokComma, MsgCommaExpected);
+    expectToken(p, TokA, MsgImproperElement);
+    emitOpcode(p, c == TokBC ? 0x02 : 0x12, 0);
   } else {
-    parseOperand(st, ctx);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(st, TokComma, MsgCommaExpected);
-    loadToAddress(st, ctx);
+    ExprResult nn = p.parseOperand();
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    expectToken(p, TokComma, MsgCommaExpected);
+    loadToAddress(p, std::move(nn));
   }
 }
 
-void loadAccumulator(AssemblerState& st, StatementContext& ctx) {
-  expectComma(st);
-  const uint8_t c = code(st);
+// LD A "," ( r | "(" ( HL | BC | DE | xy+d | nn ) ")" | R | I | n )
+void loadAccumulator(Pass1& p, StatementContext& ctx) {
+  expectComma(p);
+  const TokenCode c = p.code();
   if (isReg8(c)) {
-    emitOpcode(st, static_cast<uint8_t>(0x78 + reg8Number(c)), 0);
-    nextToken(st);
+    emitOpcode(p, static_cast<uint8_t>(0x78 + reg8Number(c)), 0);
+    p.nextToken();
   } else if (c == TokLParen) {
-    nextToken(st);
-    const uint8_t inner = code(st);
+    p.nextToken();
+    const TokenCode inner = p.code();
     if (inner == TokHL || inner == TokBC || inner == TokDE) {
-      nextToken(st);
-      expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-      emitOpcode(st, inner == TokHL ? 0x7E : inner == TokBC ? 0x0A : 0x1A, 0);
+      p.nextToken();
+      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+      emitOpcode(p, inner == TokHL ? 0x7E : inner == TokBC ? 0x0A : 0x1A, 0);
     } else if (isIndex(inner)) {
-      const uint8_t dispColumn = parseIndexedOperand(st, ctx, false);
-      emitIndexedOp(st, ctx, 0x7E, ctx.indexPrefix, dispColumn);
+      Displacement d = parseIndexedOperand(p, ctx);
+      emitIndexedOp(p, std::move(d.value), 0x7E, ctx.indexPrefix, d.column);
     } else {
-      parseOperand(st, ctx);
-      expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-      emitImmediateWordOp(st, ctx, 0x3A, 0);
+      ExprResult nn = p.parseOperand();
+      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+      emitImmediateWordOp(p, std::move(nn), 0x3A, 0);
     }
   } else if (c == TokR || c == TokI) {
-    emitOpcode(st, c == TokR ? 0x5F : 0x57, 0xED);
-    nextToken(st);
+    emitOpcode(p, c == TokR ? 0x5F : 0x57, 0xED);
+    p.nextToken();
   } else {
-    parseOperand(st, ctx);
-    emitImmediateByteOp(st, ctx, 0x3E, 0, st.columnCounter);
+    ExprResult n = p.parseOperand();
+    emitImmediateByteOp(p, std::move(n), 0x3E, 0, p.column());
   }
 }
 
-void loadRegister(AssemblerState& st, StatementContext& ctx) {
-  ctx.registerNumber = reg8Number(code(st));
+// LD r "," ( r | "(" ( HL | xy+d ) ")" | n )    (r other than A)
+void loadRegister(Pass1& p, StatementContext& ctx) {
+  ctx.registerNumber = reg8Number(p.code());
   const uint8_t row = static_cast<uint8_t>(8 * ctx.registerNumber);
-  expectComma(st);
-  const uint8_t c = code(st);
+  expectComma(p);
+  const TokenCode c = p.code();
   if (isReg8(c)) {
-    emitOpcode(st, static_cast<uint8_t>(0x40 + row + reg8Number(c)), 0);
-    nextToken(st);
+    emitOpcode(p, static_cast<uint8_t>(0x40 + row + reg8Number(c)), 0);
+    p.nextToken();
   } else if (c == TokLParen) {
-    nextToken(st);
-    if (code(st) == TokHL) {
-      nextToken(st);
-      expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-      emitOpcode(st, static_cast<uint8_t>(0x46 + row), 0);
-    } else if (isIndex(code(st))) {
-      const uint8_t dispColumn = parseIndexedOperand(st, ctx, false);
-      emitIndexedOp(st, ctx, static_cast<uint8_t>(0x46 + row), ctx.indexPrefix, dispColumn);
+    p.nextToken();
+    if (p.code() == TokHL) {
+      p.nextToken();
+      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+      emitOpcode(p, static_cast<uint8_t>(0x46 + row), 0);
+    } else if (isIndex(p.code())) {
+      Displacement d = parseIndexedOperand(p, ctx);
+      emitIndexedOp(p, std::move(d.value), static_cast<uint8_t>(0x46 + row), ctx.indexPrefix,
+                    d.column);
     } else {
-      warn(st, MsgImproperElement);
+      p.warn(MsgImproperElement);
     }
   } else {
-    parseOperand(st, ctx);
-    emitImmediateByteOp(st, ctx, static_cast<uint8_t>(0x06 + row), 0, st.columnCounter);
+    ExprResult n = p.parseOperand();
+    emitImmediateByteOp(p, std::move(n), static_cast<uint8_t>(0x06 + row), 0, p.column());
   }
 }
 
-void loadStackPointer(AssemblerState& st, StatementContext& ctx) {
-  expectComma(st);
-  const uint8_t c = code(st);
+// LD SP "," ( HL | xy | "(" nn ")" | nn )
+void loadStackPointer(Pass1& p) {
+  expectComma(p);
+  const TokenCode c = p.code();
   if (c == TokHL || isIndex(c)) {
-    emitOpcode(st, 0xF9, registerInfo(c).prefix);
-    nextToken(st);
+    emitOpcode(p, 0xF9, registerInfo(c).prefix);
+    p.nextToken();
   } else if (c == TokLParen) {
-    nextToken(st);
-    parseOperand(st, ctx);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    emitImmediateWordOp(st, ctx, 0x7B, 0xED);
+    p.nextToken();
+    ExprResult nn = p.parseOperand();
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    emitImmediateWordOp(p, std::move(nn), 0x7B, 0xED);
   } else {
-    parseOperand(st, ctx);
-    emitImmediateWordOp(st, ctx, 0x31, 0);
+    ExprResult nn = p.parseOperand();
+    emitImmediateWordOp(p, std::move(nn), 0x31, 0);
   }
 }
 
-// BC, DE, HL, IX, IY as the destination: from memory (nn) or the immediate nn.
-void loadWordRegister(AssemblerState& st, StatementContext& ctx) {
-  const uint8_t destination = code(st);
-  expectComma(st);
+// LD ( BC | DE | HL | xy ) "," ( "(" nn ")" | nn )
+void loadWordRegister(Pass1& p) {
+  const TokenCode destination = p.code();
+  expectComma(p);
   bool fromMemory = false;
-  if (code(st) == TokLParen) {
-    nextToken(st);
+  if (p.code() == TokLParen) {
+    p.nextToken();
     fromMemory = true;
   }
-  parseOperand(st, ctx);
-  if (fromMemory) expectToken(st, TokRParen, MsgUnmatchedParenthesis);
+  ExprResult nn = p.parseOperand();
+  if (fromMemory) expectToken(p, TokRParen, MsgUnmatchedParenthesis);
   const uint8_t prefix = registerInfo(destination).prefix;
   if (destination == TokBC || destination == TokDE) {
     if (fromMemory)
-      emitImmediateWordOp(st, ctx, pairOpcode(0x4B, destination), 0xED);
+      emitImmediateWordOp(p, std::move(nn), pairOpcode(0x4B, destination), 0xED);
     else
-      emitImmediateWordOp(st, ctx, pairOpcode(0x01, destination), 0);
+      emitImmediateWordOp(p, std::move(nn), pairOpcode(0x01, destination), 0);
   } else {
-    emitImmediateWordOp(st, ctx, fromMemory ? 0x2A : 0x21, prefix);
+    emitImmediateWordOp(p, std::move(nn), fromMemory ? 0x2A : 0x21, prefix);
   }
 }
 
-// The register operand after "(" in the A forms and single-operand forms: (HL) or (IX+d).
-// Returns false, with warning 17, when neither follows.
-bool indirectOperand(AssemblerState& st, StatementContext& ctx, uint8_t hlOpcode) {
-  nextToken(st);
-  if (code(st) == TokHL) {
-    nextToken(st);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    emitOpcode(st, hlOpcode, 0);
+// "(" ( HL | xy+d ) ")"   (the "(" current)
+// The memory operand of the A forms and the single-operand forms. Returns false, with
+// "improper element in expression", when neither follows.
+bool indirectOperand(Pass1& p, StatementContext& ctx, uint8_t hlOpcode) {
+  p.nextToken();
+  if (p.code() == TokHL) {
+    p.nextToken();
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    emitOpcode(p, hlOpcode, 0);
     return true;
   }
-  if (isIndex(code(st))) {
-    const uint8_t dispColumn = parseIndexedOperand(st, ctx, false);
-    emitPrefixDisp(st, ctx, hlOpcode, dispColumn);
+  if (isIndex(p.code())) {
+    Displacement d = parseIndexedOperand(p, ctx);
+    emitPrefixDisp(p, ctx, hlOpcode, std::move(d));
     return true;
   }
-  warn(st, MsgImproperElement);
+  p.warn(MsgImproperElement);
   return false;
 }
 
 }  // namespace
 
-void encodeLoad(AssemblerState& st, StatementContext& ctx) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
+// load ::= LD "(" ... | LD A "," ... | LD r "," ... | LD ( I | R ) "," A
+//        | LD SP "," ... | LD ( BC | DE | HL | xy ) "," ...
+void encodeLoad(Pass1& p, StatementContext& ctx) {
+  beginInstruction(p);
+  const TokenCode c = p.code();
   if (c == TokLParen) {
-    loadIndirectDestination(st, ctx);
+    loadIndirectDestination(p, ctx);
   } else if (c == TokA) {
-    loadAccumulator(st, ctx);
+    loadAccumulator(p, ctx);
   } else if (isReg8(c)) {
-    loadRegister(st, ctx);
+    loadRegister(p, ctx);
   } else if (c == TokI || c == TokR) {
-    expectComma(st);
-    expectToken(st, TokA, MsgImproperElement);
-    emitOpcode(st, c == TokI ? 0x47 : 0x4F, 0xED);
+    expectComma(p);
+    expectToken(p, TokA, MsgImproperElement);
+    emitOpcode(p, c == TokI ? 0x47 : 0x4F, 0xED);
   } else if (c == TokSP) {
-    loadStackPointer(st, ctx);
+    loadStackPointer(p);
   } else if (c == TokBC || c == TokDE || c == TokHL || isIndex(c)) {
-    loadWordRegister(st, ctx);
+    loadWordRegister(p);
   } else {
-    warn(st, MsgImproperElement);
+    p.warn(MsgImproperElement);
   }
 }
 
-void encodeExchange(AssemblerState& st, StatementContext&) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
+// exchange ::= EX AF "," AF "'" | EX "(" SP ")" "," ( HL | xy ) | EX DE "," HL
+void encodeExchange(Pass1& p, StatementContext&) {
+  beginInstruction(p);
+  const TokenCode c = p.code();
   if (c == TokAF) {
-    expectComma(st);
-    if (code(st) == TokAF) {
+    expectComma(p);
+    if (p.code() == TokAF) {
       // The apostrophe of AF' is no token: it must be the very next source character.
-      if (st.reader.current == '\'')
-        readChar(st);
+      if (p.lexer.currentChar() == '\'')
+        p.lexer.readChar();
       else
-        warn(st, MsgImproperElement);
-      nextToken(st);
+        p.warn(MsgImproperElement);
+      p.nextToken();
     } else {
-      warn(st, MsgImproperElement);
+      p.warn(MsgImproperElement);
     }
-    emitOpcode(st, 0x08, 0);
+    emitOpcode(p, 0x08, 0);
   } else if (c == TokLParen) {
-    nextToken(st);
-    expectToken(st, TokSP, MsgImproperElement);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(st, TokComma, MsgCommaExpected);
-    if (code(st) == TokHL || isIndex(code(st))) {
-      emitOpcode(st, 0xE3, registerInfo(code(st)).prefix);
-      nextToken(st);
+    p.nextToken();
+    expectToken(p, TokSP, MsgImproperElement);
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    expectToken(p, TokComma, MsgCommaExpected);
+    if (p.code() == TokHL || isIndex(p.code())) {
+      emitOpcode(p, 0xE3, registerInfo(p.code()).prefix);
+      p.nextToken();
     } else {
-      warn(st, MsgImproperElement);
+      p.warn(MsgImproperElement);
     }
   } else if (c == TokDE) {
-    expectComma(st);
-    expectToken(st, TokHL, MsgImproperElement);
-    emitOpcode(st, 0xEB, 0);
+    expectComma(p);
+    expectToken(p, TokHL, MsgImproperElement);
+    emitOpcode(p, 0xEB, 0);
   } else {
-    warn(st, MsgImproperElement);
+    p.warn(MsgImproperElement);
   }
 }
 
-void encodePushPop(AssemblerState& st, StatementContext&, const InstructionEntry& e) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
-  const RegisterInfo reg = registerInfo(c);
+// stack ::= ( PUSH | POP ) ( BC | DE | HL | AF | xy )
+void encodePushPop(Pass1& p, StatementContext&, const InstructionEntry& e) {
+  beginInstruction(p);
+  const RegisterInfo reg = registerInfo(p.code());
   if (reg.stackPair >= 0) {
-    emitOpcode(st, static_cast<uint8_t>(e.pair + 16 * reg.stackPair), 0);
+    emitOpcode(p, static_cast<uint8_t>(e.pair + 16 * reg.stackPair), 0);
   } else if (reg.prefix != 0) {
-    emitCode(st, {reg.prefix, e.base});
+    p.emit({reg.prefix, e.base});
   } else {
-    warn(st, MsgImproperElement);
+    p.warn(MsgImproperElement);
     return;
   }
-  nextToken(st);
+  p.nextToken();
 }
 
-void encodeAccumulatorArith(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
+// arith ::= op A "," ( r | "(" ( HL | xy+d ) ")" | n )
+//         | op HL "," rr
+//         | op xy "," ( BC | DE | SP | xy )      (the same xy; ADD only)
+void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
+  beginInstruction(p);
+  const TokenCode c = p.code();
   if (c == TokA) {
-    expectComma(st);
-    const uint8_t src = code(st);
+    expectComma(p);
+    const TokenCode src = p.code();
     if (isReg8(src)) {
-      emitOpcode(st, static_cast<uint8_t>(e.base + reg8Number(src)), 0);
-      nextToken(st);
+      emitOpcode(p, static_cast<uint8_t>(e.base + reg8Number(src)), 0);
+      p.nextToken();
     } else if (src == TokLParen) {
-      indirectOperand(st, ctx, e.indirect);
+      indirectOperand(p, ctx, e.indirect);
     } else {
-      parseOperand(st, ctx);
-      emitImmediateByteOp(st, ctx, e.immediate, 0, st.columnCounter);
+      ExprResult n = p.parseOperand();
+      emitImmediateByteOp(p, std::move(n), e.immediate, 0, p.column());
     }
   } else if (c == TokHL) {
-    expectComma(st);
-    if (isPair(code(st))) {
-      emitOpcode(st, pairOpcode(e.pair, code(st)), e.pairPrefix);
-      nextToken(st);
+    expectComma(p);
+    if (isPair(p.code())) {
+      emitOpcode(p, pairOpcode(e.pair, p.code()), e.pairPrefix);
+      p.nextToken();
     } else {
-      warn(st, MsgImproperElement);
+      p.warn(MsgImproperElement);
     }
   } else if (isIndex(c)) {
     ctx.indexPrefix = registerInfo(c).prefix;
     // Only ADD has the index forms; ADC and SBC are still encoded from their own pair base.
-    if (e.pair != 0x09) warn(st, MsgImproperElement);
-    expectComma(st);
-    const uint8_t src = code(st);
+    if (e.pair != 0x09) p.warn(MsgImproperElement);
+    expectComma(p);
+    const TokenCode src = p.code();
     if (src == TokBC || src == TokDE || src == TokSP) {
-      emitOpcode(st, pairOpcode(e.pair, src), ctx.indexPrefix);
-      nextToken(st);
+      emitOpcode(p, pairOpcode(e.pair, src), ctx.indexPrefix);
+      p.nextToken();
     } else if (src == c) {
-      emitOpcode(st, static_cast<uint8_t>(e.pair + 0x20), ctx.indexPrefix);
-      nextToken(st);
+      emitOpcode(p, static_cast<uint8_t>(e.pair + 0x20), ctx.indexPrefix);
+      p.nextToken();
     } else {
-      warn(st, MsgImproperElement);
+      p.warn(MsgImproperElement);
     }
   } else {
-    warn(st, MsgImproperElement);
+    p.warn(MsgImproperElement);
   }
 }
 
-void encodeSingleOperand(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
+// single ::= op ( r | "(" ( HL | xy+d ) ")" | rr | xy | n )
+// The accumulator is not written. Every mnemonic of the family is tried with every form: a
+// form the mnemonic lacks is reported and written with 0 for its missing opcode. A register
+// that fits no form of INC or DEC (AF, I, R, a condition) starts no immediate either: it is
+// reported and nothing is written.
+void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
+  beginInstruction(p);
+  const TokenCode c = p.code();
   if (isReg8(c)) {
     // INC and DEC place the register in bits 3..5, the others in bits 0..2.
     const uint8_t r = reg8Number(c);
-    emitOpcode(st, static_cast<uint8_t>(e.base + ((e.base & 7) == 0 ? r : 8 * r)), 0);
-    nextToken(st);
+    emitOpcode(p, static_cast<uint8_t>(e.base + ((e.base & 7) == 0 ? r : 8 * r)), 0);
+    p.nextToken();
   } else if (c == TokLParen) {
-    indirectOperand(st, ctx, e.indirect);
+    indirectOperand(p, ctx, e.indirect);
   } else if (isPair(c)) {
-    if (e.pair == 0) warn(st, MsgImproperElement);
-    emitOpcode(st, pairOpcode(e.pair, c), 0);
-    nextToken(st);
+    if (e.pair == 0) p.warn(MsgImproperElement);
+    emitOpcode(p, pairOpcode(e.pair, c), 0);
+    p.nextToken();
   } else if (isIndex(c)) {
-    if (e.pair == 0) warn(st, MsgImproperElement);
-    emitOpcode(st, static_cast<uint8_t>(e.pair + 0x20), registerInfo(c).prefix);
-    nextToken(st);
+    if (e.pair == 0) p.warn(MsgImproperElement);
+    emitOpcode(p, static_cast<uint8_t>(e.pair + 0x20), registerInfo(c).prefix);
+    p.nextToken();
+  } else if (e.immediate == 0 && isRegisterToken(c)) {
+    p.warn(MsgImproperElement);
   } else {
-    if (e.immediate == 0) warn(st, MsgImproperElement);
-    parseOperand(st, ctx);
-    emitImmediateByteOp(st, ctx, e.immediate, 0, st.columnCounter);
+    if (e.immediate == 0) p.warn(MsgImproperElement);
+    ExprResult n = p.parseOperand();
+    emitImmediateByteOp(p, std::move(n), e.immediate, 0, p.column());
   }
 }
 
-void encodeRotate(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e) {
-  beginInstruction(st);
-  const uint8_t c = code(st);
+// rotate ::= op ( r | "(" ( HL | xy+d ) ")" )
+void encodeRotate(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
+  beginInstruction(p);
+  const TokenCode c = p.code();
   const uint8_t memory = static_cast<uint8_t>(e.base + 6);
   if (isReg8(c)) {
-    emitCode(st, {0xCB, static_cast<uint8_t>(e.base + reg8Number(c))});
-    nextToken(st);
+    p.emit({0xCB, static_cast<uint8_t>(e.base + reg8Number(c))});
+    p.nextToken();
   } else if (c == TokLParen) {
-    nextToken(st);
-    if (code(st) == TokHL) {
-      nextToken(st);
-      expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-      emitCode(st, {0xCB, memory});
-    } else if (isIndex(code(st))) {
-      const uint8_t dispColumn = parseIndexedOperand(st, ctx, false);
-      advanceLocation(st, 4);
-      if (ctx.evaluated) {
-        if (ctx.value < -128 || ctx.value > 127) addDiagnostic(st, MsgRangeSignedByte, dispColumn);
-        emitLiteral(st, {ctx.indexPrefix, 0xCB, low(ctx.value), memory});
-      } else {
-        emitRecord(st, RecPrefixDisp, {ctx.indexPrefix, 0xCB});
-        emitLiteral(st, {memory});
-      }
+    p.nextToken();
+    if (p.code() == TokHL) {
+      p.nextToken();
+      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+      p.emit({0xCB, memory});
+    } else if (isIndex(p.code())) {
+      Displacement d = parseIndexedOperand(p, ctx);
+      p.emit({ctx.indexPrefix, 0xCB, 0, memory}, Field{FixupKind::Displacement, 2, d.column},
+             std::move(d.value));
     } else {
-      warn(st, MsgImproperElement);
-      expectToken(st, TokRParen, MsgUnmatchedParenthesis);
+      p.warn(MsgImproperElement);
+      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
     }
   } else {
-    warn(st, MsgImproperElement);
+    p.warn(MsgImproperElement);
   }
 }
 
-void encodeBitOp(AssemblerState& st, StatementContext& ctx, const InstructionEntry& e) {
-  beginInstruction(st);
-  parseOperand(st, ctx);
-  const uint8_t bitColumn = st.columnCounter;
-  expectToken(st, TokComma, MsgCommaExpected);
+// bit ::= op b "," ( r | "(" ( HL | xy+d ) ")" )
+void encodeBitOp(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
+  beginInstruction(p);
+  ExprResult bit = p.parseOperand();
+  const Field bitField{FixupKind::BitNumber, 1, p.column()};
+  expectToken(p, TokComma, MsgCommaExpected);
 
-  // The bit number's check and its field, for a known bit number.
-  auto bitField = [&]() -> uint8_t {
-    if (ctx.value < 0 || ctx.value > 7) addDiagnostic(st, MsgOutOfRange, bitColumn);
-    return static_cast<uint8_t>(8 * (ctx.value & 7));
-  };
-  // op b,r and op b,(HL): register field 6 for (HL).
-  auto emitRegisterForm = [&](uint8_t field) {
-    const uint8_t opcode = static_cast<uint8_t>(e.base + field);
-    advanceLocation(st, 2);
-    if (ctx.evaluated) {
-      emitLiteral(st, {0xCB, static_cast<uint8_t>(opcode + bitField())});
-    } else {
-      emitLiteral(st, {0xCB});
-      emitRecord(st, RecBitOp, {opcode});
-    }
-  };
   auto reject = [&] {
-    warn(st, MsgImproperElement);
-    if (!ctx.evaluated) discardLastExpression(st);
+    p.warn(MsgImproperElement);
+    if (!bit.evaluated) p.parser.discard(std::move(bit));
   };
 
-  const uint8_t c = code(st);
+  const TokenCode c = p.code();
   if (isReg8(c)) {
-    emitRegisterForm(reg8Number(c));
-    nextToken(st);
+    p.emit({0xCB, static_cast<uint8_t>(e.base + reg8Number(c))}, bitField, std::move(bit));
+    p.nextToken();
     return;
   }
   if (c != TokLParen) return reject();
-  nextToken(st);
-  if (code(st) == TokHL) {
-    nextToken(st);
-    expectToken(st, TokRParen, MsgUnmatchedParenthesis);
-    emitRegisterForm(6);
+  p.nextToken();
+  if (p.code() == TokHL) {
+    p.nextToken();
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    p.emit({0xCB, static_cast<uint8_t>(e.base + 6)}, bitField, std::move(bit));
     return;
   }
-  if (!isIndex(code(st))) return reject();
+  if (!isIndex(p.code())) return reject();
 
-  const uint8_t dispColumn = parseIndexedOperand(st, ctx, true);
-  const uint8_t p = ctx.indexPrefix;
-  const uint8_t memory = static_cast<uint8_t>(e.base + 6);
-  advanceLocation(st, 4);
-  if (ctx.evaluated2 && (ctx.value2 < -128 || ctx.value2 > 127))
-    addDiagnostic(st, MsgRangeSignedByte, dispColumn);
-  const uint8_t d = low(ctx.value2);
-  if (ctx.evaluated && ctx.evaluated2) {
-    emitLiteral(st, {p, 0xCB, d, static_cast<uint8_t>(memory + bitField())});
-  } else if (ctx.evaluated2) {
-    emitLiteral(st, {p, 0xCB, d});
-    emitRecord(st, RecBitOp, {memory});
-  } else if (ctx.evaluated) {
-    emitRecord(st, RecPrefixDisp, {p, 0xCB});
-    emitLiteral(st, {static_cast<uint8_t>(memory + bitField())});
-  } else {
-    emitRecord(st, RecBitIndexed, {p, 0xCB, memory});
-  }
+  Displacement d = parseIndexedOperand(p, ctx);
+  p.emit({ctx.indexPrefix, 0xCB, 0, static_cast<uint8_t>(e.base + 6)},
+         Field{FixupKind::BitNumber, 3, bitField.column}, std::move(bit),
+         Field{FixupKind::Displacement, 2, d.column}, std::move(d.value));
 }
 
 }  // namespace asm180

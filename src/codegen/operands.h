@@ -1,20 +1,15 @@
 // Operand analysis shared by the encoder families: what a register or condition token stands
-// for, and the helpers beyond the common steps of statement.h.
+// for.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 
-#include "asm/diagnostics.h"
-#include "lex/token_codes.h"
+#include "lex/token.h"
 
 namespace asm180 {
 
-struct AssemblerState;
-struct StatementContext;
-
-// What one register or condition token can be, by token code 68..91.
+// What one register or condition token can be.
 struct RegisterInfo {
   int8_t reg8 = -1;       // 3-bit number of A, B ... L
   int8_t pair = -1;       // 2-bit number of BC, DE, HL, SP
@@ -51,44 +46,37 @@ constexpr std::array<RegisterInfo, 24> kRegisterTable = {{
     {-1, -1, -1, -1, 0},     // I
 }};
 
-constexpr RegisterInfo registerInfo(uint8_t code) {
-  if (code < TokA || code > TokI) return RegisterInfo{};
-  return kRegisterTable[code - TokA];
+constexpr RegisterInfo registerInfo(TokenCode code) {
+  const uint8_t n = codeNumber(code);
+  if (n < codeNumber(TokenCode::TokA) || n > codeNumber(TokenCode::TokI)) return RegisterInfo{};
+  return kRegisterTable[n - codeNumber(TokenCode::TokA)];
 }
 
-constexpr bool isReg8(uint8_t code) {
+// A register or condition token, whether or not it fits the operand at hand.
+constexpr bool isRegisterToken(TokenCode code) {
+  return codeNumber(code) >= codeNumber(TokenCode::TokA) &&
+         codeNumber(code) <= codeNumber(TokenCode::TokI);
+}
+constexpr bool isReg8(TokenCode code) {
   return registerInfo(code).reg8 >= 0;
 }
-constexpr bool isPair(uint8_t code) {
+constexpr bool isPair(TokenCode code) {
   return registerInfo(code).pair >= 0;
 }
-constexpr bool isIndex(uint8_t code) {
+constexpr bool isIndex(TokenCode code) {
   return registerInfo(code).prefix != 0;
 }
-constexpr bool isCondition(uint8_t code) {
+constexpr bool isCondition(TokenCode code) {
   return registerInfo(code).condition >= 0;
 }
-constexpr uint8_t reg8Number(uint8_t code) {
+constexpr uint8_t reg8Number(TokenCode code) {
   return static_cast<uint8_t>(registerInfo(code).reg8);
 }
-constexpr uint8_t pairNumber(uint8_t code) {
+constexpr uint8_t pairNumber(TokenCode code) {
   return static_cast<uint8_t>(registerInfo(code).pair);
 }
-constexpr uint8_t conditionNumber(uint8_t code) {
+constexpr uint8_t conditionNumber(TokenCode code) {
   return static_cast<uint8_t>(registerInfo(code).condition);
 }
-
-// A literal record of the bytes; the location counter advances by their number.
-void emitCode(AssemblerState& st, std::initializer_list<uint8_t> bytes);
-// Adds to the location counter for bytes that a deferred record will produce.
-void advanceLocation(AssemblerState& st, uint16_t count);
-// Records the message at the current column.
-void warn(AssemblerState& st, Message message);
-// As emitImmediateByteOp with the check 0..255 (warning 47) and record 31.
-void emitPortOp(AssemblerState& st, StatementContext& ctx, uint8_t opcode, uint8_t prefix,
-                uint8_t column);
-// Parse the expression at the current token into value/evaluated (value2/evaluated2).
-void parseOperand(AssemblerState& st, StatementContext& ctx);
-void parseSecondOperand(AssemblerState& st, StatementContext& ctx);
 
 }  // namespace asm180

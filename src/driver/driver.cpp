@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "driver/command.h"
 #include "driver/long_options.h"
+#include "settings/command.h"
 
 namespace asm180::driver {
+
+using namespace settings;
 
 // The marker and the two default bytes (assembleEnabled, then macroEnabled) lie together in
 // the program's constant data, where they can be patched in the executable. The object is

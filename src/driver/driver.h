@@ -7,25 +7,21 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
+#include "asm/assembler.h"
 #include "host/guarded_file_system.h"
 #include "host/host.h"
 #include "linemap/line_map.h"
+#include "macro/macro.h"
 #include "report/report.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 
 namespace asm180::driver {
 
-struct MacroPhaseResult {
-  bool messagesReported = false;  // the preprocessor reported at least one message
-  bool exitRequested = false;     // macroexit ended the run
-};
-
-struct AssemblerPhaseResult {
-  // Diagnostics counted in " Errors detected" (not wrapped), plus one when part of the
-  // listing or symbol file was lost on a full disk: non-zero means exit status 1.
-  uint32_t diagnostics = 0;
-};
+using settings::FileNames;
+using settings::Options;
+using MacroPhaseResult = macro::MacroPhaseResult;
+using AssemblerPhaseResult = asm180::AssemblerPhaseResult;
 
 // What the driver needs from the phases; tests substitute their own. The macro phase fills
 // the line map; both report through the reporter, which holds the settings of the run.
@@ -38,9 +34,9 @@ class Phases {
   virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
                                                 host::File* output, linemap::LineMap& map,
                                                 report::Reporter& reporter) = 0;
-  virtual AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
-                                            const std::string& runStamp, bool macroPhaseRan,
-                                            report::Reporter& reporter) = 0;
+  virtual AssemblerPhaseResult runAssembler(host::Host& host, const Options& options,
+                                            const FileNames& names, const std::string& runStamp,
+                                            bool macroPhaseRan, report::Reporter& reporter) = 0;
 };
 
 // The phases of the program itself.

@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
 #include "host/host.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 
 namespace asm180::driver {
+
+using settings::Options;
 
 enum class OptionValue : uint8_t {
   None,      // --name

@@ -13,9 +13,9 @@ class RealPhases : public Phases {
                                         report::Reporter& reporter) override {
     return macro::runMacroPreprocessor(host, names.sourceName, output, map, reporter);
   }
-  AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
-                                    const std::string& runStamp, bool macroPhaseRan,
-                                    report::Reporter& reporter) override {
+  AssemblerPhaseResult runAssembler(host::Host& host, const Options& options,
+                                    const FileNames& names, const std::string& runStamp,
+                                    bool macroPhaseRan, report::Reporter& reporter) override {
     return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan, reporter);
   }
 };

@@ -3,99 +3,238 @@
 #include <array>
 #include <vector>
 
-#include "asm/assembler_state.h"
 #include "expr/expression_file.h"
-#include "lex/lexer.h"
-#include "lex/token_codes.h"
 
 namespace asm180 {
 
 namespace {
 
+using enum TokenCode;
+using Step = ParseStep::Step;
+
 constexpr int kStackEntries = 63;
 
-bool isTerminator(uint8_t code) {
+// The tokens that may follow an expression.
+bool isTerminator(TokenCode code) {
   switch (code) {
     case TokRParen:
     case TokEndOfLine:
-    case TokTerminator48:
     case TokComma:
     case TokLBracket:
     case TokLParen:
     case TokRBracket:
     case TokEndOfFile:
-    case TokBlank:
-    case TokEmpty65:
-      return true;
+    case TokBlank: return true;
     default:
       return false;
   }
 }
 
-bool isEmptyOperand(uint8_t code) {
-  return code == TokComma || code == TokEndOfLine || code == TokEndOfFile || code == TokEmpty65;
+bool isEmptyOperand(TokenCode code) {
+  return code == TokComma || code == TokEndOfLine || code == TokEndOfFile;
 }
 
-bool isSumOperator(uint8_t code) { return code == TokPlus || code == TokMinus; }
-bool isLogicalOperator(uint8_t code) { return code == TokAnd || code == TokOr || code == TokXor; }
-bool isTermOperator(uint8_t code) {
+bool isSumOperator(TokenCode code) {
+  return code == TokPlus || code == TokMinus;
+}
+bool isLogicalOperator(TokenCode code) {
+  return code == TokAnd || code == TokOr || code == TokXor;
+}
+bool isTermOperator(TokenCode code) {
   return code == TokStar || code == TokSlash || code == TokMod || code == TokShl ||
          code == TokShr || code == TokNot;
 }
-bool isUnaryOperator(uint8_t code) {
+bool isUnaryOperator(TokenCode code) {
   return code == TokPlus || code == TokMinus || code == TokNot;
 }
 
-void append(AssemblerState& st, uint8_t kind, uint16_t value, SymbolRecord* symbol,
-            uint8_t column) {
-  appendElement(st, ExpressionElement{kind, value, symbol, column});
+// The element of a one-operand operator token.
+ElementKind unaryElement(TokenCode code) {
+  return code == TokPlus    ? ElementKind::Plus
+         : code == TokMinus ? ElementKind::Minus
+                            : ElementKind::Not;
 }
 
-using Step = ParseStep::Step;
+// The element of a two-operand operator token at its level: + and - add and subtract, NOT
+// between operands is "or not"; the others keep their meaning.
+ElementKind binaryElement(TokenCode code) {
+  switch (code) {
+    case TokPlus: return ElementKind::Add;
+    case TokMinus: return ElementKind::Sub;
+    case TokAnd: return ElementKind::And;
+    case TokOr: return ElementKind::Or;
+    case TokXor: return ElementKind::Xor;
+    case TokStar: return ElementKind::Star;
+    case TokSlash: return ElementKind::Slash;
+    case TokMod: return ElementKind::Mod;
+    case TokShl: return ElementKind::Shl;
+    case TokShr: return ElementKind::Shr;
+    default: return ElementKind::OrNot;  // TokNot
+  }
+}
+
+uint16_t valueOf(const StoredElement& e) {
+  return static_cast<uint16_t>(e.valueLow | e.valueHigh << 8);
+}
+
+uint16_t applyBinary(LineDiagnostics& diagnostics, ElementKind op, uint16_t left, uint16_t right,
+                     uint8_t column) {
+  auto l = static_cast<int16_t>(left);
+  auto r = static_cast<int16_t>(right);
+  switch (op) {
+    case ElementKind::Add: return static_cast<uint16_t>(left + right);
+    case ElementKind::Sub: return static_cast<uint16_t>(left - right);
+    case ElementKind::Star: return static_cast<uint16_t>(static_cast<uint32_t>(left) * right);
+    case ElementKind::Slash:
+    case ElementKind::Mod: {
+      if (r == 0) {
+        diagnostics.add(MsgDivisionByZero, column);
+        r = 1;
+      }
+      // In 32 bits, so that -32768 / -1 wraps to -32768 (remainder 0) instead of trapping.
+      int32_t q = int32_t{l} / int32_t{r};
+      int32_t m = int32_t{l} % int32_t{r};
+      return static_cast<uint16_t>(op == ElementKind::Slash ? q : m);
+    }
+    case ElementKind::Shl: {
+      uint8_t count = static_cast<uint8_t>(right);
+      return count >= 16 ? 0 : static_cast<uint16_t>(left << count);
+    }
+    case ElementKind::Shr: {
+      uint8_t count = static_cast<uint8_t>(right);
+      return count >= 16 ? 0 : static_cast<uint16_t>(left >> count);
+    }
+    case ElementKind::And: return left & right;
+    case ElementKind::Or: return left | right;
+    case ElementKind::Xor: return left ^ right;
+    case ElementKind::OrNot: return static_cast<uint16_t>(left | static_cast<uint16_t>(~right));
+    default:
+      return left;
+  }
+}
+
+bool isBinary(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::Add:
+    case ElementKind::Sub:
+    case ElementKind::Star:
+    case ElementKind::Slash:
+    case ElementKind::Mod:
+    case ElementKind::Shl:
+    case ElementKind::Shr:
+    case ElementKind::And:
+    case ElementKind::Or:
+    case ElementKind::Xor:
+    case ElementKind::OrNot: return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint16_t ExpressionFile::evaluate(uint16_t start) {
+  // Entry 0 is the scratch entry below the 63 real ones.
+  std::array<uint16_t, kStackEntries + 1> stack{};
+  int count = 0;
+  if (start >= kExpressionBlockElements) return 0;
+  // The index always lies in the block for an expression this run stored; the bound keeps a
+  // damaged block from reading past it.
+  size_t last = valueOf(block[start]);
+  if (last >= kExpressionBlockElements) last = kExpressionBlockElements - 1;
+  for (size_t i = size_t{start} + 1; i <= last; ++i) {
+    const StoredElement& e = block[i];
+    switch (e.kind) {
+      case ElementKind::Number:
+      case ElementKind::Symbol: {
+        uint16_t value = valueOf(e);
+        if (e.kind == ElementKind::Symbol) {
+          SymbolRecord* symbol = symbolOf(e);
+          if (symbol != nullptr && symbol->valueKnown) {
+            value = symbol->value;
+          } else {
+            value = 0;
+            diagnostics_.add(MsgUndefinedSymbol, e.column);
+          }
+        }
+        if (count < kStackEntries) ++count;
+        stack[static_cast<size_t>(count)] = value;
+        break;
+      }
+      case ElementKind::Plus: break;
+      case ElementKind::Minus:
+        stack[static_cast<size_t>(count)] =
+            static_cast<uint16_t>(-stack[static_cast<size_t>(count)]);
+        break;
+      case ElementKind::Not:
+        stack[static_cast<size_t>(count)] =
+            static_cast<uint16_t>(~stack[static_cast<size_t>(count)]);
+        break;
+      case ElementKind::Assign: {
+        SymbolRecord* symbol = symbolOf(e);
+        if (symbol != nullptr) {
+          symbol->value = stack[1];
+          symbol->valueKnown = true;
+        }
+        break;
+      }
+      default:
+        if (isBinary(e.kind)) {
+          // An operator without any operand has nothing to combine.
+          if (count == 0) break;
+          auto below = static_cast<size_t>(count - 1);
+          stack[below] =
+              applyBinary(diagnostics_, e.kind, stack[below], stack[below + 1], e.column);
+          --count;
+        } else {
+          diagnostics_.add(MsgUnrecognizableOperand, e.column);
+        }
+        break;
+    }
+  }
+  return stack[1];
+}
 
 // Appends the elements of one primary, or of nothing for an empty or improper operand.
 // Returns true when a parenthesis opened a nested expression.
-bool parsePrimary(AssemblerState& st, bool& allKnown) {
-  Token& t = st.token;
+bool ExpressionParser::parsePrimary(bool& allKnown, uint16_t lineAddress) {
+  Token& t = lexer_.token();
   switch (t.code) {
     case TokNumber:
-      append(st, TokNumber, t.value, nullptr, t.column);
-      nextToken(st);
+      store_.appendElement({ElementKind::Number, t.value, nullptr, t.column});
+      lexer_.nextToken();
       return false;
     case TokIdentifier:
     case TokSymbol:
       if (t.symbol == nullptr) break;
       // From now on the lexer delivers this name as a symbol.
-      t.symbol->code = TokSymbol;
+      t.symbol->code = SymbolCode::Symbol;
       if (!t.symbol->valueKnown) allKnown = false;
-      append(st, TokSymbol, 0, t.symbol, t.column);
-      nextToken(st);
+      store_.appendElement({ElementKind::Symbol, 0, t.symbol, t.column});
+      lexer_.nextToken();
       return false;
     case TokStar:
-      append(st, TokNumber, st.lineAddress, nullptr, t.column);
-      nextToken(st);
+      store_.appendElement({ElementKind::Number, lineAddress, nullptr, t.column});
+      lexer_.nextToken();
       return false;
-    case TokLParen:
-      nextToken(st);
-      return true;
+    case TokLParen: lexer_.nextToken(); return true;
     case TokString:
-      append(st, TokNumber, 0, nullptr, t.column);
-      addDiagnostic(st, MsgStringInExpression, st.columnCounter);
-      nextToken(st);
+      store_.appendElement({ElementKind::Number, 0, nullptr, t.column});
+      lexer_.diagnostics().add(MsgStringInExpression, lexer_.columnCounter());
+      lexer_.nextToken();
       return false;
     default:
       if (isEmptyOperand(t.code)) return false;
       break;
   }
-  addDiagnostic(st, MsgOperandExpected, st.columnCounter);
-  nextToken(st);
+  lexer_.diagnostics().add(MsgOperandExpected, lexer_.columnCounter());
+  lexer_.nextToken();
   return false;
 }
 
 // With operandDone, the first operand has been appended already.
-void parseElements(AssemblerState& st, bool& allKnown, bool operandDone) {
-  // The stack lives in the state, so that an expression allocates nothing once it has grown.
-  std::vector<ParseStep>& pending = st.parseSteps;
+void ExpressionParser::parseElements(bool& allKnown, bool operandDone, uint16_t lineAddress) {
+  std::vector<ParseStep>& pending = steps_;
   pending.clear();
   // Start of an operand at the loosest level: open the three binary levels, then the unary one.
   auto beginSum = [&] {
@@ -107,13 +246,13 @@ void parseElements(AssemblerState& st, bool& allKnown, bool operandDone) {
   bool operand = !operandDone;  // true: a unary operand is to be parsed next
   for (;;) {
     if (operand) {
-      Token& t = st.token;
+      Token& t = lexer_.token();
       if (isUnaryOperator(t.code)) {
-        pending.push_back({Step::Unary, t.code, t.column});
-        nextToken(st);
+        pending.push_back({Step::Unary, unaryElement(t.code), true, t.column});
+        lexer_.nextToken();
         continue;
       }
-      if (parsePrimary(st, allKnown)) {
+      if (parsePrimary(allKnown, lineAddress)) {
         pending.push_back({Step::CloseParen});
         beginSum();
         continue;
@@ -124,29 +263,24 @@ void parseElements(AssemblerState& st, bool& allKnown, bool operandDone) {
     ParseStep p = pending.back();
     pending.pop_back();
     switch (p.step) {
-      case Step::Unary:
-        append(st, p.op, 0, nullptr, p.column);
-        break;
+      case Step::Unary: store_.appendElement({p.op, 0, nullptr, p.column}); break;
       case Step::CloseParen:
-        if (st.token.code == TokRParen)
-          nextToken(st);
+        if (lexer_.code() == TokRParen)
+          lexer_.nextToken();
         else
-          addDiagnostic(st, MsgUnmatchedParenthesis, st.columnCounter);
+          lexer_.diagnostics().add(MsgUnmatchedParenthesis, lexer_.columnCounter());
         break;
       case Step::TermLoop:
       case Step::LogicalLoop:
       case Step::SumLoop: {
-        if (p.op != 0) append(st, p.op, 0, nullptr, p.column);
-        uint8_t code = st.token.code;
+        if (p.hasOp) store_.appendElement({p.op, 0, nullptr, p.column});
+        TokenCode code = lexer_.code();
         bool more = p.step == Step::TermLoop      ? isTermOperator(code)
                     : p.step == Step::LogicalLoop ? isLogicalOperator(code)
                                                   : isSumOperator(code);
         if (!more) break;
-        uint8_t op = code;
-        if (p.step == Step::SumLoop) op = code == TokPlus ? TokAdd : TokSub;
-        if (p.step == Step::TermLoop && code == TokNot) op = TokOrNot;
-        pending.push_back({p.step, op, st.token.column});
-        nextToken(st);
+        pending.push_back({p.step, binaryElement(code), true, lexer_.token().column});
+        lexer_.nextToken();
         // The right operand starts at the next tighter level.
         if (p.step == Step::SumLoop) {
           pending.push_back({Step::LogicalLoop});
@@ -161,149 +295,9 @@ void parseElements(AssemblerState& st, bool& allKnown, bool operandDone) {
   }
 }
 
-SymbolRecord* symbolOf(AssemblerState& st, const StoredElement& e) {
-  uint32_t index = static_cast<uint32_t>(e.symbol[0]) | static_cast<uint32_t>(e.symbol[1]) << 8 |
-                   static_cast<uint32_t>(e.symbol[2]) << 16 |
-                   static_cast<uint32_t>(e.symbol[3]) << 24;
-  if (index == kNoSymbolIndex || index >= st.symbols.size()) return nullptr;
-  return &st.symbols.record(index);
-}
-
-uint16_t valueOf(const StoredElement& e) {
-  return static_cast<uint16_t>(e.valueLow | e.valueHigh << 8);
-}
-
-uint16_t applyBinary(AssemblerState& st, uint8_t op, uint16_t left, uint16_t right,
-                     uint8_t column) {
-  auto l = static_cast<int16_t>(left);
-  auto r = static_cast<int16_t>(right);
-  switch (op) {
-    case TokAdd:
-      return static_cast<uint16_t>(left + right);
-    case TokSub:
-      return static_cast<uint16_t>(left - right);
-    case TokStar:
-      return static_cast<uint16_t>(static_cast<uint32_t>(left) * right);
-    case TokSlash:
-    case TokMod: {
-      if (r == 0) {
-        addDiagnostic(st, MsgDivisionByZero, column);
-        r = 1;
-      }
-      // In 32 bits, so that -32768 / -1 wraps to -32768 (remainder 0) instead of trapping.
-      int32_t q = int32_t{l} / int32_t{r};
-      int32_t m = int32_t{l} % int32_t{r};
-      return static_cast<uint16_t>(op == TokSlash ? q : m);
-    }
-    case TokShl: {
-      uint8_t count = static_cast<uint8_t>(right);
-      return count >= 16 ? 0 : static_cast<uint16_t>(left << count);
-    }
-    case TokShr: {
-      uint8_t count = static_cast<uint8_t>(right);
-      return count >= 16 ? 0 : static_cast<uint16_t>(left >> count);
-    }
-    case TokAnd:
-      return left & right;
-    case TokOr:
-      return left | right;
-    case TokXor:
-      return left ^ right;
-    case TokOrNot:
-      return static_cast<uint16_t>(left | static_cast<uint16_t>(~right));
-    default:
-      return left;
-  }
-}
-
-bool isBinary(uint8_t kind) {
-  switch (kind) {
-    case TokAdd:
-    case TokSub:
-    case TokStar:
-    case TokSlash:
-    case TokMod:
-    case TokShl:
-    case TokShr:
-    case TokAnd:
-    case TokOr:
-    case TokXor:
-    case TokOrNot:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-uint16_t evaluateStoredExpression(AssemblerState& st, uint16_t start) {
-  const auto& block = st.expressionFile.block;
-  // Entry 0 is the scratch entry below the 63 real ones.
-  std::array<uint16_t, kStackEntries + 1> stack{};
-  int count = 0;
-  if (start >= kExpressionBlockElements) return 0;
-  // The index always lies in the block for an expression this run stored; the bound keeps a
-  // damaged block from reading past it.
-  size_t last = valueOf(block[start]);
-  if (last >= kExpressionBlockElements) last = kExpressionBlockElements - 1;
-  for (size_t i = size_t{start} + 1; i <= last; ++i) {
-    const StoredElement& e = block[i];
-    switch (e.kind) {
-      case TokNumber:
-      case TokSymbol: {
-        uint16_t value = valueOf(e);
-        if (e.kind == TokSymbol) {
-          SymbolRecord* symbol = symbolOf(st, e);
-          if (symbol != nullptr && symbol->valueKnown) {
-            value = symbol->value;
-          } else {
-            value = 0;
-            addDiagnostic(st, MsgUndefinedSymbol, e.column);
-          }
-        }
-        if (count < kStackEntries) ++count;
-        stack[static_cast<size_t>(count)] = value;
-        break;
-      }
-      case TokPlus:
-        break;
-      case TokMinus:
-        stack[static_cast<size_t>(count)] =
-            static_cast<uint16_t>(-stack[static_cast<size_t>(count)]);
-        break;
-      case TokNot:
-        stack[static_cast<size_t>(count)] =
-            static_cast<uint16_t>(~stack[static_cast<size_t>(count)]);
-        break;
-      case TokAssign: {
-        SymbolRecord* symbol = symbolOf(st, e);
-        if (symbol != nullptr) {
-          symbol->value = stack[1];
-          symbol->valueKnown = true;
-        }
-        break;
-      }
-      default:
-        if (isBinary(e.kind)) {
-          // An operator without any operand has nothing to combine.
-          if (count == 0) break;
-          auto below = static_cast<size_t>(count - 1);
-          stack[below] = applyBinary(st, e.kind, stack[below], stack[below + 1], e.column);
-          --count;
-        } else {
-          addDiagnostic(st, MsgUnrecognizableOperand, e.column);
-        }
-        break;
-    }
-  }
-  return stack[1];
-}
-
-ExprResult parseExpression(AssemblerState& st) {
-  ExpressionFile& ef = st.expressionFile;
-  Token& t = st.token;
-  ExprResult result;
+ExprResult ExpressionParser::parse(uint16_t lineAddress) {
+  ExpressionFile& ef = store_;
+  Token& t = lexer_.token();
   bool allKnown = true;
   // Most operands are one number or one known symbol. Such an expression is evaluated at
   // once and never kept, so it need not be stored first, as long as storing it could not
@@ -315,47 +309,44 @@ ExprResult parseExpression(AssemblerState& st) {
       size_t{ef.writeIndex} + 2 < kExpressionBlockElements - 1;
   ExpressionElement operand;
   if (single) {
-    operand = t.code == TokNumber ? ExpressionElement{TokNumber, t.value, nullptr, t.column}
-                                  : ExpressionElement{TokSymbol, 0, t.symbol, t.column};
-    nextToken(st);
-    if (isTerminator(st.token.code)) {
+    operand = t.code == TokNumber
+                  ? ExpressionElement{ElementKind::Number, t.value, nullptr, t.column}
+                  : ExpressionElement{ElementKind::Symbol, 0, t.symbol, t.column};
+    lexer_.nextToken();
+    if (isTerminator(lexer_.code())) {
       ef.overflowed = false;
       ef.startIndex = ef.writeIndex;
-      result.evaluated = true;
-      result.value = operand.symbol != nullptr ? operand.symbol->value : operand.value;
-      return result;
+      return ExprResult(true, operand.symbol != nullptr ? operand.symbol->value : operand.value);
     }
   }
-  append(st, TokExprStart, 0, nullptr, 0);
+  ef.appendElement({ElementKind::ExprStart, 0, nullptr, 0});
   // The start element is the last one appended; a spill may have moved it to index 0.
   ef.startIndex = static_cast<uint16_t>(ef.writeIndex - 1);
-  if (single) appendElement(st, operand);
-  parseElements(st, allKnown, single);
-  if (!isTerminator(st.token.code)) {
-    addDiagnostic(st, MsgOperatorExpected, st.columnCounter);
-    while (!isTerminator(st.token.code)) nextToken(st);
+  if (single) ef.appendElement(operand);
+  parseElements(allKnown, single, lineAddress);
+  if (!isTerminator(lexer_.code())) {
+    lexer_.diagnostics().add(MsgOperatorExpected, lexer_.columnCounter());
+    while (!isTerminator(lexer_.code())) lexer_.nextToken();
   }
   if (ef.overflowed) {
     // Too long for one block: it cannot be kept for pass 2. Dropped here, so that no record
     // consumes it; the error was reported when it overflowed.
     ef.overflowed = false;
     ef.writeIndex = ef.startIndex;
-    result.evaluated = true;
-    return result;
+    return ExprResult(true, 0);
   }
   uint16_t last = static_cast<uint16_t>(ef.writeIndex - 1);
   ef.block[ef.startIndex].valueLow = static_cast<uint8_t>(last);
   ef.block[ef.startIndex].valueHigh = static_cast<uint8_t>(last >> 8);
-  if (allKnown) {
-    result.value = evaluateStoredExpression(st, ef.startIndex);
-    result.evaluated = true;
-    ef.writeIndex = ef.startIndex;
-  }
-  return result;
+  if (!allKnown) return ExprResult(false, 0);
+  uint16_t value = ef.evaluate(ef.startIndex);
+  ef.writeIndex = ef.startIndex;
+  return ExprResult(true, value);
 }
 
-void discardLastExpression(AssemblerState& st) {
-  st.expressionFile.writeIndex = st.expressionFile.startIndex;
+void ExpressionParser::discard(ExprResult&& stored) {
+  std::move(stored).consume();
+  store_.writeIndex = store_.startIndex;
 }
 
 }  // namespace asm180

@@ -2,18 +2,88 @@
 // known, otherwise kept in the expression file for pass 2.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "lex/lexer.h"
 
 namespace asm180 {
 
-struct AssemblerState;
+class ExpressionFile;
 struct SymbolRecord;
 
+// What an element of a stored expression does. The values are those of the tokens the
+// operators are written with, so a stored element reads like the source token it came from.
+enum class ElementKind : uint8_t {
+  Symbol = 20,     // push the symbol's value
+  Mod = 24,        // remainder
+  Assign = 27,     // store the result into the symbol (deferred equates and set symbols)
+  ExprStart = 28,  // head of one expression; its value is the index of the last element
+  Add = 29,
+  Plus = 30,  // one operand: unchanged
+  Sub = 31,
+  Minus = 32,  // one operand: negation
+  And = 33,
+  OrNot = 34,  // NOT between two operands
+  Or = 35,
+  Xor = 36,
+  Star = 37,   // multiplication
+  Slash = 38,  // signed division
+  Shl = 39,
+  Shr = 40,
+  Not = 41,       // one operand: complement
+  Number = 46,    // push the value
+  BlockEnd = 47,  // the next expression starts in the next block
+};
+
 struct ExpressionElement {
-  uint8_t kind = 0;  // TokenCode: operand, operator, TokExprStart, TokAssign or TokBlockEnd
+  ElementKind kind{};
   uint16_t value = 0;
   SymbolRecord* symbol = nullptr;
   uint8_t column = 0;
+};
+
+// The result of parse expression: a value known now, or an expression left stored for
+// pass 2. A stored one must be taken by exactly one record that evaluates it in pass 2
+// (consume) or be dropped at once (ExpressionParser::discard); the type cannot be copied, so
+// it cannot be handed to two records, and a debug build stops on a result dropped
+// unconsumed. A release build keeps the type trivial, so that a result goes in registers.
+class [[nodiscard]] ExprResult {
+ public:
+  const bool evaluated;
+  const uint16_t value;  // meaningful only when evaluated
+
+  ExprResult(const ExprResult&) = delete;
+  ExprResult& operator=(const ExprResult&) = delete;
+  ExprResult& operator=(ExprResult&&) = delete;
+#ifdef NDEBUG
+  ExprResult(ExprResult&&) noexcept = default;
+  ~ExprResult() = default;
+#else
+  ExprResult(ExprResult&& other) noexcept
+      : evaluated(other.evaluated), value(other.value), stored_(other.stored_) {
+    other.stored_ = false;
+  }
+  ~ExprResult() {
+    assert((!stored_ || std::uncaught_exceptions() > 0) && "expression not consumed");
+  }
+#endif
+
+  // The record that evaluates the stored expression in pass 2 takes it over.
+  void consume() && {
+    assert(stored_ && "expression consumed twice or never stored");
+    stored_ = false;
+  }
+  // Still waiting for its record.
+  bool stored() const { return stored_; }
+
+ private:
+  friend class ExpressionParser;
+  ExprResult(bool evaluated, uint16_t value)
+      : evaluated(evaluated), value(value), stored_(!evaluated) {}
+  bool stored_;
 };
 
 // What is left to do once the operand being parsed is complete. The grammar is parsed with an
@@ -28,23 +98,29 @@ struct ParseStep {
     CloseParen,   // expect ")"
   };
   Step step;
-  uint8_t op = 0;  // operator to append when the right operand is complete; 0 for none
+  ElementKind op{};  // operator to append when the right operand is complete
+  bool hasOp = false;
   uint8_t column = 0;
 };
 
-struct ExprResult {
-  bool evaluated = false;
-  uint16_t value = 0;  // meaningful only when evaluated
-};
+class ExpressionParser {
+ public:
+  // Reads tokens from the lexer, reports to the lexer's diagnostics and appends to the store.
+  ExpressionParser(Lexer& lexer, ExpressionFile& store) : lexer_(lexer), store_(store) {}
 
-// Parses the expression that starts at the current token. When not evaluated, the expression
-// stays stored: exactly one pass-file record must consume it in pass 2, or the caller must
-// call discardLastExpression().
-ExprResult parseExpression(AssemblerState& st);
-// Drops the expression parsed last.
-void discardLastExpression(AssemblerState& st);
-// Evaluates the stored expression whose start element is at `start` in the current block of
-// the expression file; carries out its assignment elements.
-uint16_t evaluateStoredExpression(AssemblerState& st, uint16_t start);
+  // parse expression: from the current token on; "*" is lineAddress. On return the current
+  // token is the first one after the expression.
+  ExprResult parse(uint16_t lineAddress);
+  // discard last expression: drops the stored expression that parse returned last.
+  void discard(ExprResult&& stored);
+
+ private:
+  bool parsePrimary(bool& allKnown, uint16_t lineAddress);
+  void parseElements(bool& allKnown, bool operandDone, uint16_t lineAddress);
+
+  Lexer& lexer_;
+  ExpressionFile& store_;
+  std::vector<ParseStep> steps_;  // reused, so that an expression allocates nothing once grown
+};
 
 }  // namespace asm180

@@ -1,8 +1,5 @@
 #include "expr/expression_file.h"
 
-#include "asm/assembler_state.h"
-#include "lex/token_codes.h"
-
 namespace asm180 {
 
 namespace {
@@ -29,144 +26,143 @@ void setValue(StoredElement& e, uint16_t value) {
   e.valueHigh = static_cast<uint8_t>(value >> 8);
 }
 
-void markBlockEnd(StoredElement& e) { e = StoredElement{TokBlockEnd, 0, 0, {0, 0, 0, 0}, 0}; }
-
-void writeBlock(AssemblerState& st) {
-  ExpressionFile& ef = st.expressionFile;
-  size_t written = ef.file->write(ef.block.data(), sizeof ef.block);
-  if (written < sizeof ef.block) addDiagnostic(st, MsgDiskFull, 0);
-}
-
-void createFileIfNeeded(AssemblerState& st) {
-  ExpressionFile& ef = st.expressionFile;
-  if (ef.spilled) return;
-  ef.file = st.host.fs.createTemporary("z1z1z1z1");
-  ef.spilled = true;
-  ef.readEnd = false;
-}
-
-// The block is full: write it out and carry the expression at the start index over into the
-// fresh block. Returns false when the element cannot be stored at all.
-bool spill(AssemblerState& st, const ExpressionElement& element) {
-  ExpressionFile& ef = st.expressionFile;
-  if (ef.startIndex == 0) {
-    if (element.kind != TokExprStart) {
-      // The expression at index 0 fills the whole block by itself, so no block can hold it.
-      if (!ef.overflowed) addDiagnostic(st, MsgExprListLostSync, 0);
-      ef.overflowed = true;
-      return false;
-    }
-    // A new expression begins after one that fills the block exactly: that one is complete and
-    // stays in this block.
-    createFileIfNeeded(st);
-    markBlockEnd(ef.block[kLastElementIndex]);
-    writeBlock(st);
-    ef.writeIndex = 0;
-    return true;
-  }
-  createFileIfNeeded(st);
-  uint16_t start = ef.startIndex;
-  uint16_t startValue = valueOf(ef.block[start]);
-  ef.block[start].kind = TokBlockEnd;
-  writeBlock(st);
-  for (uint16_t i = start; i < ef.writeIndex; ++i) ef.block[i - start] = ef.block[i];
-  ef.block[0].kind = TokExprStart;
-  setValue(ef.block[0], static_cast<uint16_t>(startValue - start));
-  ef.writeIndex = static_cast<uint16_t>(ef.writeIndex - start);
-  ef.startIndex = 0;
-  return true;
-}
-
-void loadNextBlock(AssemblerState& st) {
-  ExpressionFile& ef = st.expressionFile;
-  if (ef.readEnd) {
-    addDiagnostic(st, MsgExprListLostSync, 0);
-    ef.syncLost = true;
-    return;
-  }
-  size_t got = ef.file->read(ef.block.data(), sizeof ef.block);
-  ef.startIndex = 0;
-  if (got < sizeof ef.block) ef.readEnd = true;
-  if (got == 0) {
-    addDiagnostic(st, MsgExprListLostSync, 0);
-    ef.syncLost = true;
-  }
+void markBlockEnd(StoredElement& e) {
+  e = StoredElement{ElementKind::BlockEnd, 0, 0, {0, 0, 0, 0}, 0};
 }
 
 }  // namespace
 
-void resetExpressionFile(AssemblerState& st) {
-  ExpressionFile& ef = st.expressionFile;
-  ef.file.reset();
-  ef.writeIndex = 0;
-  ef.startIndex = 0;
-  ef.spilled = false;
-  ef.readEnd = true;
-  ef.syncLost = false;
-  ef.overflowed = false;
+void ExpressionFile::writeBlock() {
+  size_t written = file_->write(block.data(), sizeof block);
+  if (written < sizeof block) diagnostics_.add(MsgDiskFull, 0);
 }
 
-void appendElement(AssemblerState& st, const ExpressionElement& element) {
-  ExpressionFile& ef = st.expressionFile;
-  if (element.kind == TokExprStart) ef.overflowed = false;
-  if (ef.writeIndex >= kLastElementIndex && !spill(st, element)) return;
-  ef.block[ef.writeIndex] = pack(element);
-  ++ef.writeIndex;
+void ExpressionFile::createFileIfNeeded() {
+  if (spilled) return;
+  file_ = fs_.createTemporary("z1z1z1z1");
+  spilled = true;
+  readEnd = false;
 }
 
-void appendAssignment(AssemblerState& st, SymbolRecord* symbol, uint8_t column) {
-  ExpressionFile& ef = st.expressionFile;
-  appendElement(st, ExpressionElement{TokAssign, 0, symbol, column});
-  if (ef.overflowed) {
-    // Reported when it was dropped; the expression itself is still complete.
-    ef.overflowed = false;
+// The block is full: write it out and carry the expression at the start index over into the
+// fresh block. Returns false when the element cannot be stored at all.
+bool ExpressionFile::spill(const ExpressionElement& element) {
+  if (startIndex == 0) {
+    if (element.kind != ElementKind::ExprStart) {
+      // The expression at index 0 fills the whole block by itself, so no block can hold it.
+      if (!overflowed) diagnostics_.add(MsgExprListLostSync, 0);
+      overflowed = true;
+      return false;
+    }
+    // A new expression begins after one that fills the block exactly: that one is complete and
+    // stays in this block.
+    createFileIfNeeded();
+    markBlockEnd(block[kLastElementIndex]);
+    writeBlock();
+    writeIndex = 0;
+    return true;
+  }
+  createFileIfNeeded();
+  uint16_t start = startIndex;
+  uint16_t startValue = valueOf(block[start]);
+  block[start].kind = ElementKind::BlockEnd;
+  writeBlock();
+  for (uint16_t i = start; i < writeIndex; ++i) block[i - start] = block[i];
+  block[0].kind = ElementKind::ExprStart;
+  setValue(block[0], static_cast<uint16_t>(startValue - start));
+  writeIndex = static_cast<uint16_t>(writeIndex - start);
+  startIndex = 0;
+  return true;
+}
+
+void ExpressionFile::loadNextBlock() {
+  if (readEnd) {
+    diagnostics_.add(MsgExprListLostSync, 0);
+    syncLost = true;
     return;
   }
-  StoredElement& start = ef.block[ef.startIndex];
+  size_t got = file_->read(block.data(), sizeof block);
+  startIndex = 0;
+  if (got < sizeof block) readEnd = true;
+  if (got == 0) {
+    diagnostics_.add(MsgExprListLostSync, 0);
+    syncLost = true;
+  }
+}
+
+SymbolRecord* ExpressionFile::symbolOf(const StoredElement& e) {
+  uint32_t index = static_cast<uint32_t>(e.symbol[0]) | static_cast<uint32_t>(e.symbol[1]) << 8 |
+                   static_cast<uint32_t>(e.symbol[2]) << 16 |
+                   static_cast<uint32_t>(e.symbol[3]) << 24;
+  if (index == kNoSymbolIndex || index >= symbols_.size()) return nullptr;
+  return &symbols_.record(index);
+}
+
+void ExpressionFile::reset() {
+  file_.reset();
+  writeIndex = 0;
+  startIndex = 0;
+  spilled = false;
+  readEnd = true;
+  syncLost = false;
+  overflowed = false;
+}
+
+void ExpressionFile::appendElement(const ExpressionElement& element) {
+  if (element.kind == ElementKind::ExprStart) overflowed = false;
+  if (writeIndex >= kLastElementIndex && !spill(element)) return;
+  block[writeIndex] = pack(element);
+  ++writeIndex;
+}
+
+void ExpressionFile::appendAssignment(SymbolRecord* symbol, uint8_t column) {
+  appendElement(ExpressionElement{ElementKind::Assign, 0, symbol, column});
+  if (overflowed) {
+    // Reported when it was dropped; the expression itself is still complete.
+    overflowed = false;
+    return;
+  }
+  StoredElement& start = block[startIndex];
   setValue(start, static_cast<uint16_t>(valueOf(start) + 1));
 }
 
-void finishExpressionFilePass1(AssemblerState& st) {
-  ExpressionFile& ef = st.expressionFile;
-  ef.startIndex = ef.writeIndex;
-  if (!ef.spilled) {
-    markBlockEnd(ef.block[ef.startIndex]);
-    ef.startIndex = 0;
+void ExpressionFile::finishPass1() {
+  startIndex = writeIndex;
+  if (!spilled) {
+    markBlockEnd(block[startIndex]);
+    startIndex = 0;
     return;
   }
-  markBlockEnd(ef.block[ef.writeIndex]);
-  writeBlock(st);
-  ef.startIndex = 0;
+  markBlockEnd(block[writeIndex]);
+  writeBlock();
+  startIndex = 0;
   // The first evaluation of pass 2 then loads the first block from the file.
-  markBlockEnd(ef.block[0]);
-  ef.file->seek(0);
+  markBlockEnd(block[0]);
+  file_->seek(0);
 }
 
-uint16_t evaluateNextStoredExpression(AssemblerState& st) {
-  ExpressionFile& ef = st.expressionFile;
-  while (!ef.syncLost &&
-         (ef.startIndex >= kLastElementIndex || ef.block[ef.startIndex].kind == TokBlockEnd))
-    loadNextBlock(st);
-  if (ef.syncLost) return 0;
-  if (ef.block[ef.startIndex].kind != TokExprStart) {
+uint16_t ExpressionFile::evaluateNext() {
+  while (!syncLost &&
+         (startIndex >= kLastElementIndex || block[startIndex].kind == ElementKind::BlockEnd))
+    loadNextBlock();
+  if (syncLost) return 0;
+  if (block[startIndex].kind != ElementKind::ExprStart) {
     // Pass 2 is no longer where pass 1 left its expressions.
-    addDiagnostic(st, MsgExprListLostSync, 0);
-    ef.syncLost = true;
+    diagnostics_.add(MsgExprListLostSync, 0);
+    syncLost = true;
     return 0;
   }
-  uint16_t value = evaluateStoredExpression(st, ef.startIndex);
-  uint16_t last = valueOf(ef.block[ef.startIndex]);
-  ef.startIndex = last >= ef.startIndex && last < kLastElementIndex
-                      ? static_cast<uint16_t>(last + 1)
-                      : kLastElementIndex;
+  uint16_t value = evaluate(startIndex);
+  uint16_t last = valueOf(block[startIndex]);
+  startIndex = last >= startIndex && last < kLastElementIndex ? static_cast<uint16_t>(last + 1)
+                                                              : kLastElementIndex;
   return value;
 }
 
-void removeExpressionFile(AssemblerState& st) {
-  ExpressionFile& ef = st.expressionFile;
-  if (!ef.file) return;
-  ef.file->close();
-  ef.file.reset();  // a temporary file is removed with its object
+void ExpressionFile::removeFile() {
+  if (!file_) return;
+  file_->close();
+  file_.reset();  // a temporary file is removed with its object
 }
 
 }  // namespace asm180

@@ -2,14 +2,14 @@
 
 #include <cstddef>
 
-#include "lex/token_codes.h"
-
 namespace asm180 {
 
 namespace {
 
+using enum TokenCode;
+
 // Names are stored exactly as the lexer builds them: blank-padded to 8 characters.
-constexpr KeywordEntry row(const char* name, uint8_t code, uint16_t value = 0,
+constexpr KeywordEntry row(const char* name, TokenCode code, uint16_t value = 0,
                            uint8_t redefinable = 0) {
   KeywordEntry e{};
   std::size_t k = 0;

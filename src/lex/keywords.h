@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "lex/token.h"
+
 namespace asm180 {
 
 struct KeywordEntry {
-  char name[9];  // 8 characters, blank-padded, NUL-terminated for convenience
-  uint8_t code;
+  char name[9];    // 8 characters, blank-padded, NUL-terminated for convenience
+  TokenCode code;  // the token the word reads as
   uint8_t redefinable;
   uint16_t value;
   uint8_t level;

@@ -3,19 +3,16 @@
 #include <bit>
 #include <cstring>
 
-#include "asm/assembler_state.h"
-#include "asm/diagnostics.h"
-#include "lex/token_codes.h"
-
 namespace asm180 {
 
 namespace {
+
+using enum TokenCode;
 
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kLF = 10;
 constexpr uint8_t kFF = 12;
 constexpr uint8_t kCR = 13;
-constexpr uint8_t kEndOfInput = 26;
 
 // ASCII only: bytes from 128 up are no letters, whatever the host's locale says.
 constexpr bool isLetter(uint8_t c) {
@@ -40,39 +37,6 @@ uint8_t digitValue(uint8_t c) {
   c = upperCase(c);
   if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
   return 16;
-}
-
-uint8_t current(const AssemblerState& st) {
-  return st.reader.current;
-}
-
-// Reads the next block; at the end of the input the buffer holds character 26 alone.
-[[gnu::noinline]] void refill(SourceReader& r) {
-  size_t got = 0;
-  if (!r.endOfFile && r.file) got = r.file->read(r.buffer.data(), r.buffer.size());
-  if (got < r.buffer.size()) r.endOfFile = true;
-  if (got == 0) {
-    r.buffer[0] = kEndOfInput;
-    got = 1;
-  }
-  r.last = got;
-  r.position = 0;
-}
-
-// Makes the next character current; the refill stays out of line.
-[[gnu::always_inline]] inline void takeChar(SourceReader& r) {
-  if (r.position >= r.last) refill(r);
-  r.current = r.buffer[r.position++];
-}
-
-// readChar for the lexer's own loops. Only pass 1 reads tokens, so the column always counts.
-[[gnu::always_inline]] inline void advance(AssemblerState& st) {
-  takeChar(st.reader);
-  ++st.columnCounter;
-}
-
-void skipBlanks(AssemblerState& st) {
-  while (isBlank(current(st))) advance(st);
 }
 
 // The upper-case form of every character that may continue a name, 0 for the others.
@@ -110,10 +74,17 @@ constexpr uint64_t nameBytesMask(size_t length) {
                                                     : ~(~uint64_t{0} >> (8 * length));
 }
 
+}  // namespace
+
+void Lexer::skipBlanks() {
+  while (isBlank(reader_.current)) advance();
+}
+
 // A name whose characters all lie in the buffer is loaded as one word: the bytes after its
 // end become blanks, and its lower-case letters, the only name characters from 60 hex up,
 // lose bit 20 hex. Gives false, having read nothing, when the name may reach past the buffer.
-bool readNameWhole(SourceReader& r, uint64_t& name, size_t& consumed) {
+bool Lexer::readNameWhole(uint64_t& name, size_t& consumed) {
+  SourceReader& r = reader_;
   // The first character is the one before the current one, which is in the buffer unless
   // the buffer was refilled between them.
   if (r.position < 2) return false;
@@ -132,17 +103,17 @@ bool readNameWhole(SourceReader& r, uint64_t& name, size_t& consumed) {
 
 // The first character has been read already. The name is gathered in a word and stored
 // whole: stored a byte at a time, it would stall the look-up that loads it as a word.
-void readName(AssemblerState& st, uint8_t first) {
-  Token& t = st.token;
-  SourceReader& r = st.reader;
+void Lexer::readName(uint8_t first) {
+  Token& t = token_;
+  SourceReader& r = reader_;
   t.nameLength = static_cast<uint8_t>(t.name.size());
   uint64_t name;
   size_t consumed;
-  if (readNameWhole(r, name, consumed)) {
+  if (readNameWhole(name, consumed)) {
     if (consumed > 0) {
-      st.columnCounter = static_cast<uint8_t>(st.columnCounter + consumed - 1);
+      columnCounter_ = static_cast<uint8_t>(columnCounter_ + consumed - 1);
       r.position += consumed - 1;
-      advance(st);
+      advance();
     }
   } else {
     name = withNameChar(kBlankName, 0, static_cast<char>(upperCase(first)));
@@ -154,45 +125,45 @@ void readName(AssemblerState& st, uint8_t first) {
       size_t k = r.position;
       for (; k < r.last && (c = kNameChars[r.buffer[k]]) != 0; ++k)
         if (count < t.name.size()) name = withNameChar(name, count++, c);
-      st.columnCounter = static_cast<uint8_t>(st.columnCounter + (k - r.position));
+      columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - r.position));
       r.position = k;
-      advance(st);
+      advance();
     }
   }
   std::memcpy(t.name.data(), &name, sizeof name);
-  if (current(st) == ':') {
-    advance(st);
+  if (r.current == ':') {
+    advance();
     t.code = TokLabel;
     return;
   }
-  lookupCurrentName(st);
+  lookupCurrentName();
 }
 
 // Digits after B', O', Q', D', H', X', "$" or 0x: no digit at all gives 0.
-[[gnu::noinline]] void readPrefixedDigits(AssemblerState& st, uint8_t base) {
+void Lexer::readPrefixedDigits(uint8_t base) {
   uint16_t value = 0;
-  for (uint8_t d = digitValue(current(st)); d < base; d = digitValue(current(st))) {
+  for (uint8_t d = digitValue(reader_.current); d < base; d = digitValue(reader_.current)) {
     value = static_cast<uint16_t>(value * base + d);
-    advance(st);
+    advance();
   }
-  st.token.code = TokNumber;
-  st.token.value = value;
+  token_.code = TokNumber;
+  token_.value = value;
 }
 
-[[gnu::noinline]] void readNumber(AssemblerState& st) {
+void Lexer::readNumber() {
+  SourceReader& r = reader_;
   bool leadingZero = false;
-  if (current(st) == '0') {
+  if (r.current == '0') {
     leadingZero = true;
-    advance(st);
+    advance();
   }
-  if (leadingZero && upperCase(current(st)) == 'X') {
-    advance(st);
-    readPrefixedDigits(st, 16);
+  if (leadingZero && upperCase(r.current) == 'X') {
+    advance();
+    readPrefixedDigits(16);
     return;
   }
   // The digits are taken from the buffer where the whole run lies in it, as it nearly always
   // does; a run that reaches the end of the buffer is collected.
-  SourceReader& r = st.reader;
   const uint8_t* run = nullptr;
   size_t n = 0;
   if (digitValue(r.current) < 16) {
@@ -201,15 +172,15 @@ void readName(AssemblerState& st, uint8_t first) {
     if (k < r.last) {
       run = &r.buffer[r.position - 1];
       n = k - r.position + 1;
-      st.columnCounter = static_cast<uint8_t>(st.columnCounter + (k - r.position));
+      columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - r.position));
       r.position = k;
-      advance(st);
+      advance();
     } else {
-      std::string& digits = r.digits;
+      std::string& digits = digits_;
       digits.clear();
-      while (digitValue(current(st)) < 16) {
-        digits += static_cast<char>(current(st));
-        advance(st);
+      while (digitValue(r.current) < 16) {
+        digits += static_cast<char>(r.current);
+        advance();
       }
       run = reinterpret_cast<const uint8_t*>(digits.data());
       n = digits.size();
@@ -219,7 +190,7 @@ void readName(AssemblerState& st, uint8_t first) {
   // still name the base.
   uint8_t base;
   bool suffix = false;
-  switch (upperCase(current(st))) {
+  switch (upperCase(r.current)) {
     case 'H':
       base = 16;
       suffix = true;
@@ -248,36 +219,37 @@ void readName(AssemblerState& st, uint8_t first) {
     if (d >= base) break;
     value = static_cast<uint16_t>(value * base + d);
   }
-  if (suffix) advance(st);
-  st.token.code = TokNumber;
-  st.token.value = value;
+  if (suffix) advance();
+  token_.code = TokNumber;
+  token_.value = value;
 }
 
 // One character of a string or character constant, with backslash escapes.
-uint8_t readEscapedChar(AssemblerState& st) {
-  uint8_t c = current(st);
+uint8_t Lexer::readEscapedChar() {
+  SourceReader& r = reader_;
+  uint8_t c = r.current;
   if (c != '\\') {
-    advance(st);
+    advance();
     return c;
   }
-  advance(st);
-  c = current(st);
+  advance();
+  c = r.current;
   switch (upperCase(c)) {
     case '\\':
     case '\'':
-    case '"': advance(st); return c;
-    case 'O': advance(st); return 0;
-    case 'T': advance(st); return 9;
-    case 'B': advance(st); return 8;
-    case 'R': advance(st); return 13;
-    case 'F': advance(st); return 12;
-    case 'N': advance(st); return 10;
+    case '"': advance(); return c;
+    case 'O': advance(); return 0;
+    case 'T': advance(); return 9;
+    case 'B': advance(); return 8;
+    case 'R': advance(); return 13;
+    case 'F': advance(); return 12;
+    case 'N': advance(); return 10;
     case 'X': {
-      advance(st);
+      advance();
       uint8_t result = 0;
-      for (int k = 0; k < 2 && digitValue(current(st)) < 16; ++k) {
-        result = static_cast<uint8_t>(result * 16 + digitValue(current(st)));
-        advance(st);
+      for (int k = 0; k < 2 && digitValue(r.current) < 16; ++k) {
+        result = static_cast<uint8_t>(result * 16 + digitValue(r.current));
+        advance();
       }
       return result;
     }
@@ -285,87 +257,136 @@ uint8_t readEscapedChar(AssemblerState& st) {
   }
   if (c >= '0' && c <= '7') {
     uint8_t result = 0;
-    for (int k = 0; k < 3 && current(st) >= '0' && current(st) <= '7'; ++k) {
-      result = static_cast<uint8_t>(result * 8 + (current(st) - '0'));
-      advance(st);
+    for (int k = 0; k < 3 && r.current >= '0' && r.current <= '7'; ++k) {
+      result = static_cast<uint8_t>(result * 8 + (r.current - '0'));
+      advance();
     }
     return result;
   }
   // The character after the backslash is read again as an ordinary character.
-  addDiagnostic(st, MsgUnimplementedEscape, st.columnCounter);
+  diagnostics_.add(MsgUnimplementedEscape, columnCounter_);
   return 0;
 }
 
-[[gnu::noinline]] void readString(AssemblerState& st) {
-  Token& t = st.token;
+void Lexer::readString() {
+  Token& t = token_;
+  SourceReader& r = reader_;
   t.text.clear();
-  advance(st);
+  advance();
   // Line ends do not end a string; the length limit does, so the end of the input (26 for
-  // ever) cannot make this loop run on.
-  while (current(st) != '"' && t.text.size() < 254)
-    t.text += static_cast<char>(readEscapedChar(st));
-  if (current(st) == '"')
-    advance(st);
+  // ever) cannot make this loop run on. The line ends the string takes are counted by the
+  // rule of the line end: each that the rule would start anew begins one more line of the
+  // source.
+  LineEnd form = LineEnd::None;  // the line end the string stands in, if any
+  while (r.current != '"' && t.text.size() < 254) {
+    const uint8_t cls = kLineEnds.charClass[r.current];
+    if (cls != 0) {
+      const LineEnd longer = kLineEnds.next[static_cast<size_t>(form)][cls];
+      if (form == LineEnd::None || longer == LineEnd::None) {
+        ++linesInStrings_;
+        form = kLineEnds.next[0][cls];
+      } else {
+        form = longer;
+      }
+    } else {
+      // The end of the input right after a line end: no line begins there.
+      if (r.current == kEndOfInput && form != LineEnd::None) --linesInStrings_;
+      form = LineEnd::None;
+    }
+    t.text += static_cast<char>(readEscapedChar());
+  }
+  // The length limit can fall right after a line end, before the end of the input; or inside
+  // a line end, and the line end token that follows goes on with it.
+  if (form != LineEnd::None && r.current == kEndOfInput) --linesInStrings_;
+  if (form != LineEnd::None &&
+      kLineEnds.next[static_cast<size_t>(form)][kLineEnds.charClass[r.current]] != LineEnd::None)
+    openLineEnd_ = form;
+  if (r.current == '"')
+    advance();
   else
-    addDiagnostic(st, MsgStringTooLong, st.columnCounter);
+    diagnostics_.add(MsgStringTooLong, columnCounter_);
   t.code = TokString;
   t.value = static_cast<uint16_t>(t.text.size());
 }
 
-[[gnu::noinline]] void readCharConstant(AssemblerState& st) {
-  Token& t = st.token;
-  advance(st);
+void Lexer::readCharConstant() {
+  Token& t = token_;
+  SourceReader& r = reader_;
+  advance();
   t.code = TokNumber;
-  uint8_t c = current(st);
-  if (c == kCR || c == kLF || c == kFF) {
+  if (isLineEndChar(r.current)) {
     // An apostrophe at the end of a line: taking the line end as the character would run the
     // constant into the next line and lose that line.
     t.value = 0;
-    addDiagnostic(st, MsgBadCharConstant, st.columnCounter);
+    diagnostics_.add(MsgBadCharConstant, columnCounter_);
     return;
   }
-  t.value = readEscapedChar(st);
-  if (current(st) == '\'') {
-    advance(st);
+  t.value = readEscapedChar();
+  if (r.current == '\'') {
+    advance();
     return;
   }
-  for (uint8_t c = current(st); c != kLF && c != kFF && c != kCR && c != kEndOfInput && c != '\'';
-       c = current(st))
-    advance(st);
-  if (current(st) == '\'') advance(st);
-  addDiagnostic(st, MsgBadCharConstant, st.columnCounter);
+  for (uint8_t c = r.current; c != kLF && c != kFF && c != kCR && c != kEndOfInput && c != '\'';
+       c = r.current)
+    advance();
+  if (r.current == '\'') advance();
+  diagnostics_.add(MsgBadCharConstant, columnCounter_);
 }
 
-// Takes one line end: CR, then LF and FF in either order; LF, then FF; FF, then LF. The
-// listing's copy of the source takes exactly the same characters, so LF LF is two lines
-// in both passes.
-[[gnu::noinline]] void readLineEnd(AssemblerState& st) {
-  uint8_t first = current(st);
-  advance(st);
-  if (first == kCR) {
-    if (current(st) == kLF) {
-      advance(st);
-      if (current(st) == kFF) advance(st);
-    } else if (current(st) == kFF) {
-      advance(st);
-      if (current(st) == kLF) advance(st);
-    }
-  } else if (first == kLF) {
-    if (current(st) == kFF) advance(st);
-  } else if (current(st) == kLF) {
-    advance(st);
+// One line end, as the listing's copy of the source takes it, so that LF LF is two lines in
+// both passes.
+void Lexer::readLineEnd() {
+  token_.code = TokEndOfLine;
+  SourceReader& r = reader_;
+  if (openLineEnd_ != LineEnd::None) return readLineEndAfterString();
+  // Most line ends are one character, with the next line's first character after it in the
+  // buffer: no line end goes on with a character that is none of CR, LF and FF.
+  if (r.position < r.last && kLineEnds.charClass[r.buffer[r.position]] == 0) {
+    r.current = r.buffer[r.position++];
+    ++columnCounter_;
+    return;
   }
-  st.token.code = TokEndOfLine;
+  takeLineEnd(r, columnCounter_);
 }
+
+// The token is the line end as the lexer always takes it; its characters go on with the line
+// end the string before stood in, and a line end the rule would start anew among them
+// begins a line of the source. One such is the token's own: the others are lines the string
+// ran onto.
+void Lexer::readLineEndAfterString() {
+  SourceReader& r = reader_;
+  LineEnd form = openLineEnd_;
+  openLineEnd_ = LineEnd::None;
+  --linesInStrings_;
+  LineEnd token = LineEnd::None;
+  for (LineEnd longer;
+       (longer = kLineEnds.next[static_cast<size_t>(token)][kLineEnds.charClass[r.current]]) !=
+       LineEnd::None;) {
+    token = longer;
+    const uint8_t cls = kLineEnds.charClass[r.current];
+    const LineEnd continued = kLineEnds.next[static_cast<size_t>(form)][cls];
+    if (form == LineEnd::None || continued == LineEnd::None) {
+      ++linesInStrings_;
+      form = kLineEnds.next[0][cls];
+    } else {
+      form = continued;
+    }
+    readChar();
+  }
+}
+
+namespace {
 
 bool inComment(uint8_t c) {
   return c >= 32 || c == kTab;
 }
 
-[[gnu::noinline]] void readComment(AssemblerState& st) {
-  uint8_t remembered = st.columnCounter;
+}  // namespace
+
+void Lexer::readComment() {
+  uint8_t remembered = columnCounter_;
   // The column is set anew at the end, so the comment is passed over a block at a time.
-  SourceReader& r = st.reader;
+  SourceReader& r = reader_;
   while (inComment(r.current)) {
     size_t k = r.position;
     // Eight bytes at a time while none of them is a control character.
@@ -375,77 +396,69 @@ bool inComment(uint8_t c) {
     }
     while (k < r.last && inComment(r.buffer[k])) ++k;
     r.position = k;
-    advance(st);
+    advance();
   }
-  st.token.code = TokBlank;
-  st.columnCounter = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
+  token_.code = TokBlank;
+  columnCounter_ = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
 }
 
-void single(AssemblerState& st, uint8_t code) {
-  st.token.code = code;
-  advance(st);
+void Lexer::single(TokenCode code) {
+  token_.code = code;
+  advance();
 }
 
-void emptyNameOperator(AssemblerState& st, uint8_t code) {
-  st.token.nameLength = 0;
-  single(st, code);
+void Lexer::emptyNameOperator(TokenCode code) {
+  token_.nameLength = 0;
+  single(code);
 }
 
 // ">>" and "<<" are shifts; a lone ">" or "<" is a comparison character.
-[[gnu::noinline]] void shiftOrCompare(AssemblerState& st, uint8_t shift, uint8_t compare) {
-  uint8_t first = current(st);
-  advance(st);
-  if (current(st) == first) {
-    emptyNameOperator(st, shift);
+void Lexer::shiftOrCompare(TokenCode shift, TokenCode compare) {
+  uint8_t first = reader_.current;
+  advance();
+  if (reader_.current == first) {
+    emptyNameOperator(shift);
   } else {
-    st.token.code = compare;
+    token_.code = compare;
   }
 }
 
 // The warning points at the bad character itself, which is still the current one (column
 // columnCounter + 1), so that the caret stands under it and one in column 1 keeps its column.
-[[gnu::noinline]] void badCharacter(AssemblerState& st) {
-  addDiagnostic(st, MsgUnrecognizedChar, st.columnCounter + 1u);
-  st.token.code = TokBlank;
-  advance(st);
-  skipBlanks(st);
+void Lexer::badCharacter() {
+  diagnostics_.add(MsgUnrecognizedChar, columnCounter_ + 1u);
+  token_.code = TokBlank;
+  advance();
+  skipBlanks();
 }
 
-}  // namespace
-
-void resetSourceReader(AssemblerState& st) {
-  SourceReader& r = st.reader;
-  if (r.file) r.file->seek(0);
-  r.position = 0;
-  r.last = 0;
-  r.endOfFile = false;
-  r.current = 0;
+void Lexer::start() {
+  reader_.rewind();
+  endOfSource_ = false;
+  linesInStrings_ = 0;
+  openLineEnd_ = LineEnd::None;
   // The first character read stands in column 1, like the first of every later line.
-  st.columnCounter = st.pass1Active ? 0xFF : 0;
+  columnCounter_ = 0xFF;
+  readChar();
 }
 
-void readChar(AssemblerState& st) {
-  takeChar(st.reader);
-  if (st.pass1Active) ++st.columnCounter;
-}
-
-void scanToken(AssemblerState& st) {
-  Token& t = st.token;
-  const uint8_t c = current(st);
-  t.column = static_cast<uint8_t>(st.columnCounter + 1);
+void Lexer::scanToken() {
+  Token& t = token_;
+  const uint8_t c = reader_.current;
+  t.column = static_cast<uint8_t>(columnCounter_ + 1);
   t.symbol = nullptr;
 
   if (isDigit(c)) {
-    readNumber(st);
+    readNumber();
     return;
   }
   if (kNameChars[c] != 0) {
-    advance(st);
-    if (const uint8_t base = kPrefixBase[c]; base != 0 && current(st) == '\'') {
-      advance(st);
-      readPrefixedDigits(st, base);
+    advance();
+    if (const uint8_t base = kPrefixBase[c]; base != 0 && reader_.current == '\'') {
+      advance();
+      readPrefixedDigits(base);
     } else {
-      readName(st, c);
+      readName(c);
     }
     return;
   }
@@ -453,67 +466,67 @@ void scanToken(AssemblerState& st) {
     case ' ':
     case kTab:
       t.code = TokBlank;
-      skipBlanks(st);
+      skipBlanks();
       return;
     case '$':
-      advance(st);
-      readPrefixedDigits(st, 16);
+      advance();
+      readPrefixedDigits(16);
       return;
     case kCR:
     case kLF:
-    case kFF: readLineEnd(st); return;
-    case '"': readString(st); return;
-    case '\'': readCharConstant(st); return;
-    case ';': readComment(st); return;
-    case ',': return single(st, TokComma);
-    case '[': return single(st, TokLBracket);
-    case ']': return single(st, TokRBracket);
-    case '(': return single(st, TokLParen);
-    case ')': return single(st, TokRParen);
-    case '+': return single(st, TokPlus);
-    case '-': return single(st, TokMinus);
-    case '/': return single(st, TokSlash);
-    case '*': return single(st, TokStar);
-    case '=': return single(st, TokEqual);
-    case '#': return single(st, TokHash);
-    case '@': return single(st, TokAt);
-    case '&': return emptyNameOperator(st, TokAnd);
-    case '|': return emptyNameOperator(st, TokOr);
-    case '^': return emptyNameOperator(st, TokXor);
-    case '~': return emptyNameOperator(st, TokNot);
-    case '%': return emptyNameOperator(st, TokMod);
-    case '>': return shiftOrCompare(st, TokShr, TokGreater);
-    case '<': return shiftOrCompare(st, TokShl, TokLess);
+    case kFF: readLineEnd(); return;
+    case '"': readString(); return;
+    case '\'': readCharConstant(); return;
+    case ';': readComment(); return;
+    case ',': return single(TokComma);
+    case '[': return single(TokLBracket);
+    case ']': return single(TokRBracket);
+    case '(': return single(TokLParen);
+    case ')': return single(TokRParen);
+    case '+': return single(TokPlus);
+    case '-': return single(TokMinus);
+    case '/': return single(TokSlash);
+    case '*': return single(TokStar);
+    case '=': return single(TokEqual);
+    case '#': return single(TokHash);
+    case '@': return single(TokAt);
+    case '&': return emptyNameOperator(TokAnd);
+    case '|': return emptyNameOperator(TokOr);
+    case '^': return emptyNameOperator(TokXor);
+    case '~': return emptyNameOperator(TokNot);
+    case '%': return emptyNameOperator(TokMod);
+    case '>': return shiftOrCompare(TokShr, TokGreater);
+    case '<': return shiftOrCompare(TokShl, TokLess);
     case kEndOfInput:
       // Not consumed: every later call delivers the end of the file again.
-      st.endOfSource = true;
+      endOfSource_ = true;
       t.code = TokEndOfFile;
-      st.columnCounter = 1;
+      columnCounter_ = 1;
       return;
-    default: badCharacter(st); return;
+    default: badCharacter(); return;
   }
 }
 
-void nextToken(AssemblerState& st) {
+void Lexer::nextToken() {
   // A blank token leaves nothing behind that the next token does not set again, so plain
   // blanks and tabs are passed over here at once.
-  skipBlanks(st);
+  skipBlanks();
   do {
-    scanToken(st);
-  } while (st.token.code == TokBlank);
+    scanToken();
+  } while (token_.code == TokBlank);
 }
 
-void skipToEndOfLine(AssemblerState& st) {
+void Lexer::skipToEndOfLine() {
   do {
-    scanToken(st);
-  } while (st.token.code != TokEndOfLine && st.token.code != TokEndOfFile);
+    scanToken();
+  } while (token_.code != TokEndOfLine && token_.code != TokEndOfFile);
 }
 
-void lookupCurrentName(AssemblerState& st) {
-  Token& t = st.token;
-  SymbolRecord* r = st.symbols.lookup(t.name, true);
+void Lexer::lookupCurrentName() {
+  Token& t = token_;
+  SymbolRecord* r = symbols_.lookup(t.name, true);
   t.kind = r->kind;
-  t.code = r->code;
+  t.code = tokenCode(r->code);
   t.symbol = r;
 }
 

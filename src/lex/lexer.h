@@ -1,51 +1,94 @@
-// The block-buffered source reader and the lexer.
+// The lexer of pass 1: reads the source through its own block reader and turns it into
+// tokens on demand; the statement handlers look at its one current token.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "host/host.h"
+#include "lex/line_diagnostics.h"
+#include "lex/source_reader.h"
 #include "lex/symbol_table.h"
+#include "lex/token.h"
 
 namespace asm180 {
 
-struct AssemblerState;
+class Lexer {
+ public:
+  // Names are looked up (and entered) in the symbol table; warnings go to the line's list.
+  Lexer(SymbolTable& symbols, LineDiagnostics& diagnostics)
+      : symbols_(symbols), diagnostics_(diagnostics) {}
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
-constexpr size_t kSourceBlockSize = 8192;
+  // The input: attach its file here before start().
+  SourceReader& reader() { return reader_; }
+  // Rewinds the input and reads its first character, which stands in column 1 like the
+  // first character of every later line.
+  void start();
 
-struct SourceReader {
-  std::unique_ptr<host::File> file;
-  std::array<uint8_t, kSourceBlockSize> buffer{};
-  size_t position = 0;  // next unread byte
-  size_t last = 0;      // number of valid bytes in the buffer
-  bool endOfFile = false;
-  uint8_t current = 0;  // the current character
-  std::string digits;   // digit string of the number being read, kept to avoid reallocation
+  // readChar: the next character becomes current, and the column counts it.
+  [[gnu::always_inline]] void readChar() {
+    reader_.take();
+    ++columnCounter_;
+  }
+  uint8_t currentChar() const { return reader_.current; }
+
+  // Exactly one token, which may be a blank.
+  void scanToken();
+  // scanToken at least once, and again while the token is a blank.
+  void nextToken();
+  // scanToken at least once, and again until the line end or the end of the file.
+  void skipToEndOfLine();
+  // Looks the current token's name up with insertion and sets its kind, code and symbol
+  // (also used when the statement dispatcher rewrites an operator word as a mnemonic).
+  void lookupCurrentName();
+
+  Token& token() { return token_; }
+  const Token& token() const { return token_; }
+  TokenCode code() const { return token_.code; }
+
+  // Characters read so far on the current line: the current character stands in column
+  // columnCounter + 1. The pass-1 line end and .COMMAND set it.
+  uint8_t columnCounter() const { return columnCounter_; }
+  void setColumnCounter(uint8_t column) { columnCounter_ = column; }
+
+  // The end-of-file token has been produced.
+  bool endOfSource() const { return endOfSource_; }
+
+  // The source lines that strings have run onto so far, counted by the line ends as the
+  // listing's copy of the source will find them: the lines of a statement beyond its first.
+  // It grows only where a string takes a line end.
+  uint32_t linesInStrings() const { return linesInStrings_; }
+
+  LineDiagnostics& diagnostics() { return diagnostics_; }
+
+ private:
+  [[gnu::always_inline]] void advance() { readChar(); }
+  void skipBlanks();
+  void readName(uint8_t first);
+  bool readNameWhole(uint64_t& name, size_t& consumed);
+  [[gnu::noinline]] void readPrefixedDigits(uint8_t base);
+  [[gnu::noinline]] void readNumber();
+  uint8_t readEscapedChar();
+  [[gnu::noinline]] void readString();
+  [[gnu::noinline]] void readCharConstant();
+  [[gnu::noinline]] void readLineEnd();
+  void readLineEndAfterString();
+  [[gnu::noinline]] void readComment();
+  void single(TokenCode code);
+  void emptyNameOperator(TokenCode code);
+  [[gnu::noinline]] void shiftOrCompare(TokenCode shift, TokenCode compare);
+  [[gnu::noinline]] void badCharacter();
+
+  SymbolTable& symbols_;
+  LineDiagnostics& diagnostics_;
+  SourceReader reader_;
+  Token token_;
+  uint8_t columnCounter_ = 0;
+  bool endOfSource_ = false;
+  uint32_t linesInStrings_ = 0;
+  LineEnd openLineEnd_ = LineEnd::None;  // the line end a string ended in, if it goes on
+  std::string digits_;  // digit string of a number that crosses a block, kept to avoid reallocation
 };
-
-struct Token {
-  SymbolName name{};       // for a name: 8 characters, upper case, blank-padded
-  uint8_t nameLength = 0;  // 8 for a name; 0 once an operator character emptied it
-  uint8_t kind = 0;        // kind of the symbol record found for a name
-  uint8_t code = 0;        // TokenCode
-  uint16_t value = 0;      // number or character constant; length of a string
-  SymbolRecord* symbol = nullptr;
-  uint8_t column = 0;      // column of the token's first character
-  std::string text;        // the contents of a string token
-};
-
-// Rewinds the input to its start with an empty buffer; the next readChar reads a fresh block.
-// In pass 1 that first readChar leaves columnCounter at 0.
-void resetSourceReader(AssemblerState& st);
-// Makes the next input character current (26 for ever after the end of the input).
-void readChar(AssemblerState& st);
-void scanToken(AssemblerState& st);
-void nextToken(AssemblerState& st);
-void skipToEndOfLine(AssemblerState& st);
-// Looks the current token's name up with insertion and sets its kind, code and symbol
-// (also used when the statement dispatcher rewrites an operator word as a mnemonic).
-void lookupCurrentName(AssemblerState& st);
 
 }  // namespace asm180

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "asm/assembler_state.h"
-#include "asm/diagnostics.h"
 #include "lex/keywords.h"
 
 namespace asm180 {
@@ -127,7 +125,7 @@ void loadKeywords(SymbolTable& table) {
     SymbolName name;
     std::memcpy(name.data(), row.name, name.size());
     SymbolRecord* r = table.lookup(name, true);
-    r->code = row.code;
+    r->code = keywordCode(row.code);
     r->value = row.value;
     r->level = row.level;
     r->redefinable = row.redefinable != 0;
@@ -135,39 +133,6 @@ void loadKeywords(SymbolTable& table) {
     r->valueKnown = true;
     r->kind = 2;
   }
-}
-
-void addPendingLabel(AssemblerState& st) {
-  PendingLabels& p = st.pendingLabels;
-  if (p.count >= static_cast<int16_t>(p.entries.size())) {
-    addDiagnostic(st, MsgTooManyLabels, st.columnCounter);
-    return;
-  }
-  PendingLabel& e = p.entries[static_cast<size_t>(p.count++)];
-  e.name = st.token.name;
-  e.code = st.token.code;
-  e.column = st.token.column;
-  e.symbol = st.token.symbol;
-}
-
-void definePendingLabels(AssemblerState& st, bool valueKnown, bool redefinable) {
-  PendingLabels& p = st.pendingLabels;
-  for (int16_t k = 0; k < p.count; ++k) {
-    PendingLabel& e = p.entries[static_cast<size_t>(k)];
-    SymbolRecord* r = st.symbols.lookup(e.name, true);
-    if (r->defined && !r->redefinable) {
-      addDiagnostic(st, MsgRedefineSymbol, e.column);
-      continue;
-    }
-    r->defined = true;
-    r->valueKnown = valueKnown;
-    r->code = TokSymbol;
-    r->value = st.lineAddress;
-    r->redefinable = redefinable;
-    r->inSymbolFile = true;
-    e.symbol = r;
-  }
-  p.count = 0;
 }
 
 }  // namespace asm180

@@ -8,14 +8,27 @@
 #include <string_view>
 #include <vector>
 
-#include "lex/token_codes.h"
+#include "lex/token.h"
 
 namespace asm180 {
 
-struct AssemblerState;
+// What a name stands for, as its symbol record keeps it: the token that the lexer delivers
+// for the name. A reserved word's code is the keyword's own token code; the others are
+// these three.
+enum class SymbolCode : uint8_t {
+  Segment = codeNumber(TokenCode::TokDirCode),        // a segment name switches like .CODE
+  Symbol = codeNumber(TokenCode::TokSymbol),          // used in an expression, or defined
+  Identifier = codeNumber(TokenCode::TokIdentifier),  // only read so far
+};
 
-// An assembler name: exactly 8 characters, upper case, blank-padded.
-using SymbolName = std::array<char, 8>;
+// The token a name with this code reads as.
+constexpr TokenCode tokenCode(SymbolCode code) {
+  return static_cast<TokenCode>(code);
+}
+// The code of a reserved word that reads as the keyword token.
+constexpr SymbolCode keywordCode(TokenCode keyword) {
+  return static_cast<SymbolCode>(keyword);
+}
 
 // Upper-cases, cuts to 8 characters and pads with blanks.
 SymbolName makeSymbolName(std::string_view text);
@@ -25,7 +38,7 @@ uint8_t CharClass(char c);
 
 struct SymbolRecord {
   SymbolName name{};
-  uint8_t code = TokIdentifier;
+  SymbolCode code = SymbolCode::Identifier;
   bool valueKnown = false;
   bool defined = false;
   bool redefinable = true;
@@ -92,25 +105,5 @@ class SymbolTable {
 
 // Enters the 127 reserved words (called after clear(), at the start of pass 1).
 void loadKeywords(SymbolTable& table);
-
-struct PendingLabel {
-  SymbolName name{};
-  uint8_t code = 0;
-  uint8_t column = 0;
-  SymbolRecord* symbol = nullptr;
-};
-
-struct PendingLabels {
-  int16_t count = 0;
-  std::array<PendingLabel, 32> entries{};
-};
-
-// Adds the current token as a pending label (warning 8 beyond 32).
-void addPendingLabel(AssemblerState& st);
-// Defines the pending labels with lineAddress (warning 12 for a refused redefinition).
-void definePendingLabels(AssemblerState& st, bool valueKnown, bool redefinable);
-// Defines them as deferred and appends one assignment element per label to the expression
-// just stored (warning 27 for a refused redefinition).
-void definePendingLabelsDeferred(AssemblerState& st, bool redefinable);
 
 }  // namespace asm180

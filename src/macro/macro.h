@@ -3,27 +3,31 @@
 
 #include <string>
 
-#include "driver/driver.h"
 #include "host/host.h"
 #include "linemap/line_map.h"
 #include "report/report.h"
 
 namespace asm180::macro {
 
+struct MacroPhaseResult {
+  bool messagesReported = false;  // the preprocessor reported at least one message
+  bool exitRequested = false;     // macroexit ended the run
+};
+
 // Reads sourceName (and every file it includes) and writes the expanded text into output, a
 // file the caller made and keeps (null when it could not be made: message 3), recording in
 // `map` where each piece of it came from and reporting through `reporter`.
-driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              host::File* output, linemap::LineMap& map,
-                                              report::Reporter& reporter);
+MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                      host::File* output, linemap::LineMap& map,
+                                      report::Reporter& reporter);
 
 // The same with the classic console and a line map of its own.
-driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              host::File* output);
+MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                      host::File* output);
 
 // The same, writing the output outputName, which replaces a file of that name only once it
 // is complete; it may not replace the source or a file the phase reads.
-driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              const std::string& outputName);
+MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                      const std::string& outputName);
 
 }  // namespace asm180::macro

@@ -169,29 +169,29 @@ void MacroProcessor::run(const std::string& sourceName, const std::string& outpu
   if (file) file->commit();
 }
 
-driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              host::File* output, linemap::LineMap& map,
-                                              report::Reporter& reporter) {
+MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                      host::File* output, linemap::LineMap& map,
+                                      report::Reporter& reporter) {
   MacroProcessor processor(host, MacroLimits{}, &map, &reporter);
   processor.run(sourceName, output);
-  return driver::MacroPhaseResult{processor.output.messagesReported(), processor.exitRequested};
+  return MacroPhaseResult{processor.output.messagesReported(), processor.exitRequested};
 }
 
-driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              host::File* output) {
+MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                      host::File* output) {
   linemap::LineMap map(&host.fs);
-  Settings settings;
-  report::Reporter reporter(host.console, settings, map);
+  Settings classic;
+  report::Reporter reporter(host.console, classic, map);
   return runMacroPreprocessor(host, sourceName, output, map, reporter);
 }
 
-driver::MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
-                                              const std::string& outputName) {
+MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
+                                      const std::string& outputName) {
   host::GuardedFileSystem guarded(host.fs);
   host::Host guardedHost{host.console, guarded, host.clock};
   guarded.noteSource(sourceName);
   std::unique_ptr<host::OutputFile> file = guarded.createOutput(outputName);
-  driver::MacroPhaseResult result = runMacroPreprocessor(guardedHost, sourceName, file.get());
+  MacroPhaseResult result = runMacroPreprocessor(guardedHost, sourceName, file.get());
   if (file) file->commit();
   return result;
 }

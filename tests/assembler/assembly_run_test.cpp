@@ -172,8 +172,8 @@ struct DirectRun {
   CountingFileSystem fs;
   FixedClock clock;
   host::Host host{console, fs, clock};
-  driver::Options options;
-  driver::FileNames names;
+  settings::Options options;
+  settings::FileNames names;
 
   explicit DirectRun(const std::string& source, const std::string& input = "PROG.ASM") {
     writeFile(input, source);
@@ -182,7 +182,7 @@ struct DirectRun {
     names.assemblerInputName = input;
     options.commandLinePhase = false;
   }
-  driver::AssemblerPhaseResult run(bool macroPhaseRan = false) {
+  AssemblerPhaseResult run(bool macroPhaseRan = false) {
     return runAssembler(host, options, names, " File: PROG.ASM", macroPhaseRan);
   }
   std::vector<std::string> temporaryFiles() {
@@ -246,7 +246,7 @@ TEST(AssemblyRunFiles, MissingInputIsFatal) {
 TEST(AssemblyRunFiles, FullDiskForThePassFileIsCountedAndTheRunEnds) {
   DirectRun r(forwardJumps(3000));
   r.fs.writeLimit["z0z0z0z0"] = 100;
-  driver::AssemblerPhaseResult result = r.run();
+  AssemblerPhaseResult result = r.run();
   EXPECT_GE(result.diagnostics, 1u);
   EXPECT_NE(r.console.out.find("disk full"), std::string::npos) << r.console.out;
   EXPECT_TRUE(r.temporaryFiles().empty());

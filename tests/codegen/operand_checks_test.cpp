@@ -52,7 +52,14 @@ const std::vector<Case> kEdgeCases = {
     {"SBC IY,IY", "FD 62", {17}},
     {"CP 256", "FE 00", {36}},
     {"INC 5", "00 05", {17}},  // no immediate form: opcode 00
-    {"AND HL", "20", {17}},    // no pair form: pair base 00
+    // A register that fits no form of INC or DEC is no immediate either: nothing written.
+    {"INC AF", "", {17, 7}},
+    {"DEC AF", "", {17, 7}},
+    {"INC I", "", {17, 7}},
+    {"DEC R", "", {17, 7}},
+    {"INC NZ", "", {17, 7}},
+    {"SUB AF", "D6 00", {24}},  // SUB has the immediate form: AF is a bad operand of it
+    {"AND HL", "20", {17}},     // no pair form: pair base 00
     {"XOR IY", "FD 20", {17}},
     {"BIT 8,B", "CB 40", {51}},
     {"SET -1,(HL)", "CB FE", {51}},
@@ -159,6 +166,7 @@ const std::vector<Case> kMalformed = {
     {"IN0 HL,(VAL)", "", {17, 7}},
     {"PUSH (HL)", "", {17, 7}},
     {"EX HL,DE", "", {17, 7}},
+    {"INC AF", "", {17, 7}},
     {"LD (IX+VAL),AF", "DD 36 05 00", {24}},
     // Stray tokens after a complete statement.
     {"NOP 5", "00", {7}},
@@ -192,6 +200,7 @@ TEST(OperandWarnings, CarryTheColumnReached) {
       {" LD (HL,A", {{11, 8}}},
       {" LD A B", {{19, 7}}},
       {" PUSH SP", {{17, 8}, {7, 8}}},
+      {" INC AF", {{17, 7}, {7, 7}}},
       {" BIT 8,B", {{51, 7}}},
       {" OUT (256),A", {{47, 10}}},
       {" LD (IX+128),A", {{50, 12}}},

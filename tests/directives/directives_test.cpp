@@ -78,6 +78,13 @@ const DirectiveCase kEquateCases[] = {
     {" .SET X,F\n .DW X\nF: NOP\n", "0000: 00 02 00", ""},
     {" .EQU X,F+1\n .DW X\nF: NOP\n", "0000: 00 03 00", ""},
     {"X: .CSET 1\n .DW X\nX: .CSET 2\n .DW X\n", "0000: 00 01 00 02", ""},
+    // In pass 2 a set symbol has, at each line, the value the source gives it there: a
+    // deferred value, then a known one; two known ones with a deferred use between them; a
+    // set symbol that becomes a label.
+    {"C1: .CSET FWD\nC1: .CSET 5\n .DW C1+FWD*0\n .DW C1\nFWD: NOP\n", "0000: 00 05 00 05 00", ""},
+    {" .SET C1,FWD\n .SET C1,5\n .DW C1+FWD*0\n .DW C1\nFWD: NOP\n", "0000: 00 05 00 05 00", ""},
+    {" .SET X,1\n .DW X+FWD*0\n .SET X,2\n .DW X+FWD*0\nFWD: NOP\n", "0000: 00 01 00 02 00", ""},
+    {"X: .CSET 1\n .DW X+FWD*0\nX: NOP\n .DW X+FWD*0\nFWD: NOP\n", "0000: 00 01 00 00 02 00", ""},
     {"X: .CEQU 1\nX: .CEQU 2\n .DW X\n", "0000: 00 01", "2:12:1"},
     // A deferred redefinition is refused, and its expression is still consumed in step.
     {"X: .CEQU 1\nX: .CEQU F\n .DW X,F\nF: NOP\n", "0000: 00 01 00 04 00", "2:27:11"},

@@ -1,5 +1,5 @@
 // The command grammar: switches, names and errors, in command mode and on a source line.
-#include "driver/command.h"
+#include "settings/command.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "driver/driver.h"
 #include "test_support.h"
 
-namespace asm180::driver {
+namespace asm180::settings {
 namespace {
 
 using Errors = std::vector<std::pair<CommandError, unsigned>>;
@@ -280,4 +280,4 @@ TEST(CommandSwitches, LongAndOddTextsAreParsedWithoutLoss) {
 }
 
 }  // namespace
-}  // namespace asm180::driver
+}  // namespace asm180::settings

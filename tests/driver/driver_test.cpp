@@ -13,12 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "driver/command.h"
+#include "settings/command.h"
 #include "test_support.h"
 
 namespace asm180::driver {
 namespace {
 
+using namespace settings;
 using test::ChangeDir;
 using test::TempDir;
 
@@ -47,13 +48,13 @@ class FakePhases : public Phases {
     macroOutputExisted = output != nullptr && test::fileExists(output->name());
     return macroResult;
   }
-  AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& names,
+  AssemblerPhaseResult runAssembler(host::Host&, const Options& options, const FileNames& names,
                                     const std::string& stamp, bool macroRan,
                                     report::Reporter&) override {
     ++assemblerRuns;
-    deriveOutputNames(options, names);  // as pass 2 does
     assemblerOptions = options;
     assemblerNames = names;
+    deriveOutputNames(options, assemblerNames);  // as pass 2 does
     runStamp = stamp;
     macroPhaseRan = macroRan;
     return assemblerResult;

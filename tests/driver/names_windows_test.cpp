@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/command.h"
 #include "driver/driver.h"
+#include "settings/command.h"
 #include "test_support.h"
 
 namespace asm180::driver {
 namespace {
 
+using namespace settings;
 using test::ChangeDir;
 using test::TempDir;
 
@@ -71,10 +72,10 @@ class NamesSeen : public Phases {
     macroOutput = output != nullptr ? output->name() : "";
     return {};
   }
-  AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& n,
+  AssemblerPhaseResult runAssembler(host::Host&, const Options& options, const FileNames& n,
                                     const std::string&, bool, report::Reporter&) override {
-    deriveOutputNames(options, n);
     names = n;
+    deriveOutputNames(options, names);
     return {};
   }
 };

@@ -1,23 +1,31 @@
-// A pass-1 assembler state over a small source text, for tests of the expression parser, the
+// A pass-1 context over a small source text, for tests of the expression parser, the
 // expression file, the pass file and the pass-2 record handlers.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "asm/assembler_state.h"
+#include "asm/pass2.h"
+#include "asm/run.h"
 #include "expr/expression.h"
 #include "expr/expression_file.h"
-#include "expr/pass_file.h"
 #include "lex/keywords.h"
-#include "lex/lexer.h"
+#include "pass/pass_file.h"
 #include "test_support.h"
 
 namespace asm180::test {
 
+using enum TokenCode;
 using DiagList = std::vector<std::pair<int, int>>;  // (message, column)
+
+// What a parse gave, once a stored expression has been left for pass 2.
+struct Parsed {
+  bool evaluated;
+  uint16_t value;
+};
 
 class ExprFixture {
  public:
@@ -25,29 +33,46 @@ class ExprFixture {
 
   // A fresh pass 1 over the source, with its first token current.
   void start(const std::string& source) {
-    st.reset();
+    p1.reset();
+    run.reset();
     writeFile("SRC.ASM", source);
     names.assemblerInputName = names.sourceName = "SRC.ASM";
-    st = std::make_unique<AssemblerState>(host.host, options, names, "", false);
-    st->symbols.clear();
-    loadKeywords(st->symbols);
-    SymbolRecord* code = st->symbols.lookup(makeSymbolName(".CODE"), true);
+    run = std::make_unique<AssemblerRun>(host.host, options, names, "", false);
+    run->symbols.clear();
+    loadKeywords(run->symbols);
+    SymbolRecord* code = run->symbols.lookup(makeSymbolName(".CODE"), true);
     code->value = code->segmentOrigin = code->segmentIndex = 0;
-    st->SegmentTable[0] = code;
-    resetPassFile(*st);
-    resetExpressionFile(*st);
-    st->reader.file = host.fs.openRead("SRC.ASM");
-    resetSourceReader(*st);
-    st->pass1Active = true;
-    readChar(*st);
-    st->columnCounter = 0;
-    nextToken(*st);
+    run->program.segments.SegmentTable[0] = code;
+    run->expressions.reset();
+    p1 = std::make_unique<Pass1>(run->symbols, run->diagnostics, run->expressions, host.fs,
+                                 run->switches, run->program);
+    p1->lexer.reader().file = host.fs.openRead("SRC.ASM");
+    p1->lexer.start();
+    p1->nextToken();
   }
+
+  // Parses the expression at the current token. A stored one stays in the store as the
+  // record that would consume it leaves it, for the test to read back.
+  Parsed parse() {
+    ExprResult r = p1->parseOperand();
+    Parsed parsed{r.evaluated, r.value};
+    if (r.stored()) std::move(r).consume();
+    return parsed;
+  }
+
+  // A record as raw bytes: the type, then its payload.
+  void emitRecord(uint8_t type, std::initializer_list<uint8_t> payload = {}) {
+    passFile().emitByte(type);
+    for (uint8_t b : payload) passFile().emitByte(b);
+  }
+  // The stream as pass 1's writer holds it, also for reading once pass 1 has ended.
+  PassFile& passFile() { return p1->records.file(); }
+  uint8_t readPassByte() { return passFile().readByte(); }
 
   // A user symbol with a value known in pass 1.
   SymbolRecord* define(const std::string& name, uint16_t value) {
-    SymbolRecord* s = st->symbols.lookup(makeSymbolName(name), true);
-    s->code = TokSymbol;
+    SymbolRecord* s = run->symbols.lookup(makeSymbolName(name), true);
+    s->code = SymbolCode::Symbol;
     s->defined = true;
     s->valueKnown = true;
     s->value = value;
@@ -55,22 +80,21 @@ class ExprFixture {
   }
 
   SymbolRecord* symbol(const std::string& name) {
-    return st->symbols.lookup(makeSymbolName(name), true);
+    return run->symbols.lookup(makeSymbolName(name), true);
   }
 
   DiagList diagnostics() const {
     DiagList list;
-    for (int i = 0; i < st->diagnostics.count; ++i)
-      list.emplace_back(st->diagnostics.entries[static_cast<size_t>(i)].first,
-                        st->diagnostics.entries[static_cast<size_t>(i)].second);
+    for (int i = 0; i < run->diagnostics.count; ++i)
+      list.emplace_back(run->diagnostics.entries[static_cast<size_t>(i)].first,
+                        run->diagnostics.entries[static_cast<size_t>(i)].second);
     return list;
   }
 
   // Ends pass 1 of both stores and turns to pass 2 reading.
   void finishPass1() {
-    finishPassFilePass1(*st);
-    finishExpressionFilePass1(*st);
-    st->pass1Active = false;
+    p1->records.end();
+    run->expressions.finishPass1();
   }
 
   std::vector<std::string> temporaryFiles() const {
@@ -83,9 +107,10 @@ class ExprFixture {
   TestHost host;
   TempDir dir;
   ChangeDir cd{dir.path()};
-  driver::Options options;
-  driver::FileNames names;
-  std::unique_ptr<AssemblerState> st;
+  settings::Options options;
+  settings::FileNames names;
+  std::unique_ptr<AssemblerRun> run;
+  std::unique_ptr<Pass1> p1;
 };
 
 }  // namespace asm180::test

@@ -17,20 +17,20 @@ std::string deferredList(int count) {
 void parseList(ExprFixture& f, int count) {
   for (int k = 0; k < count; ++k) {
     if (k > 0) {
-      ASSERT_EQ(f.st->token.code, TokComma);
-      nextToken(*f.st);
+      ASSERT_EQ(f.p1->code(), TokComma);
+      f.p1->nextToken();
     }
-    ASSERT_FALSE(parseExpression(*f.st).evaluated);
+    ASSERT_FALSE(f.parse().evaluated);
   }
 }
 
 TEST(ExpressionFile, NothingDeferredCreatesNoFile) {
   ExprFixture f("1+2,3*4\n");
-  parseExpression(*f.st);
-  nextToken(*f.st);
-  parseExpression(*f.st);
+  f.parse();
+  f.p1->nextToken();
+  f.parse();
   f.finishPass1();
-  EXPECT_FALSE(f.st->expressionFile.spilled);
+  EXPECT_FALSE(f.run->expressions.spilled);
   EXPECT_TRUE(f.temporaryFiles().empty());
 }
 
@@ -39,24 +39,24 @@ TEST(ExpressionFile, SpillsAcrossBlocksAndReadsBackInOrder) {
   const int count = 700;
   ExprFixture f(deferredList(count));
   parseList(f, 256);
-  ExpressionFile& ef = f.st->expressionFile;
+  ExpressionFile& ef = f.run->expressions;
   EXPECT_TRUE(ef.spilled);
   EXPECT_EQ(ef.startIndex, 0) << "the expression being parsed moved to the fresh block";
   EXPECT_EQ(ef.writeIndex, 4);
   auto files = f.temporaryFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].rfind("z1z1z1z1.", 0), 0u) << files[0];
-  nextToken(*f.st);
+  f.p1->nextToken();
   parseList(f, count - 256);
 
   SymbolRecord* l = f.symbol("LAB");
   l->value = 1000;
   l->valueKnown = true;
   f.finishPass1();
-  for (int k = 0; k < count; ++k) ASSERT_EQ(evaluateNextStoredExpression(*f.st), 1000 + k) << k;
+  for (int k = 0; k < count; ++k) ASSERT_EQ(f.run->expressions.evaluateNext(), 1000 + k) << k;
   EXPECT_TRUE(f.diagnostics().empty());
 
-  removeExpressionFile(*f.st);
+  f.run->expressions.removeFile();
   EXPECT_TRUE(f.temporaryFiles().empty());
 }
 
@@ -71,10 +71,10 @@ TEST(ExpressionFile, KnownOperandsBetweenDeferredOnesLeaveTheStoreInStep) {
   ExprFixture f(text + "\n");
   for (int item = 0; item < 4 * rounds; ++item) {
     if (item > 0) {
-      ASSERT_EQ(f.st->token.code, TokComma) << item;
-      nextToken(*f.st);
+      ASSERT_EQ(f.p1->code(), TokComma) << item;
+      f.p1->nextToken();
     }
-    ExprResult r = parseExpression(*f.st);
+    Parsed r = f.parse();
     if (item % 2 == 1) {
       ASSERT_TRUE(r.evaluated) << item;
       ASSERT_EQ(r.value, 7) << item;
@@ -82,14 +82,14 @@ TEST(ExpressionFile, KnownOperandsBetweenDeferredOnesLeaveTheStoreInStep) {
       ASSERT_FALSE(r.evaluated) << item;
     }
   }
-  EXPECT_TRUE(f.st->expressionFile.spilled);
+  EXPECT_TRUE(f.run->expressions.spilled);
   SymbolRecord* l = f.symbol("LAB");
   l->value = 1000;
   l->valueKnown = true;
   f.finishPass1();
   for (int k = 0; k < rounds; ++k) {
-    ASSERT_EQ(evaluateNextStoredExpression(*f.st), 1000) << k;
-    ASSERT_EQ(evaluateNextStoredExpression(*f.st), 1000 + k) << k;
+    ASSERT_EQ(f.run->expressions.evaluateNext(), 1000) << k;
+    ASSERT_EQ(f.run->expressions.evaluateNext(), 1000 + k) << k;
   }
   EXPECT_TRUE(f.diagnostics().empty());
 }
@@ -100,26 +100,26 @@ TEST(ExpressionFile, ReadingPastTheLastExpressionLosesSyncOnce) {
     parseList(f, count);
     f.symbol("LAB")->valueKnown = true;
     f.finishPass1();
-    for (int k = 0; k < count; ++k) ASSERT_EQ(evaluateNextStoredExpression(*f.st), k);
-    EXPECT_EQ(evaluateNextStoredExpression(*f.st), 0);
-    EXPECT_EQ(evaluateNextStoredExpression(*f.st), 0);
+    for (int k = 0; k < count; ++k) ASSERT_EQ(f.run->expressions.evaluateNext(), k);
+    EXPECT_EQ(f.run->expressions.evaluateNext(), 0);
+    EXPECT_EQ(f.run->expressions.evaluateNext(), 0);
     EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}})) << count;
   }
 }
 
 TEST(ExpressionFile, DeferredEquateAssignsEverySymbolInPass2) {
   ExprFixture f("LATER*2\n");
-  ASSERT_FALSE(parseExpression(*f.st).evaluated);
+  ASSERT_FALSE(f.parse().evaluated);
   SymbolRecord* a = f.symbol("A1");
   SymbolRecord* b = f.symbol("B1");
   SymbolRecord* c = f.symbol("C1");
-  for (SymbolRecord* s : {a, b, c}) appendAssignment(*f.st, s, 0);
-  EXPECT_EQ(f.st->expressionFile.writeIndex, 7);
+  for (SymbolRecord* s : {a, b, c}) f.run->expressions.appendAssignment(s, 0);
+  EXPECT_EQ(f.run->expressions.writeIndex, 7);
   SymbolRecord* later = f.symbol("LATER");
   later->value = 21;
   later->valueKnown = true;
   f.finishPass1();
-  EXPECT_EQ(evaluateNextStoredExpression(*f.st), 42);
+  EXPECT_EQ(f.run->expressions.evaluateNext(), 42);
   for (SymbolRecord* s : {a, b, c}) {
     EXPECT_TRUE(s->valueKnown);
     EXPECT_EQ(s->value, 42);
@@ -133,13 +133,13 @@ TEST(ExpressionFile, AssignmentCarriedAcrossTheBlockBoundary) {
   text.pop_back();
   ExprFixture f(text + ",-LAB\n");
   parseList(f, 255);
-  ExpressionFile& ef = f.st->expressionFile;
+  ExpressionFile& ef = f.run->expressions;
   ASSERT_EQ(ef.writeIndex, 1020);
-  nextToken(*f.st);
-  ASSERT_FALSE(parseExpression(*f.st).evaluated);
+  f.p1->nextToken();
+  ASSERT_FALSE(f.parse().evaluated);
   ASSERT_EQ(ef.writeIndex, 1023);
   SymbolRecord* x = f.symbol("X");
-  appendAssignment(*f.st, x, 0);
+  f.run->expressions.appendAssignment(x, 0);
   EXPECT_TRUE(ef.spilled);
   EXPECT_EQ(ef.startIndex, 0);
   EXPECT_EQ(ef.writeIndex, 4);
@@ -148,8 +148,8 @@ TEST(ExpressionFile, AssignmentCarriedAcrossTheBlockBoundary) {
   l->value = 7;
   l->valueKnown = true;
   f.finishPass1();
-  for (int k = 0; k < 255; ++k) ASSERT_EQ(evaluateNextStoredExpression(*f.st), 7 + k);
-  EXPECT_EQ(evaluateNextStoredExpression(*f.st), static_cast<uint16_t>(-7));
+  for (int k = 0; k < 255; ++k) ASSERT_EQ(f.run->expressions.evaluateNext(), 7 + k);
+  EXPECT_EQ(f.run->expressions.evaluateNext(), static_cast<uint16_t>(-7));
   EXPECT_TRUE(x->valueKnown);
   EXPECT_EQ(x->value, static_cast<uint16_t>(-7));
   EXPECT_TRUE(f.diagnostics().empty());
@@ -161,26 +161,26 @@ TEST(ExpressionFile, ExpressionFillingAWholeBlockStaysIntact) {
   std::string big = "-LAB";
   for (int i = 0; i < 510; ++i) big += "+1";
   ExprFixture f("LAB+1," + big + ",LAB+2\n");
-  ASSERT_FALSE(parseExpression(*f.st).evaluated);
-  nextToken(*f.st);
-  ASSERT_FALSE(parseExpression(*f.st).evaluated);
-  ExpressionFile& ef = f.st->expressionFile;
+  ASSERT_FALSE(f.parse().evaluated);
+  f.p1->nextToken();
+  ASSERT_FALSE(f.parse().evaluated);
+  ExpressionFile& ef = f.run->expressions;
   EXPECT_EQ(ef.startIndex, 0);
   EXPECT_EQ(ef.writeIndex, 1023);
   // No room is left for an assignment to it: error 21, the expression itself is kept.
   SymbolRecord* x = f.symbol("X");
-  appendAssignment(*f.st, x, 0);
+  f.run->expressions.appendAssignment(x, 0);
   EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}}));
-  nextToken(*f.st);
-  ASSERT_FALSE(parseExpression(*f.st).evaluated);
+  f.p1->nextToken();
+  ASSERT_FALSE(f.parse().evaluated);
 
   SymbolRecord* l = f.symbol("LAB");
   l->value = 100;
   l->valueKnown = true;
   f.finishPass1();
-  EXPECT_EQ(evaluateNextStoredExpression(*f.st), 101);
-  EXPECT_EQ(evaluateNextStoredExpression(*f.st), static_cast<uint16_t>(-100 + 510));
-  EXPECT_EQ(evaluateNextStoredExpression(*f.st), 102);
+  EXPECT_EQ(f.run->expressions.evaluateNext(), 101);
+  EXPECT_EQ(f.run->expressions.evaluateNext(), static_cast<uint16_t>(-100 + 510));
+  EXPECT_EQ(f.run->expressions.evaluateNext(), 102);
   EXPECT_FALSE(x->valueKnown);
   EXPECT_EQ(f.diagnostics().size(), 1u) << "pass 2 stays in step";
 }
@@ -190,11 +190,11 @@ TEST(ExpressionFile, ShortWriteIsDiskFullAndPass2LosesSync) {
   f.host.fs.writeLimit["z1z1z1z1"] = 100;
   parseList(f, 300);
   EXPECT_EQ(f.diagnostics(), (DiagList{{1, 0}}));
-  f.st->diagnostics.count = 0;
+  f.run->diagnostics.count = 0;
   f.symbol("LAB")->valueKnown = true;
   f.finishPass1();
   // Only 100 bytes reached the file: nothing of the first block can be trusted.
-  for (int k = 0; k < 300; ++k) evaluateNextStoredExpression(*f.st);
+  for (int k = 0; k < 300; ++k) f.run->expressions.evaluateNext();
   bool lostSync = false;
   for (auto d : f.diagnostics()) lostSync = lostSync || d.first == 21;
   EXPECT_TRUE(lostSync);

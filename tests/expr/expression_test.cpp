@@ -70,21 +70,21 @@ TEST(ExpressionEvaluation, ValuesAndDiagnosticsOfKnownExpressions) {
     ExprFixture f(std::string(c.text) + "\n");
     f.define("X", 5);
     f.define("Y", 3);
-    ExprResult r = parseExpression(*f.st);
+    Parsed r = f.parse();
     EXPECT_TRUE(r.evaluated) << c.text;
     EXPECT_EQ(r.value, c.value) << c.text;
     EXPECT_EQ(f.diagnostics(), c.diagnostics) << c.text;
-    EXPECT_EQ(f.st->token.code, TokEndOfLine) << c.text;
-    EXPECT_EQ(f.st->expressionFile.writeIndex, 0) << c.text << ": evaluated elements stay";
+    EXPECT_EQ(f.p1->code(), TokEndOfLine) << c.text;
+    EXPECT_EQ(f.run->expressions.writeIndex, 0) << c.text << ": evaluated elements stay";
   }
 }
 
 TEST(ExpressionEvaluation, StarIsTheAddressOfTheStatement) {
   for (auto [text, value] : {std::pair{"*+1", 0x1235}, {"2**", 0x2468}}) {
     ExprFixture f(std::string(text) + "\n");
-    f.st->lineAddress = 0x1234;
-    f.st->LocationCounter = 0x1240;
-    ExprResult r = parseExpression(*f.st);
+    f.p1->lineAddress = 0x1234;
+    f.p1->LocationCounter = 0x1240;
+    Parsed r = f.parse();
     EXPECT_TRUE(r.evaluated);
     EXPECT_EQ(r.value, value) << text;
   }
@@ -92,10 +92,10 @@ TEST(ExpressionEvaluation, StarIsTheAddressOfTheStatement) {
 
 TEST(ExpressionEvaluation, StopsAtTheFirstTokenAfterTheExpression) {
   ExprFixture f("1+2,3\n");
-  EXPECT_EQ(parseExpression(*f.st).value, 3);
-  EXPECT_EQ(f.st->token.code, TokComma);
-  nextToken(*f.st);
-  EXPECT_EQ(parseExpression(*f.st).value, 3);
+  EXPECT_EQ(f.parse().value, 3);
+  EXPECT_EQ(f.p1->code(), TokComma);
+  f.p1->nextToken();
+  EXPECT_EQ(f.parse().value, 3);
   EXPECT_TRUE(f.diagnostics().empty());
 }
 
@@ -106,56 +106,56 @@ TEST(ExpressionEvaluation, FullStackOverwritesItsTopEntry) {
   for (int i = 1; i < 70; ++i) text += std::to_string(i) + "+(";
   text += "70" + std::string(69, ')');
   ExprFixture f(text + "\n");
-  ExprResult r = parseExpression(*f.st);
+  Parsed r = f.parse();
   EXPECT_EQ(r.value, 62 * 63 / 2 + 70);
   EXPECT_TRUE(f.diagnostics().empty());
 }
 
 TEST(ExpressionDeferral, UnknownSymbolKeepsTheElementsForPass2) {
   ExprFixture f("LATER+1\n");
-  ExprResult r = parseExpression(*f.st);
+  ExprResult r = f.p1->parseOperand();
   EXPECT_FALSE(r.evaluated);
   SymbolRecord* later = f.symbol("LATER");
-  EXPECT_EQ(later->code, TokSymbol) << "a name used in an expression becomes a symbol";
-  ExpressionFile& ef = f.st->expressionFile;
+  EXPECT_EQ(tokenCode(later->code), TokSymbol) << "a name used in an expression becomes a symbol";
+  ExpressionFile& ef = f.run->expressions;
   EXPECT_EQ(ef.startIndex, 0);
   EXPECT_EQ(ef.writeIndex, 4);  // start, LATER, 1, +
   later->value = 9;
   later->valueKnown = true;
-  EXPECT_EQ(evaluateStoredExpression(*f.st, ef.startIndex), 10);
-  discardLastExpression(*f.st);
+  EXPECT_EQ(f.run->expressions.evaluate(ef.startIndex), 10);
+  f.p1->parser.discard(std::move(r));
   EXPECT_EQ(ef.writeIndex, 0);
 }
 
 TEST(ExpressionDeferral, UndefinedSymbolInPass2IsZeroWithWarning40) {
   ExprFixture f("  NEVER*2+3\n");
-  ASSERT_FALSE(parseExpression(*f.st).evaluated);
-  EXPECT_EQ(evaluateStoredExpression(*f.st, f.st->expressionFile.startIndex), 3);
+  ASSERT_FALSE(f.parse().evaluated);
+  EXPECT_EQ(f.run->expressions.evaluate(f.run->expressions.startIndex), 3);
   EXPECT_EQ(f.diagnostics(), (DiagList{{40, 3}}));
 }
 
 TEST(ExpressionLimits, ParenthesesNestedFiftyThousandDeep) {
   const size_t depth = 50000;
   ExprFixture f(std::string(depth, '(') + "7" + std::string(depth, ')') + "\n");
-  ExprResult r = parseExpression(*f.st);
+  Parsed r = f.parse();
   EXPECT_TRUE(r.evaluated);
   EXPECT_EQ(r.value, 7);
   EXPECT_TRUE(f.diagnostics().empty());
-  EXPECT_EQ(f.st->token.code, TokEndOfLine);
+  EXPECT_EQ(f.p1->code(), TokEndOfLine);
 }
 
 TEST(ExpressionLimits, ThirtyThousandUnclosedParentheses) {
   ExprFixture f(std::string(30000, '(') + "7\n");
-  ExprResult r = parseExpression(*f.st);
+  Parsed r = f.parse();
   EXPECT_EQ(r.value, 7);
   // The line keeps 256 diagnostics, every one warning 11.
-  ASSERT_EQ(f.st->diagnostics.count, 256);
+  ASSERT_EQ(f.run->diagnostics.count, 256);
   for (auto d : f.diagnostics()) EXPECT_EQ(d.first, 11);
 }
 
 TEST(ExpressionLimits, ALongChainOfUnaryOperatorsWithinOneBlock) {
   ExprFixture f(std::string(1000, '-') + "5\n");
-  ExprResult r = parseExpression(*f.st);
+  Parsed r = f.parse();
   EXPECT_EQ(r.value, 5);
   EXPECT_TRUE(f.diagnostics().empty());
 }
@@ -166,17 +166,17 @@ TEST(ExpressionLimits, ExpressionLongerThanABlockIsDroppedWithError21) {
     std::string text = first;
     for (int i = 1; i < 600; ++i) text += "+1";
     ExprFixture f(text + ",LATER+2\n");
-    ExprResult r = parseExpression(*f.st);
+    Parsed r = f.parse();
     EXPECT_TRUE(r.evaluated) << "no record may consume what was not stored";
     EXPECT_EQ(r.value, 0);
     EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}}));
-    EXPECT_EQ(f.st->token.code, TokComma);
-    ExpressionFile& ef = f.st->expressionFile;
+    EXPECT_EQ(f.p1->code(), TokComma);
+    ExpressionFile& ef = f.run->expressions;
     EXPECT_EQ(ef.writeIndex, 0);
     EXPECT_TRUE(f.temporaryFiles().empty());
     // The store goes on normally with the next expression.
-    nextToken(*f.st);
-    EXPECT_FALSE(parseExpression(*f.st).evaluated);
+    f.p1->nextToken();
+    EXPECT_FALSE(f.parse().evaluated);
     EXPECT_EQ(ef.writeIndex, 4);
   }
 }

@@ -7,14 +7,14 @@ namespace {
 
 TEST(PassFile, SmallStreamStaysInMemory) {
   ExprFixture f;
-  emitLiteral(*f.st, {0x3E, 0x01});
-  emitWordRecord(*f.st, RecOrigin, 0x1234);
-  emitRecord(*f.st, RecOpByte, {0x06});
+  f.p1->records.literal({0x3E, 0x01});
+  f.p1->records.word(RecOrigin, 0x1234);
+  f.emitRecord(RecSegment, {0x06});
   f.finishPass1();
-  EXPECT_FALSE(f.st->passFile.created);
+  EXPECT_FALSE(f.passFile().created);
   EXPECT_TRUE(f.temporaryFiles().empty());
-  for (int b : {2, 0x3E, 0x01, int{RecOrigin}, 0x12, 0x34, int{RecOpByte}, 0x06, int{RecEnd}})
-    EXPECT_EQ(readPassByte(*f.st), b);
+  for (int b : {2, 0x3E, 0x01, int{RecOrigin}, 0x12, 0x34, int{RecSegment}, 0x06, int{RecEnd}})
+    EXPECT_EQ(f.readPassByte(), b);
 }
 
 TEST(PassFile, StreamLongerThanABlockIsSpilledAndReadBackIntact) {
@@ -22,40 +22,40 @@ TEST(PassFile, StreamLongerThanABlockIsSpilledAndReadBackIntact) {
     ExprFixture f;
     // Never the end-record type, so that a byte read too early would show.
     auto byteAt = [](size_t i) { return static_cast<uint8_t>(i * 7 % 251 == 27 ? 0 : i * 7 % 251); };
-    for (size_t i = 0; i < size; ++i) emitByte(*f.st, byteAt(i));
+    for (size_t i = 0; i < size; ++i) f.passFile().emitByte(byteAt(i));
     f.finishPass1();
     bool spilled = size >= 8192;  // the end record no longer fits
-    EXPECT_EQ(f.st->passFile.created, spilled) << size;
+    EXPECT_EQ(f.passFile().created, spilled) << size;
     auto files = f.temporaryFiles();
     ASSERT_EQ(files.size(), spilled ? 1u : 0u);
     if (spilled) {
       EXPECT_EQ(files[0].rfind("z0z0z0z0.", 0), 0u) << files[0];
     }
-    for (size_t i = 0; i < size; ++i) ASSERT_EQ(readPassByte(*f.st), byteAt(i)) << i;
-    EXPECT_EQ(readPassByte(*f.st), RecEnd);
-    removePassFile(*f.st);
+    for (size_t i = 0; i < size; ++i) ASSERT_EQ(f.readPassByte(), byteAt(i)) << i;
+    EXPECT_EQ(f.readPassByte(), RecEnd);
+    f.passFile().removeFile();
     EXPECT_TRUE(f.temporaryFiles().empty());
   }
 }
 
 TEST(PassFile, LongLiteralBecomesRecordsOfEightBytes) {
   ExprFixture f;
-  emitLiteral(*f.st, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  f.p1->records.literal({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   f.finishPass1();
-  for (int b : {8, 1, 2, 3, 4, 5, 6, 7, 8, 2, 9, 10, int{RecEnd}}) EXPECT_EQ(readPassByte(*f.st), b);
+  for (int b : {8, 1, 2, 3, 4, 5, 6, 7, 8, 2, 9, 10, int{RecEnd}}) EXPECT_EQ(f.readPassByte(), b);
 }
 
 TEST(PassFile, ShortWriteIsDiskFullAndPass2StillEnds) {
   ExprFixture f;
   f.host.fs.writeLimit["z0z0z0z0"] = 5000;
-  for (int i = 0; i < 20000; ++i) emitByte(*f.st, RecNop);
+  for (int i = 0; i < 20000; ++i) f.passFile().emitByte(RecNop);
   EXPECT_EQ(f.diagnostics(), (DiagList{{1, 0}, {1, 0}}));
   f.finishPass1();
   // The end record never reached the file; reading still comes to an end.
   int count = 0;
-  while (readPassByte(*f.st) != RecEnd) ASSERT_LT(++count, 20000);
+  while (f.readPassByte() != RecEnd) ASSERT_LT(++count, 20000);
   EXPECT_EQ(count, 5000);
-  EXPECT_EQ(readPassByte(*f.st), RecEnd);
+  EXPECT_EQ(f.readPassByte(), RecEnd);
 }
 
 }  // namespace

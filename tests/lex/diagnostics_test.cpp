@@ -13,14 +13,14 @@ namespace {
 
 using test::LexFixture;
 
-std::string listed(const AssemblerState& st) {
+std::string listed(const Pass2& st) {
   return std::string(st.listing.listingBuffer.data(), st.listing.listingFill);
 }
 
 TEST(Diagnostics, AFullLineKeeps255AndTheLatestAsEntry256) {
   LexFixture f("");
-  for (unsigned k = 0; k < 300; ++k) addDiagnostic(f.st, k % 56 + 1, k);
-  const LineDiagnostics& d = f.st.diagnostics;
+  for (unsigned k = 0; k < 300; ++k) f.run.diagnostics.add(k % 56 + 1, k);
+  const LineDiagnostics& d = f.run.diagnostics;
   ASSERT_EQ(d.count, 256);
   for (unsigned k = 0; k < 255; ++k) {
     EXPECT_EQ(d.entries[k].first, k % 56 + 1);
@@ -32,7 +32,7 @@ TEST(Diagnostics, AFullLineKeeps255AndTheLatestAsEntry256) {
 
 TEST(Diagnostics, NumberAndColumnAreTakenModulo256) {
   LexFixture f("");
-  addDiagnostic(f.st, 256 + 30, 300);
+  f.run.diagnostics.add(256 + 30, 300);
   EXPECT_EQ(f.diagnostics(), "30@44");
 }
 
@@ -49,72 +49,71 @@ TEST(Diagnostics, MessageTableSeverities) {
 
 TEST(Diagnostics, PassOneWritesRecordsAndTheConsoleForm) {
   LexFixture f("");
-  f.st.lineCounter = 9;
-  addDiagnostic(f.st, MsgUnrecognizedChar, 6);
-  addDiagnostic(f.st, MsgUnnecessaryExpressions, 123);
-  flushLineDiagnostics(f.st);
+  f.run.lineCounter = 9;
+  f.run.diagnostics.add(MsgUnrecognizedChar, 6);
+  f.run.diagnostics.add(MsgUnnecessaryExpressions, 123);
+  flushLineDiagnostics(f.run, f.p1);
   EXPECT_EQ(f.th.console.out,
             " ***** unrecognized character--blank substituted in line     10,column=  6\n"
             " ***** unnecessary expressions in line     10,column=123\n");
-  const uint8_t* b = f.st.passFile.buffer.data();
-  EXPECT_EQ(f.st.passFile.position, 6u);
+  const uint8_t* b = f.p1.records.file().buffer.data();
+  EXPECT_EQ(f.p1.records.file().position, 6u);
   EXPECT_EQ(std::vector<uint8_t>(b, b + 6), (std::vector<uint8_t>{26, 30, 6, 26, 7, 123}));
   // The list itself is emptied by the end-of-line step, not here.
-  EXPECT_EQ(f.st.diagnostics.count, 2);
+  EXPECT_EQ(f.run.diagnostics.count, 2);
 
   f.th.console.out.clear();
-  f.st.diagnostics.count = 0;
-  f.st.lineCounter = 1234567;
-  addDiagnostic(f.st, MsgTooManyLabels, 0);
-  flushLineDiagnostics(f.st);
+  f.run.diagnostics.count = 0;
+  f.run.lineCounter = 1234567;
+  f.run.diagnostics.add(MsgTooManyLabels, 0);
+  flushLineDiagnostics(f.run, f.p1);
   EXPECT_EQ(f.th.console.out, " ***** too many labels on one line in line 1234568,column=  0\n");
 }
 
 TEST(Diagnostics, PassTwoCountsShowsOnlyNewOnesAndListsCaretAndBanner) {
   LexFixture f("");
-  f.st.pass1Active = false;
-  f.st.listing.listedLineText = {'0', '0', '0', '0', '1', '2'};
-  addDiagnostic(f.st, 128 + MsgUnrecognizedChar, 9);  // shown in pass 1 already
-  addDiagnostic(f.st, MsgUndefinedSymbol, 0);
-  addDiagnostic(f.st, MsgExprListLostSync, 3);
-  reportLineDiagnostics(f.st);
+  f.p2.listing.listedLineText = {'0', '0', '0', '0', '1', '2'};
+  f.run.diagnostics.add(128 + MsgUnrecognizedChar, 9);  // shown in pass 1 already
+  f.run.diagnostics.add(MsgUndefinedSymbol, 0);
+  f.run.diagnostics.add(MsgExprListLostSync, 3);
+  reportLineDiagnostics(f.p2);
   EXPECT_EQ(f.th.console.out,
             "undefined symbol on second pass on line:000012 column:0\n"
             "exprlist lost sync--assembler failure on line:000012 column:3\n");
   // Column 9 puts the caret at position 38, under the ninth source character.
-  EXPECT_EQ(listed(f.st),
+  EXPECT_EQ(listed(f.p2),
             std::string(37, ' ') +
                 "^\r\n"
                 "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
                 "  *****  Warning  ***** undefined symbol on second pass\r\n" +
                 std::string(31, ' ') + "^\r\n" +
                 "  ******  Error  ****** exprlist lost sync--assembler failure\r\n");
-  EXPECT_EQ(f.st.errorCount, 3);
-  EXPECT_EQ(f.st.diagnosticTotal, 3u);
-  EXPECT_EQ(f.st.diagnostics.count, 0);
+  EXPECT_EQ(f.p2.errorCount, 3);
+  EXPECT_EQ(f.p2.diagnosticTotal, 3u);
+  EXPECT_EQ(f.run.diagnostics.count, 0);
 }
 
 TEST(Diagnostics, WithoutListingTheConsoleAndTheCountStayTheSame) {
   LexFixture f("");
-  f.options.listingRequested = false;
-  f.st.listing.listedLineText = {'0', '0', '0', '0', '0', '7'};
-  addDiagnostic(f.st, MsgCommaExpected, 12);
-  addDiagnostic(f.st, 128 + MsgCommaExpected, 12);
-  reportLineDiagnostics(f.st);
+  f.run.switches.listingRequested = false;
+  f.p2.listing.listedLineText = {'0', '0', '0', '0', '0', '7'};
+  f.run.diagnostics.add(MsgCommaExpected, 12);
+  f.run.diagnostics.add(128 + MsgCommaExpected, 12);
+  reportLineDiagnostics(f.p2);
   EXPECT_EQ(f.th.console.out, "comma expected on line:000007 column:12\n");
-  EXPECT_EQ(listed(f.st), "");
-  EXPECT_EQ(f.st.errorCount, 2);
+  EXPECT_EQ(listed(f.p2), "");
+  EXPECT_EQ(f.p2.errorCount, 2);
 }
 
 TEST(Diagnostics, TheErrorCountStopsAtItsLargestValue) {
   LexFixture f("");
-  f.options.listingRequested = false;
-  f.st.errorCount = 32766;
-  f.st.diagnosticTotal = 32766;
-  for (int k = 0; k < 3; ++k) addDiagnostic(f.st, 128 + MsgCommaExpected, 1);
-  reportLineDiagnostics(f.st);
-  EXPECT_EQ(f.st.errorCount, 32767);
-  EXPECT_EQ(f.st.diagnosticTotal, 32769u);
+  f.run.switches.listingRequested = false;
+  f.p2.errorCount = 32766;
+  f.p2.diagnosticTotal = 32766;
+  for (int k = 0; k < 3; ++k) f.run.diagnostics.add(128 + MsgCommaExpected, 1);
+  reportLineDiagnostics(f.p2);
+  EXPECT_EQ(f.p2.errorCount, 32767);
+  EXPECT_EQ(f.p2.diagnosticTotal, 32769u);
 }
 
 TEST(DiagnosticsRun, PassOneShownOncePassTwoAfterSecondPassBothCountedAndListed) {

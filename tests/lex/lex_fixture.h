@@ -1,46 +1,51 @@
-// An assembler state reading a source text from a file, in pass 1, with the reserved words
-// loaded and the first character read: the state the lexer finds at the start of a pass.
+// An assembler run reading a source text from a file, in pass 1, with the reserved words
+// loaded and the first character read: what the lexer finds at the start of a pass. The
+// pass-2 context of the same run is there for the diagnostics shown in pass 2.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-#include "asm/assembler_state.h"
+#include "asm/pass2.h"
+#include "asm/run.h"
 #include "lex/lexer.h"
 #include "lex/symbol_table.h"
-#include "lex/token_codes.h"
+#include "lex/token.h"
 #include "test_support.h"
 
 namespace asm180::test {
 
+using enum TokenCode;
+
 struct LexFixture {
   TempDir dir;
   TestHost th;
-  driver::Options options;
-  driver::FileNames names;
-  AssemblerState st{th.host, options, names, "", false};
+  settings::Options options;
+  settings::FileNames names;
+  AssemblerRun run{th.host, options, names, "", false};
+  Pass1 p1{run.symbols, run.diagnostics, run.expressions, th.fs, run.switches, run.program};
+  Pass2 p2{run, PassFile(th.fs, run.diagnostics)};
+  Lexer& lexer = p1.lexer;
 
   explicit LexFixture(const std::string& text) {
     writeFile(dir.file("SRC.ASM"), text);
-    st.symbols.clear();
-    loadKeywords(st.symbols);
-    st.reader.file = th.fs.openRead(dir.file("SRC.ASM"));
-    st.pass1Active = true;
-    resetSourceReader(st);
-    readChar(st);
+    run.symbols.clear();
+    loadKeywords(run.symbols);
+    lexer.reader().file = th.fs.openRead(dir.file("SRC.ASM"));
+    lexer.start();
   }
 
   // scanToken, and after a line end the column reset of the pass-1 line-end step.
   void scan() {
-    scanToken(st);
-    if (st.token.code == TokEndOfLine) st.columnCounter = 0;
+    lexer.scanToken();
+    if (lexer.code() == TokEndOfLine) lexer.setColumnCounter(0);
   }
 
   // The diagnostics recorded so far as "30@6 28@4".
   std::string diagnostics() const {
     std::string out;
-    for (int k = 0; k < st.diagnostics.count; ++k) {
-      auto [message, column] = st.diagnostics.entries[static_cast<size_t>(k)];
+    for (int k = 0; k < run.diagnostics.count; ++k) {
+      auto [message, column] = run.diagnostics.entries[static_cast<size_t>(k)];
       if (!out.empty()) out += ' ';
       out += std::to_string(message) + "@" + std::to_string(column);
     }
@@ -99,7 +104,7 @@ inline std::string renderToken(const Token& t) {
     case TokLess: out = "<"; break;
     default:
       if (t.symbol != nullptr) {
-        out = trimmedName(t.name) + "/" + std::to_string(t.code);
+        out = trimmedName(t.name) + "/" + std::to_string(codeNumber(t.code));
       } else if (t.nameLength == 0) {
         switch (t.code) {
           case TokAnd: out = "&"; break;
@@ -109,10 +114,10 @@ inline std::string renderToken(const Token& t) {
           case TokMod: out = "%"; break;
           case TokShl: out = "<<"; break;
           case TokShr: out = ">>"; break;
-          default: out = "?" + std::to_string(t.code);
+          default: out = "?" + std::to_string(codeNumber(t.code));
         }
       } else {
-        out = "?" + std::to_string(t.code);
+        out = "?" + std::to_string(codeNumber(t.code));
       }
   }
   return out + "@" + std::to_string(t.column);

@@ -8,6 +8,8 @@
 namespace asm180 {
 namespace {
 
+using enum TokenCode;
+
 using test::LexFixture;
 using test::renderToken;
 
@@ -17,8 +19,8 @@ std::string scanAll(LexFixture& f) {
   for (int guard = 0; guard < 100000; ++guard) {
     f.scan();
     if (!out.empty()) out += ' ';
-    out += renderToken(f.st.token);
-    if (f.st.token.code == TokEndOfFile) return out;
+    out += renderToken(f.lexer.token());
+    if (f.lexer.token().code == TokEndOfFile) return out;
   }
   return out + " ...no end of file";
 }
@@ -204,11 +206,11 @@ TEST(LexerNumbers, BasesSuffixesPrefixesAndWrapping) {
   for (const NumberCase& c : cases) {
     LexFixture f(std::string(c.text) + " ");
     f.scan();
-    EXPECT_EQ(f.st.token.code, TokNumber) << c.text;
-    EXPECT_EQ(f.st.token.value, c.value) << c.text;
-    EXPECT_EQ(f.st.token.column, 1) << c.text;
+    EXPECT_EQ(f.lexer.token().code, TokNumber) << c.text;
+    EXPECT_EQ(f.lexer.token().value, c.value) << c.text;
+    EXPECT_EQ(f.lexer.token().column, 1) << c.text;
     f.scan();
-    EXPECT_EQ(f.st.token.column, c.nextColumn) << c.text;
+    EXPECT_EQ(f.lexer.token().column, c.nextColumn) << c.text;
     EXPECT_EQ(f.diagnostics(), "") << c.text;
   }
 }
@@ -218,14 +220,14 @@ TEST(LexerStrings, UnterminatedStringAtTheEndFillsWithCharacter26) {
   f.scan();
   f.scan();
   f.scan();
-  EXPECT_EQ(f.st.token.code, TokString);
-  EXPECT_EQ(f.st.token.value, 254);
-  EXPECT_EQ(f.st.token.text, "abc" + std::string(251, '\x1A'));
+  EXPECT_EQ(f.lexer.token().code, TokString);
+  EXPECT_EQ(f.lexer.token().value, 254);
+  EXPECT_EQ(f.lexer.token().text, "abc" + std::string(251, '\x1A'));
   // The quote stands in column 3; 255 characters were read after it.
   EXPECT_EQ(f.diagnostics(), "9@1");  // 2 + 1 + 254 = 257, 8 bits
   f.scan();
-  EXPECT_EQ(f.st.token.code, TokEndOfFile);
-  EXPECT_TRUE(f.st.endOfSource);
+  EXPECT_EQ(f.lexer.token().code, TokEndOfFile);
+  EXPECT_TRUE(f.p1.endOfSource());
 }
 
 TEST(LexerStrings, StopAfter254CharactersAndGoOnWithTheRest) {
@@ -233,21 +235,55 @@ TEST(LexerStrings, StopAfter254CharactersAndGoOnWithTheRest) {
   {
     LexFixture f("\"" + body + "\"\n");
     f.scan();
-    EXPECT_EQ(f.st.token.text, body);
-    EXPECT_EQ(f.st.token.value, 254);
+    EXPECT_EQ(f.lexer.token().text, body);
+    EXPECT_EQ(f.lexer.token().value, 254);
     EXPECT_EQ(f.diagnostics(), "");
     f.scan();
-    EXPECT_EQ(f.st.token.code, TokEndOfLine);
+    EXPECT_EQ(f.lexer.token().code, TokEndOfLine);
   }
   {
     // The 255th character is left for the next token; the closing quote then opens a
     // string that runs to the end of the input.
     LexFixture f("\"" + body + "y\"\n");
     f.scan();
-    EXPECT_EQ(f.st.token.text, body);
+    EXPECT_EQ(f.lexer.token().text, body);
     EXPECT_EQ(f.diagnostics(), "9@255");
     f.scan();
-    EXPECT_EQ(test::renderToken(f.st.token), "Y/67@0");
+    EXPECT_EQ(test::renderToken(f.lexer.token()), "Y/67@0");
+  }
+}
+
+// The source lines that strings run onto, by the rule of the line end that the listing's
+// copy of the source follows, also where the length limit of a string falls inside one.
+TEST(LexerStrings, CountTheLinesTheyRunOnto) {
+  struct Case {
+    const char* what;
+    std::string source;
+    uint32_t lines;
+  };
+  const std::string x252(252, 'x'), x253(253, 'x');
+  const Case cases[] = {
+      {"no string", "A\nB\n", 0},
+      {"CR LF in a string", "\"A\r\nB\"\r\n", 1},
+      {"LF LF in a string", "\"A\n\nB\"\n", 2},
+      {"CR CR in a string", "\"A\r\rB\"\r", 2},
+      {"CR LF FF and FF LF", "\"A\r\n\fB\f\nC\"\n", 2},
+      {"a quote right after a line end", "\"A\n\"\n", 1},
+      {"the last line without its line end", "\"A\nB\"", 1},
+      {"the string runs into the end after a line end", "\"A\n", 0},
+      {"the limit right before the end after a line end", "\"" + x253 + "\n", 0},
+      // The limit falls after the CR of CR LF: the line end token goes on with it.
+      {"limit between CR and LF", "\"" + x253 + "\r\n", 0},
+      // After CR LF: the LF that follows is a line end of its own.
+      {"limit after CR LF", "\"" + x252 + "\r\n\n", 1},
+      // After CR LF, FF LF follow: the FF ends the line of the CR LF, the LF one more.
+      {"limit after CR LF before FF LF", "\"" + x252 + "\r\n\f\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LexFixture f(c.source);
+    for (int guard = 0; guard < 1000 && f.lexer.code() != TokEndOfFile; ++guard) f.scan();
+    EXPECT_EQ(f.lexer.linesInStrings(), c.lines);
   }
 }
 
@@ -257,12 +293,12 @@ TEST(LexerReader, EveryCallAfterTheEndGivesEndOfFile) {
   f.scan();
   for (int k = 0; k < 5; ++k) {
     f.scan();
-    EXPECT_EQ(f.st.token.code, TokEndOfFile);
-    EXPECT_EQ(f.st.reader.current, 26);
+    EXPECT_EQ(f.lexer.token().code, TokEndOfFile);
+    EXPECT_EQ(f.lexer.currentChar(), 26);
   }
   for (int k = 0; k < 3; ++k) {
-    readChar(f.st);
-    EXPECT_EQ(f.st.reader.current, 26);
+    f.lexer.readChar();
+    EXPECT_EQ(f.lexer.currentChar(), 26);
   }
 }
 
@@ -280,13 +316,13 @@ TEST(LexerReader, TokensAcrossBlockBoundaries) {
     text += "LD A\n";
     text += "B";  // the last line has no line end
     LexFixture f(text);
-    std::vector<uint8_t> codes;
+    std::vector<TokenCode> codes;
     for (int k = 0; k < 10 && (codes.empty() || codes.back() != TokEndOfFile); ++k) {
       f.scan();
-      codes.push_back(f.st.token.code);
+      codes.push_back(f.lexer.token().code);
     }
-    EXPECT_EQ(codes, (std::vector<uint8_t>{TokBlank, TokLD, TokBlank, TokA, TokEndOfLine, TokB,
-                                           TokEndOfFile}))
+    EXPECT_EQ(codes, (std::vector<TokenCode>{TokBlank, TokLD, TokBlank, TokA, TokEndOfLine, TokB,
+                                             TokEndOfFile}))
         << size;
   }
 }
@@ -311,8 +347,8 @@ TEST(LexerReader, EveryTokenReadsTheSameWhereverABlockEnds) {
     LexFixture f(text + line);
     for (int ends = 0; ends < fillerLines;) {
       f.scan();
-      if (f.st.token.code == TokEndOfLine) ++ends;
-      ASSERT_NE(f.st.token.code, TokEndOfFile) << offset;
+      if (f.lexer.token().code == TokEndOfLine) ++ends;
+      ASSERT_NE(f.lexer.token().code, TokEndOfFile) << offset;
     }
     EXPECT_EQ(scanAll(f), expected) << offset;
   }
@@ -322,97 +358,99 @@ TEST(LexerReader, LongLinesGiveOneTokenEach) {
   LexFixture f(std::string(5000, 'Q') + " " + std::string(5000, '7') + " " +
                std::string(3000, '?') + "\n");
   f.scan();
-  EXPECT_EQ(test::renderToken(f.st.token), "QQQQQQQQ/67@1");
+  EXPECT_EQ(test::renderToken(f.lexer.token()), "QQQQQQQQ/67@1");
   f.scan();
   f.scan();
-  EXPECT_EQ(f.st.token.code, TokNumber);
+  EXPECT_EQ(f.lexer.token().code, TokNumber);
   f.scan();
   for (int k = 0; k < 3000; ++k) {
     f.scan();
-    ASSERT_EQ(f.st.token.code, TokBlank);
+    ASSERT_EQ(f.lexer.token().code, TokBlank);
   }
-  EXPECT_EQ(f.st.diagnostics.count, 256);
+  EXPECT_EQ(f.run.diagnostics.count, 256);
   f.scan();
-  EXPECT_EQ(f.st.token.code, TokEndOfLine);
+  EXPECT_EQ(f.lexer.token().code, TokEndOfLine);
 }
 
 TEST(LexerReader, SecondPassRereadsTheSourceWithoutCountingColumns) {
   LexFixture f("AB\nC");
   std::string first;
-  for (int k = 0; k < 5; ++k, readChar(f.st)) first += static_cast<char>(f.st.reader.current);
+  for (int k = 0; k < 5; ++k, f.lexer.readChar()) first += static_cast<char>(f.lexer.currentChar());
   EXPECT_EQ(first, "AB\nC\x1A");
-  f.st.pass1Active = false;
-  f.st.columnCounter = 7;
-  resetSourceReader(f.st);
-  readChar(f.st);
+  // Pass 2 reads the same file through a reader of its own, which counts no column.
+  f.lexer.setColumnCounter(7);
+  SourceReader& again = f.p2.reader;
+  again.file = std::move(f.lexer.reader().file);
+  again.rewind();
+  again.take();
   std::string second;
-  for (int k = 0; k < 5; ++k, readChar(f.st)) second += static_cast<char>(f.st.reader.current);
+  for (int k = 0; k < 5; ++k, again.take()) second += static_cast<char>(again.current);
   EXPECT_EQ(second, first);
-  EXPECT_EQ(f.st.columnCounter, 0);
+  EXPECT_EQ(f.lexer.columnCounter(), 7);
 }
 
 TEST(LexerCalls, NextTokenSkipsBlanksAndSkipToEndOfLinePassesALineEnd) {
   LexFixture f("A  B ; c\nD E\nF");
-  nextToken(f.st);
-  EXPECT_EQ(test::renderToken(f.st.token), "A/68@1");
-  nextToken(f.st);
-  EXPECT_EQ(test::renderToken(f.st.token), "B/70@4");
-  skipToEndOfLine(f.st);
-  EXPECT_EQ(f.st.token.code, TokEndOfLine);
-  f.st.columnCounter = 0;
-  skipToEndOfLine(f.st);  // already at a line end: goes on to the next one
-  EXPECT_EQ(test::renderToken(f.st.token), "$@4");
-  f.st.columnCounter = 0;
-  nextToken(f.st);
-  EXPECT_EQ(test::renderToken(f.st.token), "F/67@1");
-  skipToEndOfLine(f.st);
-  EXPECT_EQ(f.st.token.code, TokEndOfFile);
-  skipToEndOfLine(f.st);
-  EXPECT_EQ(f.st.token.code, TokEndOfFile);
+  f.lexer.nextToken();
+  EXPECT_EQ(test::renderToken(f.lexer.token()), "A/68@1");
+  f.lexer.nextToken();
+  EXPECT_EQ(test::renderToken(f.lexer.token()), "B/70@4");
+  f.lexer.skipToEndOfLine();
+  EXPECT_EQ(f.lexer.token().code, TokEndOfLine);
+  f.lexer.setColumnCounter(0);
+  f.lexer.skipToEndOfLine();  // already at a line end: goes on to the next one
+  EXPECT_EQ(test::renderToken(f.lexer.token()), "$@4");
+  f.lexer.setColumnCounter(0);
+  f.lexer.nextToken();
+  EXPECT_EQ(test::renderToken(f.lexer.token()), "F/67@1");
+  f.lexer.skipToEndOfLine();
+  EXPECT_EQ(f.lexer.token().code, TokEndOfFile);
+  f.lexer.skipToEndOfLine();
+  EXPECT_EQ(f.lexer.token().code, TokEndOfFile);
 }
 
 TEST(LexerNames, EveryNameIsEnteredAndKeepsItsRecord) {
   LexFixture f("LDX ldx Ldxyzzyq1 LDXYZZYQ2\n");
-  const size_t before = f.st.symbols.size();
+  const size_t before = f.run.symbols.size();
   std::vector<SymbolRecord*> seen;
   for (int k = 0; k < 7; ++k) {
     f.scan();
-    if (f.st.token.code != TokBlank) seen.push_back(f.st.token.symbol);
+    if (f.lexer.token().code != TokBlank) seen.push_back(f.lexer.token().symbol);
   }
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_NE(seen[0], nullptr);
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_EQ(seen[2], seen[3]);
   EXPECT_NE(seen[0], seen[2]);
-  EXPECT_EQ(f.st.symbols.size(), before + 2);
-  EXPECT_EQ(seen[0]->code, TokIdentifier);
-  EXPECT_EQ(f.st.token.kind, 0);
+  EXPECT_EQ(f.run.symbols.size(), before + 2);
+  EXPECT_EQ(tokenCode(seen[0]->code), TokIdentifier);
+  EXPECT_EQ(f.lexer.token().kind, 0);
 }
 
 TEST(LexerNames, OperatorWordsKeepTheirNameOperatorCharactersEmptyIt) {
   LexFixture f("AND & MOD % LD");
-  nextToken(f.st);
-  EXPECT_EQ(f.st.token.code, TokAnd);
-  EXPECT_EQ(f.st.token.nameLength, 8);
-  EXPECT_EQ(f.st.token.kind, 2);
-  nextToken(f.st);
-  EXPECT_EQ(f.st.token.code, TokAnd);
-  EXPECT_EQ(f.st.token.nameLength, 0);
-  EXPECT_EQ(f.st.token.symbol, nullptr);
-  nextToken(f.st);
-  EXPECT_EQ(f.st.token.code, TokMod);
-  EXPECT_EQ(f.st.token.nameLength, 8);
-  nextToken(f.st);
-  EXPECT_EQ(f.st.token.nameLength, 0);
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().code, TokAnd);
+  EXPECT_EQ(f.lexer.token().nameLength, 8);
+  EXPECT_EQ(f.lexer.token().kind, 2);
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().code, TokAnd);
+  EXPECT_EQ(f.lexer.token().nameLength, 0);
+  EXPECT_EQ(f.lexer.token().symbol, nullptr);
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().code, TokMod);
+  EXPECT_EQ(f.lexer.token().nameLength, 8);
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().nameLength, 0);
   // The rewriting of the statement dispatcher: characters 4 to 8 become dots.
-  nextToken(f.st);
-  EXPECT_EQ(f.st.token.code, TokLD);
-  f.st.token.name = makeSymbolName("OR .....");
-  lookupCurrentName(f.st);
-  EXPECT_EQ(f.st.token.code, TokInstrOr);
-  f.st.token.name = makeSymbolName("MOD.....");
-  lookupCurrentName(f.st);
-  EXPECT_EQ(f.st.token.code, TokIdentifier);
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().code, TokLD);
+  f.lexer.token().name = makeSymbolName("OR .....");
+  f.lexer.lookupCurrentName();
+  EXPECT_EQ(f.lexer.token().code, TokInstrOr);
+  f.lexer.token().name = makeSymbolName("MOD.....");
+  f.lexer.lookupCurrentName();
+  EXPECT_EQ(f.lexer.token().code, TokIdentifier);
 }
 
 }  // namespace

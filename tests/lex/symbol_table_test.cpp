@@ -11,6 +11,8 @@
 namespace asm180 {
 namespace {
 
+using enum TokenCode;
+
 using test::LexFixture;
 using test::trimmedName;
 
@@ -35,7 +37,7 @@ TEST(SymbolTable, LookupWithInsertionEntersOnceAndWithoutOnlyFinds) {
             table.lookup(makeSymbolName("ABCDEFGHXX"), true));
   EXPECT_EQ(table.size(), 2u);
   // Defaults of a new record; its index is its number.
-  EXPECT_EQ(a->code, TokIdentifier);
+  EXPECT_EQ(tokenCode(a->code), TokIdentifier);
   EXPECT_FALSE(a->defined);
   EXPECT_FALSE(a->valueKnown);
   EXPECT_TRUE(a->redefinable);
@@ -118,7 +120,7 @@ TEST(Keywords, LoadedAsReservedWords) {
   for (const Row& row : rows) {
     SymbolRecord* r = table.lookup(makeSymbolName(row.name), false);
     ASSERT_NE(r, nullptr) << row.name;
-    EXPECT_EQ(r->code, row.code) << row.name;
+    EXPECT_EQ(codeNumber(tokenCode(r->code)), row.code) << row.name;
     EXPECT_EQ(r->value, row.value) << row.name;
     EXPECT_EQ(r->redefinable, row.redefinable) << row.name;
     EXPECT_TRUE(r->defined && r->valueKnown) << row.name;
@@ -128,17 +130,17 @@ TEST(Keywords, LoadedAsReservedWords) {
   // No separate condition row for C, and no word below the mnemonics' range left out.
   uint16_t mnemonics = 0;
   for (const KeywordEntry& row : KeywordTable)
-    if (row.code >= 92) ++mnemonics;
+    if (codeNumber(row.code) >= 92) ++mnemonics;
   EXPECT_EQ(mnemonics, 77);
   EXPECT_EQ(table.lookup(makeSymbolName("CY"), false), nullptr);
 }
 
 // Collects the labels of the first line the way the statement start does.
 void collectLabels(LexFixture& f) {
-  nextToken(f.st);
-  while (f.st.token.code == TokLabel) {
-    addPendingLabel(f.st);
-    nextToken(f.st);
+  f.lexer.nextToken();
+  while (f.lexer.token().code == TokLabel) {
+    f.p1.addPendingLabel();
+    f.lexer.nextToken();
   }
 }
 
@@ -147,103 +149,103 @@ TEST(PendingLabels, ThirtyThreeLabelsKeepTheFirst32) {
   for (int k = 1; k <= 33; ++k) line += "L" + std::to_string(k) + ": ";
   LexFixture f(line + "NOP\n");
   collectLabels(f);
-  EXPECT_EQ(f.st.pendingLabels.count, 32);
+  EXPECT_EQ(f.p1.pendingLabels.count, 32);
   // The 33rd label, "L33:" in columns 152 to 155, has been read when warning 8 is given.
   EXPECT_EQ(f.diagnostics(), "8@155");
-  f.st.lineAddress = 0x1234;
-  definePendingLabels(f.st, true, false);
-  EXPECT_EQ(f.st.pendingLabels.count, 0);
-  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("L32"), false)->value, 0x1234);
-  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("L33"), false), nullptr);
+  f.p1.lineAddress = 0x1234;
+  f.p1.definePendingLabels(true, false);
+  EXPECT_EQ(f.p1.pendingLabels.count, 0);
+  EXPECT_EQ(f.run.symbols.lookup(makeSymbolName("L32"), false)->value, 0x1234);
+  EXPECT_EQ(f.run.symbols.lookup(makeSymbolName("L33"), false), nullptr);
 }
 
 TEST(PendingLabels, DefinitionSetsTheRecordAndRefusesARedefinition) {
   LexFixture f("FWD: X: X: LD: SHR: NOP\n");
-  SymbolRecord* fwd = f.st.symbols.lookup(makeSymbolName("FWD"), true);
-  fwd->code = TokSymbol;  // used in an expression before its definition
+  SymbolRecord* fwd = f.run.symbols.lookup(makeSymbolName("FWD"), true);
+  fwd->code = SymbolCode::Symbol;  // used in an expression before its definition
   collectLabels(f);
-  EXPECT_EQ(f.st.pendingLabels.count, 5);
-  f.st.lineAddress = 0x0100;
-  definePendingLabels(f.st, true, false);
+  EXPECT_EQ(f.p1.pendingLabels.count, 5);
+  f.p1.lineAddress = 0x0100;
+  f.p1.definePendingLabels(true, false);
   // The second X (column 9) and LD (column 12) are refused at their own columns.
   EXPECT_EQ(f.diagnostics(), "12@9 12@12");
   EXPECT_TRUE(fwd->defined && fwd->valueKnown && fwd->inSymbolFile);
-  EXPECT_EQ(fwd->code, TokSymbol);
+  EXPECT_EQ(tokenCode(fwd->code), TokSymbol);
   EXPECT_EQ(fwd->value, 0x0100);
   EXPECT_FALSE(fwd->redefinable);
-  SymbolRecord* ld = f.st.symbols.lookup(makeSymbolName("LD"), false);
-  EXPECT_EQ(ld->code, TokLD);
+  SymbolRecord* ld = f.run.symbols.lookup(makeSymbolName("LD"), false);
+  EXPECT_EQ(tokenCode(ld->code), TokLD);
   EXPECT_FALSE(ld->inSymbolFile);
   // A redefinable operator word becomes an ordinary symbol.
-  SymbolRecord* shr = f.st.symbols.lookup(makeSymbolName("SHR"), false);
-  EXPECT_EQ(shr->code, TokSymbol);
+  SymbolRecord* shr = f.run.symbols.lookup(makeSymbolName("SHR"), false);
+  EXPECT_EQ(tokenCode(shr->code), TokSymbol);
   EXPECT_EQ(shr->kind, 2);
   EXPECT_EQ(shr->value, 0x0100);
 
   // The first definition stays.
-  f.st.diagnostics.count = 0;
-  f.st.token.name = makeSymbolName("X");
-  f.st.token.column = 3;
-  addPendingLabel(f.st);
-  f.st.lineAddress = 0x0200;
-  definePendingLabels(f.st, true, false);
+  f.run.diagnostics.count = 0;
+  f.lexer.token().name = makeSymbolName("X");
+  f.lexer.token().column = 3;
+  f.p1.addPendingLabel();
+  f.p1.lineAddress = 0x0200;
+  f.p1.definePendingLabels(true, false);
   EXPECT_EQ(f.diagnostics(), "12@3");
-  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("X"), false)->value, 0x0100);
+  EXPECT_EQ(f.run.symbols.lookup(makeSymbolName("X"), false)->value, 0x0100);
 }
 
 TEST(PendingLabels, SetSymbolsMayBeSetAgainEquatesMayNot) {
   LexFixture f("");
   auto define = [&](const char* name, uint16_t value, bool redefinable) {
-    f.st.token.name = makeSymbolName(name);
-    f.st.token.column = 1;
-    addPendingLabel(f.st);
-    f.st.lineAddress = value;
-    definePendingLabels(f.st, true, redefinable);
+    f.lexer.token().name = makeSymbolName(name);
+    f.lexer.token().column = 1;
+    f.p1.addPendingLabel();
+    f.p1.lineAddress = value;
+    f.p1.definePendingLabels(true, redefinable);
   };
   define("COUNT", 1, true);
   define("COUNT", 2, true);
   define("COUNT", 3, true);
-  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("COUNT"), false)->value, 3);
+  EXPECT_EQ(f.run.symbols.lookup(makeSymbolName("COUNT"), false)->value, 3);
   define("LIMIT", 10, false);
   define("LIMIT", 11, false);
-  EXPECT_EQ(f.st.symbols.lookup(makeSymbolName("LIMIT"), false)->value, 10);
+  EXPECT_EQ(f.run.symbols.lookup(makeSymbolName("LIMIT"), false)->value, 10);
   EXPECT_EQ(f.diagnostics(), "12@1");
 }
 
 TEST(PendingLabels, DeferredDefinitionsAreAssignedInPassTwo) {
   LexFixture f("EQ1: EQ2: X: UNDEF+1\n");
-  SymbolRecord* x = f.st.symbols.lookup(makeSymbolName("X"), true);
+  SymbolRecord* x = f.run.symbols.lookup(makeSymbolName("X"), true);
   x->defined = true;
   x->redefinable = false;
-  x->code = TokSymbol;
+  x->code = SymbolCode::Symbol;
   x->value = 0x77;
-  resetExpressionFile(f.st);
+  f.run.expressions.reset();
   collectLabels(f);
-  f.st.lineAddress = 0x4000;
-  ExprResult r = parseExpression(f.st);
+  f.p1.lineAddress = 0x4000;
+  ExprResult r = f.p1.parseOperand();
   ASSERT_FALSE(r.evaluated);
-  definePendingLabelsDeferred(f.st, false);
+  std::move(r).consume();  // as the value record of the equate line does
+  f.p1.definePendingLabelsDeferred(false);
   // X is refused at the current column; the line end has been read.
   EXPECT_EQ(f.diagnostics(), "27@21");
-  EXPECT_EQ(f.st.pendingLabels.count, 0);
-  SymbolRecord* eq1 = f.st.symbols.lookup(makeSymbolName("EQ1"), false);
-  SymbolRecord* eq2 = f.st.symbols.lookup(makeSymbolName("EQ2"), false);
+  EXPECT_EQ(f.p1.pendingLabels.count, 0);
+  SymbolRecord* eq1 = f.run.symbols.lookup(makeSymbolName("EQ1"), false);
+  SymbolRecord* eq2 = f.run.symbols.lookup(makeSymbolName("EQ2"), false);
   for (SymbolRecord* e : {eq1, eq2}) {
     EXPECT_TRUE(e->defined);
     EXPECT_FALSE(e->valueKnown);
     EXPECT_FALSE(e->redefinable);
     EXPECT_FALSE(e->inSymbolFile);
-    EXPECT_EQ(e->code, TokSymbol);
+    EXPECT_EQ(tokenCode(e->code), TokSymbol);
     EXPECT_EQ(e->value, 0x4000);
   }
   EXPECT_EQ(x->value, 0x77);
 
-  finishExpressionFilePass1(f.st);
-  SymbolRecord* undef = f.st.symbols.lookup(makeSymbolName("UNDEF"), false);
+  f.run.expressions.finishPass1();
+  SymbolRecord* undef = f.run.symbols.lookup(makeSymbolName("UNDEF"), false);
   undef->defined = undef->valueKnown = true;
   undef->value = 0x41;
-  f.st.pass1Active = false;
-  EXPECT_EQ(evaluateNextStoredExpression(f.st), 0x42);
+  EXPECT_EQ(f.run.expressions.evaluateNext(), 0x42);
   for (SymbolRecord* e : {eq1, eq2}) {
     EXPECT_TRUE(e->valueKnown);
     EXPECT_EQ(e->value, 0x42);

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "assemble.h"
 #include "listing_fixture.h"
@@ -119,6 +122,116 @@ TEST(ListingOfARun, HiddenLinesAreSkippedUnlessTheyCarryDiagnostics) {
                            "FAR     =012C  ",
                            "HID     =0005  ",
                        }));
+}
+
+// The source lines of a text, as the listing's copy takes them: each up to its line end (CR,
+// then LF and FF in either order; LF, then FF; FF, then LF), the end of the input after a
+// line end starting no further line.
+std::vector<std::string> sourceLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t k = 0;
+  auto at = [&](size_t i) { return i < text.size() ? text[i] : '\x1A'; };
+  while (at(k) != '\x1A') {
+    std::string line;
+    while (at(k) != '\r' && at(k) != '\n' && at(k) != '\f' && at(k) != '\x1A') line += at(k++);
+    out.push_back(line);
+    const char first = at(k);
+    if (first == '\x1A') break;
+    ++k;
+    if (first == '\r' && (at(k) == '\n' || at(k) == '\f')) {
+      const char second = at(k++);
+      if (at(k) == (second == '\n' ? '\f' : '\n')) ++k;
+    } else if ((first == '\n' && at(k) == '\f') || (first == '\f' && at(k) == '\n')) {
+      ++k;
+    }
+  }
+  return out;
+}
+
+// The numbered lines of a listing as (number, source text from position 30, the address and
+// code field).
+struct ListedLine {
+  int number;
+  std::string text, fields;
+};
+std::vector<ListedLine> numberedLines(const std::string& listing) {
+  std::vector<ListedLine> out;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find("\r\n", start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
+    // A form feed of the source starts the next listing line on a new page.
+    line.erase(0, line.find_first_not_of('\f'));
+    if (line.size() >= 29 && std::all_of(line.begin(), line.begin() + 6, ::isdigit))
+      out.push_back({std::stoi(line.substr(0, 6)), line.substr(29), line.substr(7, 21)});
+    start = end + 2;
+  }
+  return out;
+}
+
+// The text with its line ends shown, for the trace of a case.
+std::string visible(const std::string& text) {
+  std::string out;
+  for (char c : text.substr(0, 60))
+    out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\f' ? "\\f" : std::string(1, c);
+  return out;
+}
+
+TEST(ListingOfARun, EverySourceLineInsideAStringKeepsItsOwnLine) {
+  const std::string x252(252, 'x'), x253(253, 'x');
+  const std::string sources[] = {
+      "        .DB     \"A\r\nB\"\r\n        NOP\r\n        NOP\r\n",
+      " .DB \"A\nB\nC\"\n NOP\n",
+      " .DB \"A\n\nB\"\n NOP\n",
+      " .DB \"A\rB\"\r NOP\r",
+      " .DB \"A\fB\"\n NOP\n",
+      " .DB \"A\nB\",\"C\nD\"\n NOP\n",
+      " .DB \"ABCDEFGHIJ\nKLMNOPQRST\"\n NOP\n",  // code-only lines in between
+      " NOP\n .DB \"A\nB\"",                      // no line end at the end
+      " NOP\n .DB \"A\n",                         // the string runs into the end
+      " .DB \"" + x253 + "\r\n NOP\r\n",          // the limit between CR and LF
+      " .DB \"" + x252 + "\r\n\f\n NOP\n",        // after CR LF, before FF LF
+      " NOP\n .DB \"" + x253 + "\n",              // the limit at the end, after a line end
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(visible(source));
+    Assembly a = assemble(source);
+    const std::vector<std::string> expected = sourceLines(source);
+    char count[16];
+    std::snprintf(count, sizeof count, "%06zu", expected.size());
+    EXPECT_NE(a.console.find(std::string(count) + " lines assembled"), std::string::npos)
+        << a.console;
+    const std::vector<ListedLine> listed = numberedLines(a.listing);
+    ASSERT_EQ(listed.size(), expected.size()) << a.listing;
+    for (size_t k = 0; k < listed.size(); ++k) {
+      EXPECT_EQ(listed[k].number, static_cast<int>(k + 1));
+      EXPECT_EQ(listed[k].text, expected[k]);
+      // A statement's own line (here each begins with a blank) shows its address and code, a
+      // line inside a string only its number and its text.
+      const bool statement = !expected[k].empty() && expected[k][0] == ' ';
+      EXPECT_EQ(listed[k].fields == std::string(21, ' '), !statement) << k + 1;
+    }
+  }
+}
+
+TEST(ListingOfARun, LinesInsideAStringFollowTheirStatementsLine) {
+  // Not listed with the listing off; listed with their statement when it carries a warning.
+  const struct {
+    std::string source;
+    std::vector<int> numbers;
+  } cases[] = {
+      {" .COMMAND -L\n .DB \"A\nB\"\n NOP\n", {}},
+      {" .COMMAND -L\n .DB \"A\nB\",300\n NOP\n", {2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Assembly a = assemble(c.source);
+    EXPECT_NE(a.console.find("000004 lines assembled"), std::string::npos) << a.console;
+    std::vector<int> numbers;
+    for (const ListedLine& l : numberedLines(a.listing)) numbers.push_back(l.number);
+    EXPECT_EQ(numbers, c.numbers) << a.listing;
+  }
 }
 
 TEST(ListingOfARun, EjectStartsANewPageAndIsNotListedItself) {

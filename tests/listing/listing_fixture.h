@@ -1,16 +1,16 @@
-// A pass-2 listing set-up without the passes: an AssemblerState on a small source file in a
-// fresh directory, so a test can call the listing functions the way the record handlers do
-// and compare the exact listing text.
+// A pass-2 listing set-up without the passes: the pass-2 context of a run on a small source
+// file in a fresh directory, so a test can call the listing functions the way the record
+// handlers do and compare the exact listing text.
 #pragma once
 
 #include <initializer_list>
 #include <memory>
 #include <string>
 
-#include "asm/assembler_state.h"
 #include "asm/listing.h"
+#include "asm/pass2.h"
+#include "asm/run.h"
 #include "host/guarded_file_system.h"
-#include "lex/lexer.h"
 #include "test_support.h"
 
 namespace asm180::test {
@@ -43,28 +43,29 @@ class ListingRun {
     names_.listingName = dir_.file("PROG.LST");
     names_.symbolFileName = dir_.file("PROG.sym");
     guard_.noteSource(names_.sourceName);
-    st_ = std::make_unique<AssemblerState>(guardedHost_, options_, names_, kStamp, false);
+    run_ = std::make_unique<AssemblerRun>(guardedHost_, options_, names_, kStamp, false);
+    st_ = std::make_unique<Pass2>(*run_, PassFile(host_.fs, run_->diagnostics));
     st_->symbols.clear();
     st_->reader.file = host_.fs.openRead(names_.sourceName);
-    resetSourceReader(*st_);
-    readChar(*st_);
+    st_->reader.rewind();
+    st_->reader.take();
   }
 
   // Pass-2 set-up as the pass driver does it: heading text, files, first heading.
   void start() {
     buildPageHeading(*st_);
-    if (options_.listingRequested) openListing(*st_);
+    if (run_->switches.listingRequested) openListing(*st_);
     writePageHeading(*st_);
   }
 
   // Pass-2 finish; returns the listing file ("" when none was written).
   std::string finish() {
     closeListing(*st_);
-    return fileExists(names_.listingName) ? readFile(names_.listingName) : "";
+    return fileExists(listingName()) ? readFile(listingName()) : "";
   }
 
   std::string symbolFile() const {
-    return fileExists(names_.symbolFileName) ? readFile(names_.symbolFileName) : "";
+    return fileExists(symbolFileName()) ? readFile(symbolFileName()) : "";
   }
 
   // The code field of the next listing line, as emitted code bytes leave it.
@@ -76,7 +77,7 @@ class ListingRun {
   // A user symbol as pass 1 leaves it.
   SymbolRecord& define(const std::string& name, uint16_t value, bool label = true) {
     SymbolRecord* r = st_->symbols.lookup(makeSymbolName(name), true);
-    r->code = TokSymbol;
+    r->code = SymbolCode::Symbol;
     r->defined = true;
     r->valueKnown = true;
     r->redefinable = false;
@@ -85,13 +86,14 @@ class ListingRun {
     return *r;
   }
 
-  AssemblerState& st() { return *st_; }
-  driver::Options& options() { return options_; }
-  driver::FileNames& names() { return names_; }
+  Pass2& st() { return *st_; }
+  // The run's switches and names, which the listing reads.
+  settings::Options& options() { return run_->switches; }
+  settings::FileNames& names() { return run_->names; }
   FaultyFileSystem& fs() { return host_.fs; }
   std::string console() const { return host_.console.out; }
-  const std::string& listingName() const { return names_.listingName; }
-  const std::string& symbolFileName() const { return names_.symbolFileName; }
+  const std::string& listingName() const { return run_->names.listingName; }
+  const std::string& symbolFileName() const { return run_->names.symbolFileName; }
   std::string file(const std::string& name) const { return dir_.file(name); }
 
  private:
@@ -100,9 +102,10 @@ class ListingRun {
   // The file system as a run's assembler sees it: no output may replace the source.
   host::GuardedFileSystem guard_{host_.fs};
   host::Host guardedHost_{host_.console, guard_, host_.clock};
-  driver::Options options_;
-  driver::FileNames names_;
-  std::unique_ptr<AssemblerState> st_;
+  settings::Options options_;
+  settings::FileNames names_;
+  std::unique_ptr<AssemblerRun> run_;
+  std::unique_ptr<Pass2> st_;
 };
 
 }  // namespace asm180::test

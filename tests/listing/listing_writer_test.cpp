@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "asm/assembler_state.h"
 #include "asm/diagnostics.h"
 #include "asm/listing.h"
+#include "asm/pass2.h"
 #include "listing_fixture.h"
 
 namespace asm180 {
@@ -191,7 +191,7 @@ size_t linesIn(const std::string& page) {
 
 TEST(PageModel, WithATitleAPageHoldsTheHeadingAndPageLengthMinusTwoLines) {
   ListingRun run(numberedLines(130));
-  run.st().listingTitle = "MONITOR";
+  run.st().program.listingTitle = "MONITOR";
   run.start();
   for (int k = 0; k < 130; ++k) listFullLine(run.st());
   std::string listing = run.finish();
@@ -222,7 +222,7 @@ TEST(PageModel, WithoutATitleThereIsNoHeadingAndNoFormFeedBeforeTheFirstPage) {
 TEST(PageModel, CodeOnlyLinesAndNewPageCountLikeSourceLines) {
   ListingRun run("a\nb\n");
   run.options().pageLength = 4;
-  run.st().listingTitle = "T";
+  run.st().program.listingTitle = "T";
   run.start();
   listFullLine(run.st());
   listCodeOnlyLine(run.st());  // third line of the page: the page is full
@@ -238,7 +238,7 @@ TEST(PageModel, CodeOnlyLinesAndNewPageCountLikeSourceLines) {
 TEST(PageModel, AFormFeedInTheSourceStartsAPageWithoutAHeading) {
   ListingRun run("a\fb\nc\nd\ne\n");
   run.options().pageLength = 4;
-  run.st().listingTitle = "T";
+  run.st().program.listingTitle = "T";
   run.start();
   for (int k = 0; k < 5; ++k) copySourceLine(run.st());
   std::string heading = "Title: T" + ListingRun::kStamp + "\r\n";
@@ -272,7 +272,7 @@ TEST(PageModel, PageLengthsTooShortForThePageStillListEveryLineAndEnd) {
   for (const ShortPageCase& c : cases) {
     ListingRun run("a\nb\nc\n");
     run.options().pageLength = c.pageLength;
-    if (c.title) run.st().listingTitle = "T";
+    if (c.title) run.st().program.listingTitle = "T";
     run.start();
     for (int k = 0; k < 3; ++k) listFullLine(run.st());
     std::string listing = run.finish();
@@ -290,7 +290,7 @@ TEST(PageModel, PageLengthsTooShortForThePageStillListEveryLineAndEnd) {
 TEST(PageModel, UnpagedListingStillHonoursEjectsAndSourceFormFeeds) {
   ListingRun run(numberedLines(200) + "x\fy\n");
   run.options().pageLength = 0;
-  run.st().listingTitle = "T";
+  run.st().program.listingTitle = "T";
   run.start();
   for (int k = 0; k < 200; ++k) listFullLine(run.st());
   newPage(run.st());
@@ -304,10 +304,10 @@ TEST(PageModel, UnpagedListingStillHonoursEjectsAndSourceFormFeeds) {
 
 TEST(PageHeading, IsTitleThenRunStampAndEmptyWithoutTitle) {
   ListingRun run("");
-  run.st().listingTitle = "MONITOR";
+  run.st().program.listingTitle = "MONITOR";
   buildPageHeading(run.st());
   EXPECT_EQ(run.st().listing.pageHeading, "Title: MONITOR" + ListingRun::kStamp);
-  run.st().listingTitle.clear();
+  run.st().program.listingTitle.clear();
   buildPageHeading(run.st());
   EXPECT_EQ(run.st().listing.pageHeading, "");
 }
@@ -315,10 +315,10 @@ TEST(PageHeading, IsTitleThenRunStampAndEmptyWithoutTitle) {
 TEST(ListingDiagnostics, CaretAndBannerFollowTheirLine) {
   ListingRun run("  LD A,1 junk\nX\n");
   run.start();
-  addDiagnostic(run.st(), MsgUnnecessaryExpressions + 128, 10);  // shown in pass 1
-  addDiagnostic(run.st(), MsgCannotOpenListing, 0);
+  run.st().diagnostics.add(MsgUnnecessaryExpressions + 128, 10);  // shown in pass 1
+  run.st().diagnostics.add(MsgCannotOpenListing, 0);
   listFullLine(run.st());
-  addDiagnostic(run.st(), MsgCommaExpected + 128, 2);
+  run.st().diagnostics.add(MsgCommaExpected + 128, 2);
   listCodeOnlyLine(run.st());
   EXPECT_EQ(run.finish(), test::lines({
                               "000001 0000 " + test::code("") + "   LD A,1 junk",

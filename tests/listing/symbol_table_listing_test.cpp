@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "asm/assembler_state.h"
 #include "asm/listing.h"
+#include "asm/pass2.h"
 #include "listing_fixture.h"
 
 namespace asm180 {
@@ -48,10 +48,10 @@ TEST(SymbolTableListing, ListsDefinedSymbolsDownFirstInTableOrder) {
   run.define("B2", 4);
   run.define("B10", 3);
   SymbolRecord* used = run.st().symbols.lookup(makeSymbolName("UNDEF"), true);
-  used->code = TokSymbol;  // used in an expression, never defined (warning 40)
+  used->code = SymbolCode::Symbol;  // used in an expression, never defined (warning 40)
   run.st().symbols.lookup(makeSymbolName("IDENT"), true);  // only read
   SymbolRecord* segment = run.st().symbols.lookup(makeSymbolName("RAMSEG"), true);
-  segment->code = TokDirCode;
+  segment->code = SymbolCode::Segment;
   segment->defined = true;
   segment->kind = 2;
   run.start();
@@ -103,7 +103,7 @@ TEST(SymbolTableListing, FiveHundredTwentySymbolsFillOnePageAndTheNextStartsAnot
 
 TEST(SymbolTableListing, WithATitleRowSixtyFiveFollowsOnANewListingPage) {
   ListingRun run("");
-  run.st().listingTitle = "SYMBOLS";
+  run.st().program.listingTitle = "SYMBOLS";
   defineNumbered(run, 521);
   run.start();
   listSymbolTable(run.st());
@@ -117,7 +117,7 @@ TEST(SymbolTableListing, WithATitleRowSixtyFiveFollowsOnANewListingPage) {
 
 TEST(SymbolTableListing, AProgramWithoutSymbolsStillGetsOnePageWithItsHeading) {
   ListingRun run("");
-  run.st().listingTitle = "EMPTY";
+  run.st().program.listingTitle = "EMPTY";
   run.start();
   listSymbolTable(run.st());
   const std::string heading = "Title: EMPTY" + ListingRun::kStamp + "\r\n";
@@ -156,7 +156,7 @@ TEST(SymbolTableListing, PagesTooShortOrTooNarrowStillListEverySymbolOnce) {
 TEST(SymbolTableListing, UnpagedTableWithTitleHasOneHeading) {
   ListingRun run("");
   run.options().pageLength = 0;
-  run.st().listingTitle = "T";
+  run.st().program.listingTitle = "T";
   defineNumbered(run, 20);
   run.start();
   listSymbolTable(run.st());

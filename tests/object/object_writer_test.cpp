@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "asm/assembler_state.h"
+#include "asm/pass2.h"
+#include "asm/run.h"
 #include "host/guarded_file_system.h"
 #include "srecord_check.h"
 #include "test_support.h"
@@ -25,9 +26,13 @@ struct Writer {
   // The file system as a run's assembler sees it: no output may replace the source.
   host::GuardedFileSystem guard{host.fs};
   host::Host guardedHost{host.console, guard, host.clock};
-  driver::Options options;
-  driver::FileNames names;
-  AssemblerState st{guardedHost, options, names, "", false};
+  settings::Options settings;
+  settings::FileNames given;
+  AssemblerRun assembly{guardedHost, settings, given, "", false};
+  Pass2 st{assembly, PassFile(host.fs, assembly.diagnostics)};
+  settings::Options& options = assembly.switches;
+  settings::FileNames& names = assembly.names;
+  Segments& segments = assembly.program.segments;
 
   Writer() {
     names.sourceName = "PROG.ASM";
@@ -49,10 +54,10 @@ struct Writer {
   }
   // As the segment-switch record does.
   void enterSegment(uint16_t number) {
-    st.SegmentTable[st.currentSegment]->value = st.pass2Counter;
-    st.currentSegment = number;
-    st.pass2Counter = st.SegmentTable[number]->value;
-    st.activeSegmentBase = st.SegmentTable[number]->segmentOrigin;
+    segments.SegmentTable[segments.currentSegment]->value = st.pass2Counter;
+    segments.currentSegment = number;
+    st.pass2Counter = segments.SegmentTable[number]->value;
+    st.activeSegmentBase = segments.SegmentTable[number]->segmentOrigin;
     flushObjectRecord(st);
     switchObjectSegment(st, number);
   }
@@ -65,7 +70,7 @@ SymbolRecord segmentRecord(const char* name, uint8_t number, uint16_t origin) {
   SymbolRecord r;
   r.name.fill(' ');
   for (size_t i = 0; name[i] != '\0' && i < r.name.size(); ++i) r.name[i] = name[i];
-  r.code = 14;
+  r.code = SymbolCode::Segment;
   r.kind = 2;
   r.segmentIndex = number;
   r.segmentOrigin = origin;
@@ -134,7 +139,7 @@ TEST(ObjectWriter, SingleFileRecordsInBothFormats) {
       SCOPED_TRACE(std::string(c.what) + (format == 0 ? " (Intel)" : " (Motorola)"));
       Writer w;
       w.options.objectFormat = format;
-      w.st.endAddress = c.endAddress;
+      w.assembly.program.endAddress = c.endAddress;
       w.st.activeSegmentBase = c.base;
       openObjectOutput(w.st);
       for (const Piece& p : c.pieces) w.place(p.address, p.bytes);
@@ -174,12 +179,12 @@ struct ThreeSegments : Writer {
   SymbolRecord data = segmentRecord("DATA", 2, 0x4000);
 
   ThreeSegments() {
-    st.SegmentTable[0] = &code;
-    st.SegmentTable[1] = &ram;
-    st.SegmentTable[2] = &data;
-    st.lastSegmentNumber = 2;
-    st.multipleSegments = true;
-    st.endAddress = 0x0100;
+    segments.SegmentTable[0] = &code;
+    segments.SegmentTable[1] = &ram;
+    segments.SegmentTable[2] = &data;
+    segments.lastSegmentNumber = 2;
+    segments.multipleSegments = true;
+    assembly.program.endAddress = 0x0100;
   }
   void run() {
     openObjectOutput(st);
@@ -214,7 +219,7 @@ TEST(ObjectWriter, SegmentsShareOneFileUnlessPerSegmentModeIsChosen) {
   // order the code was emitted.
   for (bool multiple : {true, false}) {
     ThreeSegments w;
-    w.st.multipleSegments = multiple;
+    w.segments.multipleSegments = multiple;
     w.options.singleObjectFile = multiple;
     w.run();
     EXPECT_EQ(readFile(w.dir.file("PROG.OBJ")),

@@ -80,6 +80,17 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
        "In file included from prog.asm:2:\n"
        "q.inc:2:3: error: no end of string found or too long( > 4096 chars )\n"
        "q.inc:2:3: warning: undefined opcode\n"},
+      // A string over a line end takes two lines of the file: the lines after it count both.
+      {"after a string over a line end, in both passes",
+       {{{"prog.asm", "        .DB \"ab\ncd\", 1\n        ld a,(ix+200)\n        jp NOWHERE\n"}}},
+       {},
+       "prog.asm:3:21: warning: expression must be in range -128 to +127\n"
+       "prog.asm:4:12: warning: undefined symbol on second pass\n"},
+      {"after a string over a line end, with the macro phase off",
+       {{{"prog.asm", "        .DB \"ab\ncd\", 1\n        ld a,(ix+200)\n        jp NOWHERE\n"}}},
+       {"-M1"},
+       "prog.asm:3:21: warning: expression must be in range -128 to +127\n"
+       "prog.asm:4:12: warning: undefined symbol on second pass\n"},
       {"the notes a macro message writes into the output stand at the message",
        {{{"prog.asm", "  nop \x01\n  nop\n"}}},
        {},

@@ -7,9 +7,9 @@
 
 #include "asm/assembler.h"
 #include "asm/diagnostics.h"
-#include "driver/command.h"
-#include "driver/options.h"
 #include "assemble_in_dir.h"
+#include "settings/command.h"
+#include "settings/options.h"
 #include "test_support.h"
 
 namespace asm180::test {
@@ -106,8 +106,8 @@ std::string readIfExists(const std::string& path) {
 // Assembles dir/PROG.ASM in-process, as the driver would after accepting the switches, and
 // leaves every output in dir.
 struct DirRun {
-  driver::FileNames names;
-  driver::AssemblerPhaseResult result;
+  settings::FileNames names;
+  AssemblerPhaseResult result;
   std::string console;
 };
 
@@ -117,19 +117,19 @@ DirRun runInDir(const TempDir& dir, const std::string& source, const std::string
   setModificationTime(dir.file("PROG.ASM"), 2026, 12, 1, 14, 5, 9);
   ChangeDir cd(dir.path());
 
-  driver::Options options;
+  settings::Options options;
   DirRun run;
-  driver::FileNames& names = run.names;
+  settings::FileNames& names = run.names;
   names.sourceName = "PROG.ASM";
   names.baseName = "PROG";
   names.assemblerInputName = "PROG.ASM";
   names.sourceSpecified = true;
-  driver::scanCommand(switches, driver::CommandMode::Command, options, names,
-                      [&](driver::CommandError error, unsigned position) {
-                        throw std::runtime_error("switch error " + std::to_string(error) +
-                                                 " at " + std::to_string(position) + " in \"" +
-                                                 switches + "\"");
-                      });
+  settings::scanCommand(switches, settings::CommandMode::Command, options, names,
+                        [&](settings::CommandError error, unsigned position) {
+                          throw std::runtime_error("switch error " + std::to_string(error) +
+                                                   " at " + std::to_string(position) + " in \"" +
+                                                   switches + "\"");
+                        });
   // As the driver does once it has accepted the command.
   options.listingOn = options.listingRequested;
   options.commandLinePhase = false;
@@ -147,7 +147,7 @@ Assembly assemble(const std::string& source, const std::string& switches) {
   const std::string stamp =
       " File: PROG.ASM Created: 12/01/2026 14:05:09 Assembled: 12/22/2026  9:05:07";
   DirRun run = runInDir(dir, source, switches, stamp);
-  const driver::FileNames& names = run.names;
+  const settings::FileNames& names = run.names;
   ChangeDir cd(dir.path());
 
   Assembly out;

@@ -1,12 +1,15 @@
-// One numbering for the lexer's tokens, the code of every symbol record and the kind of
-// every stored expression element.
+// The tokens of the lexer. Their codes follow the one numbering of the reserved words, which
+// symbol codes (symbol_table.h) and expression elements (expr/expression.h) share as values
+// but not as types.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace asm180 {
 
-enum TokenCode : uint8_t {
+enum class TokenCode : uint8_t {
   // Directives.
   TokDirNull = 0,
   TokDirOpdef = 1,
@@ -34,14 +37,9 @@ enum TokenCode : uint8_t {
   TokHash = 22,
   TokLabel = 23,
   TokMod = 24,
-  TokAssign = 27,
-  TokExprStart = 28,
-  TokAdd = 29,
   TokPlus = 30,
-  TokSub = 31,
   TokMinus = 32,
   TokAnd = 33,
-  TokOrNot = 34,
   TokOr = 35,
   TokXor = 36,
   TokStar = 37,
@@ -54,8 +52,6 @@ enum TokenCode : uint8_t {
   TokEndOfLine = 44,
   TokEndOfFile = 45,
   TokNumber = 46,
-  TokBlockEnd = 47,
-  TokTerminator48 = 48,  // never produced; accepted as an expression terminator
   TokString = 51,
   TokLBracket = 53,
   TokRBracket = 54,
@@ -63,8 +59,6 @@ enum TokenCode : uint8_t {
   TokLess = 56,
   TokEqual = 60,
   TokComma = 62,
-  TokName = 63,
-  TokEmpty65 = 65,  // never produced; accepted where an end of line or empty operand may stand
   TokBlank = 66,
   TokIdentifier = 67,
 
@@ -173,7 +167,30 @@ enum TokenCode : uint8_t {
   TokInstrXor = 168,  // "XOR....."
 };
 
-// Operation tokens from this code up go to the instruction dispatcher.
-constexpr uint8_t kFirstInstructionCode = 68;
+// The numeric code, for tables indexed by it and for the ranges the dispatcher tests.
+constexpr uint8_t codeNumber(TokenCode code) {
+  return static_cast<uint8_t>(code);
+}
+
+// Operation tokens from the first register up go to the instruction dispatcher.
+constexpr bool isInstructionCode(TokenCode code) {
+  return codeNumber(code) >= codeNumber(TokenCode::TokA);
+}
+
+// A name of 8 characters, upper case, blank-padded.
+using SymbolName = std::array<char, 8>;
+
+struct SymbolRecord;
+
+struct Token {
+  SymbolName name{};       // for a name: 8 characters, upper case, blank-padded
+  uint8_t nameLength = 0;  // 8 for a name; 0 once an operator character emptied it
+  uint8_t kind = 0;        // kind of the symbol record found for a name
+  TokenCode code{};
+  uint16_t value = 0;  // number or character constant; length of a string
+  SymbolRecord* symbol = nullptr;
+  uint8_t column = 0;  // column of the token's first character
+  std::string text;    // the contents of a string token
+};
 
 }  // namespace asm180

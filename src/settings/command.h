@@ -1,5 +1,5 @@
 // The command grammar: switches and file names, shared by the command line, the prompt and
-// the switch lines inside a source.
+// the switch lines inside a source; and the names of the files a run reads and writes.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
 #include "host/host.h"
+#include "settings/options.h"
 
-namespace asm180::driver {
+namespace asm180::settings {
 
 enum class CommandMode { Command, Source };
 
-// Driver message numbers; in source mode the assembler reports them as its own
-// messages 31, 32, 43, 44 and 46.
+// Driver message numbers; in source mode the assembler reports them as its own messages of
+// the same texts ("device must come before path" ... "invalid machine level").
 enum CommandError : uint8_t {
   ErrDeviceBeforePath = 1,
   ErrSourceAlreadySpecified = 2,
@@ -32,6 +32,8 @@ using CommandErrorSink = std::function<void(CommandError error, unsigned positio
 // longer program arguments are parsed whole. In source mode the names are never changed.
 void scanCommand(std::string_view commandText, CommandMode mode, Options& options, FileNames& names,
                  const CommandErrorSink& report);
+// A switch line of a source (.COMMAND): the grammar in source mode, which changes switches only.
+void scanSwitchLine(std::string_view switchText, Options& options, const CommandErrorSink& report);
 
 // Derives listingName, symbolFileName and objectName from baseName and the devices.
 void deriveOutputNames(const Options& options, FileNames& names);
@@ -59,4 +61,4 @@ void deriveSourceNames(const Options& options, FileNames& names, bool addDefault
 // assemblerInputName are derived again from the file found. Returns false when neither exists.
 bool locateSource(host::FileSystem& fs, const Options& options, FileNames& names);
 
-}  // namespace asm180::driver
+}  // namespace asm180::settings

@@ -1,9 +1,9 @@
 // The command grammar and the derivation of the file names of a run.
-#include "driver/command.h"
+#include "settings/command.h"
 
 #include <string>
 
-namespace asm180::driver {
+namespace asm180::settings {
 
 namespace {
 
@@ -80,7 +80,8 @@ std::string sourceDirectory(const FileNames& names) {
 // the last character (A or M at the very end) still ends the name before it.
 class Scanner {
  public:
-  Scanner(std::string_view text, CommandMode mode, Options& options, FileNames& names,
+  // names is null in source mode, which never changes a name.
+  Scanner(std::string_view text, CommandMode mode, Options& options, FileNames* names,
           const CommandErrorSink& report)
       : text_(text), mode_(mode), options_(options), names_(names), report_(report) {
     text_ += ' ';
@@ -136,7 +137,7 @@ class Scanner {
     if (c == ':') {
       if (backslashPos_ != 0) report(ErrDeviceBeforePath, i_);
       // On a source line a device has no effect.
-      if (mode_ == CommandMode::Command) names_.nameDevice = word + ":";
+      if (mode_ == CommandMode::Command) names_->nameDevice = word + ":";
       text_[i_ - 1] = ' ';  // the name written after the device is collected next
     } else if (c == ' ' || c == ';' || blankFollowed) {
       takeSourceName(std::move(word));
@@ -146,18 +147,19 @@ class Scanner {
 
   void takeSourceName(std::string word) {
     // The driver has always named the source before a switch line of the source is read.
-    if (names_.sourceSpecified || mode_ == CommandMode::Source) {
+    if (mode_ == CommandMode::Source || names_->sourceSpecified) {
       report(ErrSourceAlreadySpecified, i_);
       return;
     }
-    names_.sourceSpecified = true;
+    FileNames& names = *names_;
+    names.sourceSpecified = true;
     if (backslashPos_ != 0) {
-      names_.namePath = word.substr(0, backslashPos_);
+      names.namePath = word.substr(0, backslashPos_);
       word.erase(0, backslashPos_);
     }
-    names_.sourcePath = names_.namePath;
-    names_.sourceName = std::move(word);
-    names_.sourceDevice = names_.nameDevice;
+    names.sourcePath = names.namePath;
+    names.sourceName = std::move(word);
+    names.sourceDevice = names.nameDevice;
   }
 
   // One switch group and every group that follows it directly ("+L-S", "+L -S", "+ L").
@@ -251,7 +253,7 @@ class Scanner {
   size_t backslashPos_ = 0;
   CommandMode mode_;
   Options& options_;
-  FileNames& names_;
+  FileNames* names_;
   const CommandErrorSink& report_;
 };
 
@@ -259,7 +261,12 @@ class Scanner {
 
 void scanCommand(std::string_view commandText, CommandMode mode, Options& options, FileNames& names,
                  const CommandErrorSink& report) {
-  Scanner(commandText, mode, options, names, report).run();
+  Scanner(commandText, mode, options, mode == CommandMode::Command ? &names : nullptr, report)
+      .run();
+}
+
+void scanSwitchLine(std::string_view switchText, Options& options, const CommandErrorSink& report) {
+  Scanner(switchText, CommandMode::Source, options, nullptr, report).run();
 }
 
 std::string deviceDirectory(std::string_view device) {
@@ -338,4 +345,4 @@ bool locateSource(host::FileSystem& fs, const Options& options, FileNames& names
   return true;
 }
 
-}  // namespace asm180::driver
+}  // namespace asm180::settings

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace asm180::driver {
+namespace asm180::settings {
 
 struct Options {
   bool macroEnabled = true;     // sign of M, command mode only
@@ -46,4 +46,4 @@ struct FileNames {
   bool operator==(const FileNames&) const = default;
 };
 
-}  // namespace asm180::driver
+}  // namespace asm180::settings

@@ -1,0 +1,189 @@
+// The record loop of pass 2: each record's action on the object file and the listing.
+#include "asm/pass2.h"
+
+#include "asm/diagnostics.h"
+#include "settings/command.h"
+
+namespace asm180 {
+
+namespace {
+
+void setUpPass2(Pass2& st) {
+  settings::deriveOutputNames(st.switches, st.names);
+  buildPageHeading(st);
+  st.listing.lineOnPage = 1;
+
+  st.pass2Counter = 0;
+  st.listingAddress = 0;
+  st.errorCount = 0;
+  st.diagnosticTotal = 0;
+  Segments& segments = st.program.segments;
+  segments.currentSegment = 0;
+  for (SymbolRecord* segment : segments.SegmentTable)
+    if (segment != nullptr) segment->value = 0;
+
+  // Every output is started, and so its name checked, before any of them is written.
+  st.switches.listingOn = true;
+  if (st.switches.listingRequested) openListing(st);
+  openObjectOutput(st);
+
+  st.listing.listingFill = 0;
+  st.activeSegmentBase = 0;
+  st.valueShown = false;
+  st.codeByteCount = 0;
+  st.object.recordByteCount = 0;
+  st.object.recordChecksum = 0;
+
+  st.reader.rewind();
+  writePageHeading(st);
+  st.reader.take();
+}
+
+void finishPass2(Pass2& st) {
+  completeListing(st);
+  st.switches.listingOn = true;
+  flushObjectRecord(st);
+  st.records.removeFiles();
+  completeObjectOutput(st);
+  // Only now that every output is complete does any of them replace a file.
+  commitListing(st);
+  commitObjectOutput(st);
+}
+
+void switchSegment(Pass2& st) {
+  Segments& s = st.program.segments;
+  if (SymbolRecord* current = s.SegmentTable[s.currentSegment & 0xFF])
+    current->value = st.pass2Counter;
+  uint8_t segment = st.records.byte();
+  s.currentSegment = segment;
+  SymbolRecord* next = s.SegmentTable[segment];
+  st.pass2Counter = next != nullptr ? next->value : 0;
+  st.activeSegmentBase = next != nullptr ? next->segmentOrigin : 0;
+  st.listingAddress = st.pass2Counter;
+  flushObjectRecord(st);
+  switchObjectSegment(st, segment);
+}
+
+bool lineHasDiagnostics(const Pass2& st) {
+  return !st.diagnostics.empty();
+}
+
+// RecLineEnd and RecLineHidden: the statement's source line, listed in full, or hidden and
+// then listed without its code only for its diagnostics, or skipped. The skip, the line of
+// every statement while the listing is off, stays inline.
+void listStatementLine(Pass2& st, bool hidden) {
+  st.lineListed = !hidden || lineHasDiagnostics(st);
+  if (!st.lineListed)
+    skipSourceLine(st);
+  else if (hidden)
+    listSourceOnlyLine(st);
+  else
+    listFullLine(st);
+  // Every line end leaves the address field to the next line.
+  st.valueShown = false;
+}
+
+// Types up to RecEnd, and 128 to 255 (negative as a signed byte), but the code.
+[[gnu::noinline]] void handleFirstGroup(Pass2& st, uint8_t type) {
+  switch (type) {
+    case RecNop: return;
+    case RecValueExpr:
+      st.shownValue = st.records.evaluateNext();
+      st.valueShown = true;
+      return;
+    case RecValue:
+      st.shownValue = st.records.word();
+      st.valueShown = true;
+      return;
+    case RecOrigin:
+      st.pass2Counter = st.records.word();
+      st.listingAddress = st.pass2Counter;
+      flushObjectRecord(st);
+      return;
+    case RecReserveDs:
+    case RecReserveRs:
+      // The listing line keeps the address before the reservation.
+      st.pass2Counter = st.records.word();
+      flushObjectRecord(st);
+      return;
+    case RecSegment: switchSegment(st); return;
+    case RecAssign: {
+      const uint32_t index = st.records.number();
+      const uint16_t value = st.records.word();
+      if (index < st.symbols.size()) {
+        SymbolRecord& symbol = st.symbols.record(index);
+        symbol.value = value;
+        symbol.valueKnown = true;
+      }
+      return;
+    }
+    case RecListCont: listCodeOnlyLine(st); break;
+
+    case RecEject: newPage(st); return;
+    case RecStringLine:
+      if (st.lineListed)
+        listSourceOnlyLine(st);
+      else
+        skipSourceLine(st);
+      break;
+    case RecListContHidden:
+      if (lineHasDiagnostics(st)) {
+        listCodeOnlyLine(st);
+      } else {
+        st.listingAddress = st.pass2Counter;
+        st.codeByteCount = 0;
+      }
+      break;
+    case RecDiag: {
+      uint8_t message = st.records.byte();
+      uint8_t column = st.records.byte();
+      // Marked as already shown on the console.
+      st.diagnostics.add(message + 128u, column);
+      return;
+    }
+    case RecEnd: st.pass2Running = false; return;
+    default: st.host.console.line("loss of sync between first and second passes"); return;
+  }
+  // Every line end leaves the address field to the next line.
+  st.valueShown = false;
+}
+
+}  // namespace
+
+void handleRecord(Pass2& st, uint8_t type) {
+  // The records of nearly every line first: its code and its line end, listed or not.
+  if (type >= RecBytes && type <= RecBytes + 7) {
+    for (int i = 0; i < type; ++i) emitCodeByte(st, st.records.byte());
+  } else if (type == RecLineEnd || type == RecLineHidden) {
+    listStatementLine(st, type == RecLineHidden);
+  } else if (static_cast<int8_t>(type) <= RecEnd) {
+    handleFirstGroup(st, type);
+  } else if (type == RecFixup) {
+    uint8_t code[kMaxFixupCode];
+    const size_t length = st.records.fixedCode(st.pass2Counter, code);
+    for (size_t i = 0; i < length; ++i) emitCodeByte(st, code[i]);
+  }
+  // The other types from 28 to 127 are not written by pass 1: passed over.
+}
+
+void emitCodeByte(Pass2& st, uint8_t byte) {
+  // The listing shows at most 8 bytes per line; the object file gets every byte.
+  if (st.codeByteCount < static_cast<int16_t>(st.codeBytes.size()))
+    st.codeBytes[static_cast<size_t>(st.codeByteCount++)] = byte;
+  addObjectByte(st, byte);
+  st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + 1);
+}
+
+void runPass2(Pass2& st) {
+  setUpPass2(st);
+  st.pass2Running = true;
+  while (st.pass2Running) handleRecord(st, st.records.byte());
+  // A diagnostic that no line took (a listing that could not be opened, a disk that filled
+  // up after the last line) is still reported and counted.
+  if (!st.diagnostics.empty()) reportLineDiagnostics(st);
+  listLineEnd(st);
+  if (st.switches.symbolTableListed) listSymbolTable(st);
+  finishPass2(st);
+}
+
+}  // namespace asm180

@@ -1,0 +1,122 @@
+// The statement loop of pass 1: labels, dispatch, and the end of each statement.
+#include "asm/diagnostics.h"
+#include "asm/run.h"
+#include "codegen/directives.h"
+#include "codegen/instructions.h"
+#include "codegen/statement.h"
+
+namespace asm180 {
+
+namespace {
+
+using enum TokenCode;
+
+bool isOperatorWord(TokenCode code) {
+  switch (code) {
+    case TokMod:
+    case TokAnd:
+    case TokOr:
+    case TokXor:
+    case TokShl:
+    case TokShr:
+    case TokNot: return true;
+    default: return false;
+  }
+}
+
+void setUpPass1(AssemblerRun& run, Pass1& p) {
+  run.symbols.clear();
+  loadKeywords(run.symbols);
+
+  Segments& segments = run.program.segments;
+  segments = Segments{};
+  SymbolRecord* code = run.symbols.lookup(makeSymbolName(".CODE"), true);
+  segments.SegmentTable[0] = code;
+  code->value = 0;
+  code->segmentIndex = 0;
+  code->segmentOrigin = 0;
+
+  run.lineCounter = 0;
+  run.program.endAddress = 0;
+  run.expressions.reset();
+  run.diagnostics.clear();
+  run.program.listingTitle.clear();
+  p.lexer.start();
+}
+
+}  // namespace
+
+void runPass1(AssemblerRun& run, Pass1& p) {
+  setUpPass1(run, p);
+  p.nextToken();
+  while (!p.endOfSource()) {
+    beginStatement(p);
+    dispatchStatement(p);
+    run.lineCounter += finishLine(run, p);
+  }
+  p.records.end();
+  run.expressions.finishPass1();
+}
+
+void beginStatement(Pass1& p) {
+  p.pendingLabels.count = 0;
+  p.lineAddress = p.LocationCounter;
+  p.lineRecordType = p.lineRecordTypeDefault;
+  if (p.code() == TokBlank) p.nextToken();
+  while (p.code() == TokLabel) {
+    p.addPendingLabel();
+    p.nextToken();
+    if (p.code() == TokBlank) p.nextToken();
+  }
+}
+
+void dispatchStatement(Pass1& p) {
+  StatementContext ctx;
+  ctx.itemCount = -1;
+  ctx.operation = p.token().symbol;
+  SymbolRecord* operation = ctx.operation;
+
+  // AND, OR and XOR written as words in the operation field are the mnemonics: their names with
+  // dots from the fourth character on are the reserved words of the instructions.
+  Token& t = p.token();
+  if (isOperatorWord(t.code) && t.nameLength != 0) {
+    for (size_t i = 3; i < t.name.size(); ++i) t.name[i] = '.';
+    p.lexer.lookupCurrentName();
+  }
+
+  p.statementOperation = operation;
+  if (isInstructionCode(p.code()))
+    dispatchInstruction(p, ctx);
+  else
+    dispatchDirective(p, ctx);
+
+  if (operation != nullptr && static_cast<int8_t>(operation->level) > p.switches.MachineLevel)
+    p.diagnostics.add(MsgMachineLevel, 0);
+}
+
+uint32_t finishLine(AssemblerRun& run, Pass1& p) {
+  Lexer& lexer = p.lexer;
+  if (p.code() == TokBlank) lexer.scanToken();
+  if (p.code() != TokEndOfLine && !p.endOfSource()) {
+    p.warn(MsgUnnecessaryExpressions);
+    while (p.code() != TokEndOfLine && !p.endOfSource()) lexer.scanToken();
+  }
+  flushLineDiagnostics(run, p);
+  p.records.mark(p.lineRecord());
+  uint32_t lines = 1;
+  if (lexer.linesInStrings() != p.linesInStringsBefore) {
+    lines += lexer.linesInStrings() - p.linesInStringsBefore;
+    for (uint32_t k = 1; k < lines; ++k) p.records.mark(RecStringLine);
+    p.linesInStringsBefore = lexer.linesInStrings();
+  }
+  p.prevListed = p.switches.listingOn;
+  lexer.setColumnCounter(0);
+  // The list is emptied before the next line's first token is read, so that a warning raised
+  // by that token stays with its own line.
+  p.diagnostics.clear();
+  p.dataContinued = false;
+  if (p.code() == TokEndOfLine) lexer.scanToken();
+  return lines;
+}
+
+}  // namespace asm180

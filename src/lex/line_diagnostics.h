@@ -1,0 +1,90 @@
+// The numbered diagnostics of the current source line. Every layer of the assembler records
+// its problems here, each with the column it concerns (0 for none); the assembler run shows
+// them on the console and lists them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace asm180 {
+
+enum Message : uint8_t {
+  MsgDiskFull = 1,
+  MsgTooManySegments = 2,
+  MsgInstackOverflow = 3,
+  MsgBadOctalChar = 4,
+  MsgBadBinaryChar = 5,
+  MsgBadDecimalChar = 6,
+  MsgUnnecessaryExpressions = 7,
+  MsgTooManyLabels = 8,
+  MsgStringTooLong = 9,
+  MsgStringInExpression = 10,
+  MsgUnmatchedParenthesis = 11,
+  MsgRedefineSymbol = 12,
+  MsgDivisionByZero = 13,
+  MsgOriginNotEvaluated = 14,
+  MsgUnimplementedEscape = 15,
+  MsgBadIdentifierStart = 16,
+  MsgImproperElement = 17,
+  MsgExternDefined = 18,
+  MsgCommaExpected = 19,
+  MsgUndefinedOpcode = 20,
+  MsgExprListLostSync = 21,
+  MsgOperatorExpected = 22,
+  MsgImproperOperand = 23,
+  MsgOperandExpected = 24,
+  MsgUnrecognizableOperand = 25,
+  MsgNeedsFirstPassValue = 26,
+  MsgRedefineNotAllowed = 27,
+  MsgBadCharConstant = 28,
+  MsgRedefineAsSegment = 29,
+  MsgUnrecognizedChar = 30,
+  MsgDeviceBeforePath = 31,
+  MsgSourceSpecified = 32,
+  MsgObjectSpecified = 33,
+  MsgListSpecified = 34,
+  MsgUnknownTerminator = 35,
+  MsgRangeByte = 36,  // -128 to 255
+  MsgRange0To15 = 37,
+  MsgRange1To7 = 38,
+  MsgBranchOutOfBounds = 39,
+  MsgUndefinedSymbol = 40,
+  MsgNoEndOfFileMark = 41,
+  MsgCannotOpenListing = 42,
+  MsgInvalidSwitch = 43,
+  MsgImproperValue = 44,
+  MsgMachineLevel = 45,
+  MsgInvalidMachineLevel = 46,
+  MsgRangeUnsignedByte = 47,  // 0 to 255
+  MsgAddressMod2 = 48,
+  MsgAddressMod4 = 49,
+  MsgRangeSignedByte = 50,  // -128 to +127
+  MsgOutOfRange = 51,
+  MsgImmediateNotAllowed = 52,
+  MsgRegisterOutOfRange = 53,
+  MsgAutoIncrement = 54,
+  MsgIndirectionNotAllowed = 55,
+  MsgRightBracketExpected = 56,
+};
+
+class LineDiagnostics {
+ public:
+  // addDiagnostic: both arguments are taken modulo 256. A full list keeps its first 255
+  // entries; the last one holds the latest diagnostic.
+  void add(unsigned message, unsigned column) {
+    if (count < static_cast<int16_t>(entries.size())) ++count;
+    entries[static_cast<size_t>(count - 1)] = {static_cast<uint8_t>(message & 0xFF),
+                                               static_cast<uint8_t>(column & 0xFF)};
+  }
+  bool empty() const { return count == 0; }
+  void clear() { count = 0; }
+
+  int16_t count = 0;
+  // (message, column); entry k of the list is entries[k - 1]. A message above 128 was
+  // already shown on the console in pass 1.
+  std::array<std::pair<uint8_t, uint8_t>, 256> entries{};
+};
+
+}  // namespace asm180

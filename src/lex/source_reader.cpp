@@ -1,0 +1,25 @@
+#include "lex/source_reader.h"
+
+namespace asm180 {
+
+void SourceReader::rewind() {
+  if (file) file->seek(0);
+  position = 0;
+  last = 0;
+  endOfFile = false;
+  current = 0;
+}
+
+void SourceReader::refill() {
+  size_t got = 0;
+  if (!endOfFile && file) got = file->read(buffer.data(), buffer.size());
+  if (got < buffer.size()) endOfFile = true;
+  if (got == 0) {
+    buffer[0] = kEndOfInput;
+    got = 1;
+  }
+  last = got;
+  position = 0;
+}
+
+}  // namespace asm180

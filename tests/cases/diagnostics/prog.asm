@@ -1,0 +1,9 @@
+; diagnostics
+        LD      A,256
+        .ORG    LATER
+        NOP     5
+        FOO     1,2
+        LD      A,?5
+        JP      NOWHERE
+START:  NOP
+START:  NOP

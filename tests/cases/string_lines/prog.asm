@@ -1,0 +1,4 @@
+        .DB     "A
+B"
+        NOP
+        NOP
