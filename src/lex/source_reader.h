@@ -36,6 +36,10 @@ constexpr bool isLineEndChar(uint8_t c) {
   return c == 13 || c == 10 || c == 12;
 }
 
+// The first place from `from` up to `to` in `text` that holds CR, LF, FF or 26 (the end of the
+// input), where the text of a line ends; `to` when there is none.
+size_t lineTextEnd(const uint8_t* text, size_t from, size_t to);
+
 // A line end as far as it has been read: CR, then LF and FF in either order; LF, then FF;
 // FF, then LF. So LF LF is two line ends, and every form below is one.
 enum class LineEnd : uint8_t { None, CR, CRLF, CRLFFF, CRFF, CRFFLF, LF, LFFF, FF, FFLF };
