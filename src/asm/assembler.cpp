@@ -93,9 +93,11 @@ void finishPass2(AssemblerState& st) {
   removePassFile(st);
   removeExpressionFile(st);
   completeObjectOutput(st);
+  if (st.follower != nullptr) st.follower->complete(objectFileNames(st));
   // Only now that every output is complete does any of them replace a file.
   commitListing(st);
   commitObjectOutput(st);
+  if (st.follower != nullptr) st.follower->commit();
 }
 
 std::string errorCountLine(uint32_t diagnostics) {
@@ -118,10 +120,8 @@ bool isOperatorWord(uint8_t code) {
     case TokXor:
     case TokShl:
     case TokShr:
-    case TokNot:
-      return true;
-    default:
-      return false;
+    case TokNot: return true;
+    default: return false;
   }
 }
 
@@ -138,11 +138,13 @@ driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& opt
 
 driver::AssemblerPhaseResult runAssembler(host::Host& host, driver::Options& options,
                                           driver::FileNames& names, const std::string& runStamp,
-                                          bool macroPhaseRan, report::Reporter& reporter) {
+                                          bool macroPhaseRan, report::Reporter& reporter,
+                                          ObjectFollower* follower) {
   // Some 40 KB of buffers: kept off the stack.
   auto state =
       std::make_unique<AssemblerState>(host, options, names, runStamp, macroPhaseRan, &reporter);
   AssemblerState& st = *state;
+  st.follower = follower;
   const bool quiet = reporter.settings().quiet;
 
   if (!quiet) host.console.line("start assembly");

@@ -45,6 +45,8 @@ void switchObjectSegment(AssemblerState& st, uint16_t segment);
 // every output of the run is complete, gives them their names; closeObjectOutput does both.
 void completeObjectOutput(AssemblerState& st);
 void commitObjectOutput(AssemblerState& st);
+// The names of the object files made, in order, until they are committed.
+std::vector<std::string> objectFileNames(const AssemblerState& st);
 void closeObjectOutput(AssemblerState& st);
 
 }  // namespace asm180

@@ -33,7 +33,8 @@ using CommandErrorSink = std::function<void(CommandError error, unsigned positio
 void scanCommand(std::string_view commandText, CommandMode mode, Options& options, FileNames& names,
                  const CommandErrorSink& report);
 
-// Derives listingName, symbolFileName and objectName from baseName and the devices.
+// Derives listingName, symbolFileName and objectName from baseName and the devices; the
+// object file named by the build (objectNameGiven) takes the place of the derived one.
 void deriveOutputNames(const Options& options, FileNames& names);
 
 // The directory a device text names, relative to the current directory: "out:" is "out/",

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "driver/command.h"
+#include "driver/dependencies.h"
 #include "driver/long_options.h"
 
 namespace asm180::driver {
@@ -279,12 +280,18 @@ int runSequence(DriverState& st, Phases& phases) {
     host.console.flush();
     return 2;
   }
-  if (std::optional<OptionError> error = checkOptionsWithCommand(st.settings, o)) {
+  if (std::optional<OptionError> error =
+          checkOptionsWithCommand(AcceptedCommand{st.settings, o, st.names, host.fs})) {
     printOptionError(host.console, *error);
     host.console.flush();
     return 2;
   }
+  st.names.objectNameGiven = st.settings.outputFile;
   st.guard.noteSource(st.names.sourceName);
+  std::unique_ptr<DependencyFileWriter> dependencies;
+  if (!st.settings.depFile.empty() && o.assembleEnabled)
+    dependencies = std::make_unique<DependencyFileWriter>(host.fs, st.settings, st.lineMap,
+                                                          st.names.sourceName);
   int status = 0;
   st.macroPhaseRan = false;
   // The macro output that the assembler reads is a temporary file, removed however the run
@@ -323,9 +330,13 @@ int runSequence(DriverState& st, Phases& phases) {
     }
     // The lines the diagnostics count are those of the file the assembler reads.
     st.lineMap.setOutput(st.names.assemblerInputName);
-    AssemblerPhaseResult assembly =
-        phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter);
+    AssemblerPhaseResult assembly = phases.runAssembler(
+        host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter, dependencies.get());
     if (assembly.diagnostics > 0) status = 1;
+    if (dependencies && !dependencies->error().empty()) {
+      st.reporter.unplaced(report::Severity::Error, dependencies->error());
+      status = 1;
+    }
   }
   host.console.flush();
   return status;

@@ -14,6 +14,10 @@
 #include "report/report.h"
 #include "settings/settings.h"
 
+namespace asm180 {
+class ObjectFollower;
+}
+
 namespace asm180::driver {
 
 struct MacroPhaseResult {
@@ -38,9 +42,11 @@ class Phases {
   virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
                                                 host::File* output, linemap::LineMap& map,
                                                 report::Reporter& reporter) = 0;
+  // The follower's outputs (the dependency file) are committed with the object files.
   virtual AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
                                             const std::string& runStamp, bool macroPhaseRan,
-                                            report::Reporter& reporter) = 0;
+                                            report::Reporter& reporter,
+                                            ObjectFollower* follower) = 0;
 };
 
 // The phases of the program itself.

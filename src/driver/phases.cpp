@@ -15,8 +15,8 @@ class RealPhases : public Phases {
   }
   AssemblerPhaseResult runAssembler(host::Host& host, Options& options, FileNames& names,
                                     const std::string& runStamp, bool macroPhaseRan,
-                                    report::Reporter& reporter) override {
-    return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan, reporter);
+                                    report::Reporter& reporter, ObjectFollower* follower) override {
+    return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan, reporter, follower);
   }
 };
 

@@ -42,6 +42,10 @@ std::string MacroProcessor::hostFileName(const std::string& typed) {
   if (d > 0 && d < name.size() && name[d] == ':') name[d] = '/';
   for (char& c : name)
     if (c == '\\') c = '/';
+  return existingSpelling(name);
+}
+
+std::string MacroProcessor::existingSpelling(const std::string& name) {
   if (name.empty() || host.fs.exists(name)) return name;
   // Sources written on systems that ignore case name their files in any case: take the one
   // file of the directory whose name matches without regard to case.
@@ -57,6 +61,26 @@ std::string MacroProcessor::hostFileName(const std::string& typed) {
     }
   }
   return matches == 1 ? directory + found : name;
+}
+
+std::string MacroProcessor::includeFileName(const std::string& typed) {
+  const std::string asWritten = hostFileName(typed);
+  const std::vector<std::string>& dirs = reporter.settings().includeDirs;
+  if (dirs.empty() || asWritten.empty() || asWritten[0] == '/' || host.fs.exists(asWritten))
+    return asWritten;
+  auto found = [&](const std::string& dir, std::string& name) {
+    if (dir.empty()) return false;
+    name = existingSpelling(dir + (dir.back() == '/' ? "" : "/") + asWritten);
+    return host.fs.exists(name);
+  };
+  std::string name;
+  // The directory of the file whose text holds the call comes first, as for a C header.
+  const std::string& including = fileStack.empty() ? std::string() : fileStack.back()->fileName;
+  if (size_t slash = including.rfind('/'); slash != std::string::npos)
+    if (found(including.substr(0, slash + 1), name)) return name;
+  for (const std::string& dir : dirs)
+    if (found(dir, name)) return name;
+  return asWritten;
 }
 
 TextBuffer* MacroProcessor::takeTextBuffer() {
@@ -117,11 +141,10 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist, uint32_t 
   if (includingDepth >= limits.maxOpenFiles)
     throw host::FatalError(name + ": include files nested more than " +
                            std::to_string(limits.maxOpenFiles) + " deep");
-  std::string fileName = hostFileName(name);
   InputSource* s = newSource(SourceKind::FileSource);
   s->fileDepth = includingDepth + 1;
   s->mustExist = mustExist;
-  s->fileName = std::move(fileName);
+  s->fileName = name;
   s->buffer = takeTextBuffer();
   s->generation = ++fileGeneration;
   s->inclusion = map.addInclusion(s->fileName, from.place);

@@ -49,7 +49,7 @@ class FakePhases : public Phases {
   }
   AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& names,
                                     const std::string& stamp, bool macroRan,
-                                    report::Reporter&) override {
+                                    report::Reporter&, ObjectFollower*) override {
     ++assemblerRuns;
     deriveOutputNames(options, names);  // as pass 2 does
     assemblerOptions = options;

@@ -75,20 +75,22 @@ TEST(LongOptions, ThatCannotStandWithTheCommandAreFoundOnceItIsAccepted) {
   // An option that, given, cannot stand with segment files.
   const LongOption table[] = {
       {"quiet", OptionValue::None, false, false, "", "", "", nullptr,
-       [](const Settings& s, const Options& o) -> const char* {
-         return s.quiet && !o.singleObjectFile ? "cannot stand with -O" : nullptr;
+       [](const AcceptedCommand& c) -> std::string {
+         return c.settings.quiet && !c.options.singleObjectFile ? "cannot stand with -O" : "";
        }},
   };
+  host::FileSystem& fs = host::systemFileSystem();
+  FileNames names;
   Settings quiet{{}, {}, true};
   Options segments;
   segments.singleObjectFile = false;
-  EXPECT_FALSE(checkOptionsWithCommand(quiet, Options{}, table));
-  EXPECT_FALSE(checkOptionsWithCommand(Settings{}, segments, table));
-  std::optional<OptionError> error = checkOptionsWithCommand(quiet, segments, table);
+  EXPECT_FALSE(checkOptionsWithCommand({quiet, Options{}, names, fs}, table));
+  EXPECT_FALSE(checkOptionsWithCommand({Settings{}, segments, names, fs}, table));
+  std::optional<OptionError> error = checkOptionsWithCommand({quiet, segments, names, fs}, table);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->option, "--quiet");
   EXPECT_EQ(error->reason, "cannot stand with -O");
-  EXPECT_FALSE(checkOptionsWithCommand(quiet, segments));  // none of the real ones conflicts
+  EXPECT_FALSE(checkOptionsWithCommand({quiet, segments, names, fs}));  // --quiet stands with -O
 }
 
 TEST(LongOptions, HelpDescribesEveryOption) {
