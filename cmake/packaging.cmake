@@ -18,13 +18,16 @@ set(ASM180_ZSH_COMPLETION ${PROJECT_BINARY_DIR}/completions/_asm180)
 configure_file(${PROJECT_SOURCE_DIR}/completions/asm180.bash.in ${ASM180_BASH_COMPLETION} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/completions/_asm180.in ${ASM180_ZSH_COMPLETION} @ONLY)
 
-install(TARGETS asm180 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The sources, and the build files of the example project (examples/blink).
-install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        FILES_MATCHING PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc" PATTERN "Makefile"
-        PATTERN "CMakeLists.txt")
-if(NOT WIN32)
+if(WIN32)
+  # One folder: asm180.exe, the README, the manual page as text and the examples.
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+else()
+  install(TARGETS asm180 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The sources, and the build files of the example project (examples/blink).
+  install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+          FILES_MATCHING PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc" PATTERN "Makefile"
+          PATTERN "CMakeLists.txt")
   install(FILES doc/asm180.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${ASM180_BASH_COMPLETION}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
@@ -84,6 +87,10 @@ endif()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR TGZ DEB)
+elseif(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 elseif(UNIX)
   set(CPACK_GENERATOR TGZ)
 endif()

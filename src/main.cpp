@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   host::Host hostSystem{console, host::systemFileSystem(), host::systemClock()};
   int status = 2;
   try {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = host::programArguments(argc, argv);
     int result = driver::runDriver(hostSystem, arguments, driver::realPhases());
     console.flush();  // a failing standard output makes the run fatal
     status = result;

@@ -44,10 +44,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string withSlashes(std::string_view text) {
+// A typed directory part as the host writes it: a backslash becomes "/" where that is the
+// separator, and stays where the host takes both.
+std::string withSeparators(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c == '\\') c = '/';
+  if (host::nameSyntax().separator == '/')
+    for (char& c : out)
+      if (c == '\\') c = '/';
   return out;
 }
 
@@ -60,12 +63,13 @@ std::string baseOf(std::string_view file) {
 }
 
 // Directory of the source: the device's directory, then the typed path. "b:\src\" is b/src/:
-// the root of a device is its directory.
+// the root of a device that is a directory is that directory. A drive keeps its root:
+// "b:\src\" is then b:\src\ and "b:src\" the directory src of drive b's current one.
 std::string sourceDirectory(const FileNames& names) {
   std::string device = deviceDirectory(names.sourceDevice);
-  std::string path = withSlashes(names.sourcePath);
-  if (!device.empty()) {
-    size_t skip = path.find_first_not_of('/');
+  std::string path = withSeparators(names.sourcePath);
+  if (!device.empty() && device.back() != ':') {
+    size_t skip = path.find_first_not_of("/\\");
     path.erase(0, skip == std::string::npos ? path.size() : skip);
   }
   return device + path;
@@ -259,15 +263,29 @@ void scanCommand(std::string_view commandText, CommandMode mode, Options& option
 }
 
 std::string deviceDirectory(std::string_view device) {
+  const host::NameSyntax syntax = host::nameSyntax();
   std::string directory;
   size_t start = 0;
   while (start < device.size()) {
     size_t colon = device.find(':', start);
     if (colon == std::string_view::npos) colon = device.size();
-    if (colon > start) directory += withSlashes(device.substr(start, colon - start)) + "/";
+    std::string_view part = device.substr(start, colon - start);
+    // Only the first device can be a drive; each later one is a directory in it.
+    if (syntax.driveLetters && directory.empty() && part.size() == 1 && isLetter(upper(part[0])))
+      directory = std::string(part) + ":";
+    else if (!part.empty())
+      directory += withSeparators(part) + syntax.separator;
     start = colon + 1;
   }
   return directory;
+}
+
+size_t fileNameStart(std::string_view name) {
+  size_t separator = name.find_last_of("/\\");
+  if (separator != std::string_view::npos) return separator + 1;
+  bool drive = host::nameSyntax().driveLetters && name.size() >= 2 && name[1] == ':' &&
+               isLetter(upper(name[0]));
+  return drive ? 2 : 0;
 }
 
 std::string withDefaultExtension(std::string_view name, std::string_view extension) {
@@ -303,8 +321,7 @@ void deriveOutputNames(const Options& options, FileNames& names) {
 
 bool locateSource(host::FileSystem& fs, const Options& options, FileNames& names) {
   if (fs.exists(names.sourceName)) return true;
-  size_t slash = names.sourceName.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : names.sourceName.substr(0, slash + 1);
+  std::string directory = names.sourceName.substr(0, fileNameStart(names.sourceName));
   std::string file = names.sourceName.substr(directory.size());
   if (file.empty()) return false;
   std::string found;

@@ -38,8 +38,13 @@ void scanCommand(std::string_view commandText, CommandMode mode, Options& option
 void deriveOutputNames(const Options& options, FileNames& names);
 
 // The directory a device text names, relative to the current directory: "out:" is "out/",
-// "a:b:" is "a/b/", and "" or ":" is the current directory itself ("").
+// "a:b:" is "a/b/", and "" or ":" is the current directory itself (""). On a host with drive
+// letters a first device of one letter is the drive: "c:" stays "c:", "c:out:" is "c:out\".
 std::string deviceDirectory(std::string_view device);
+
+// Where the file's own name begins in a name: after its last "/" or "\", or where the host
+// has drive letters, after a leading "X:" ("c:prog.asm").
+size_t fileNameStart(std::string_view name);
 
 // name + extension, the extension in upper case when name has no lower-case letter and in
 // lower case otherwise (extension is given in upper case, for example ".LST").

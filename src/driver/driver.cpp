@@ -36,11 +36,15 @@ constexpr std::string_view kDriverMessages[] = {
     "Eimproper value on command line", "Einvalid machine level",
 };
 
-constexpr std::string_view kBannerLines[] = {
-    "Cross-assembler for the Z80 and HD64180, with text macro preprocessor",
-    "Edition for POSIX hosts",
-    "Copyright (c) the asm180 developers; free to use, copy and change",
-};
+constexpr std::string_view kBannerEdition =
+    "Cross-assembler for the Z80 and HD64180, with text macro preprocessor";
+constexpr std::string_view kBannerRights =
+    "Copyright (c) the asm180 developers; free to use, copy and change";
+
+constexpr std::string_view kHelpDeviceLine = "  dev:name   the source in the directory dev";
+// Shown after it on a host with drive letters.
+constexpr std::string_view kHelpDriveLine =
+    "             (a dev of one letter, such as c:, is that drive)";
 
 constexpr std::string_view kHelpLines[] = {
     "",
@@ -61,7 +65,7 @@ constexpr std::string_view kHelpLines[] = {
     "  +-Tdev:    write the macro output NAME.mac into the directory dev",
     "  +-Vdev:    write the object file into the directory dev",
     "  +-Wdd      listing width (default 132)",
-    "  dev:name   the source in the directory dev",
+    kHelpDeviceLine,
     "",
     "Options, anywhere among the program arguments (--NAME VALUE where a value is required):",
 };
@@ -80,8 +84,7 @@ std::optional<bool> wholeArgument(host::FileSystem& fs, const Options& options,
                                   const std::string& argument) {
   if (argument.empty() || argument[0] == '+' || argument[0] == '-') return std::nullopt;
   FileNames probe;
-  size_t separator = argument.find_last_of("/\\");
-  size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+  size_t fileStart = fileNameStart(argument);
   probe.sourcePath = argument.substr(0, fileStart);
   probe.sourceName = argument.substr(fileStart);
   deriveSourceNames(options, probe);
@@ -130,8 +133,7 @@ bool scanArguments(DriverState& st) {
       reportDriverError(st.errors, ErrSourceAlreadySpecified,
                         static_cast<uint8_t>(offset + argument.size() + 1));
     } else {
-      size_t separator = argument.find_last_of("/\\");
-      size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+      size_t fileStart = fileNameStart(argument);
       n.sourceSpecified = true;
       n.namePath = n.sourcePath = argument.substr(0, fileStart);
       n.sourceName = argument.substr(fileStart);
@@ -226,13 +228,18 @@ std::string buildRunStamp(host::File& source, host::Clock& clock, const std::str
 void printBanner(host::Console& console) {
   console.line("");
   console.line(kTitleLine);
-  for (std::string_view line : kBannerLines) console.line(line);
+  console.line(kBannerEdition);
+  console.line("Edition for " + std::string(host::hostKind()) + " hosts");
+  console.line(kBannerRights);
   console.line("");
 }
 
 void printHelp(host::Console& console) {
   console.line(kUsageLine);
-  for (std::string_view line : kHelpLines) console.line(line);
+  for (std::string_view line : kHelpLines) {
+    console.line(line);
+    if (line == kHelpDeviceLine && host::nameSyntax().driveLetters) console.line(kHelpDriveLine);
+  }
   for (const std::string& line : optionHelpLines()) console.line(line);
   for (std::string_view line : kHelpEndLines) console.line(line);
 }

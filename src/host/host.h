@@ -141,7 +141,24 @@ struct Host {
   Clock& clock;
 };
 
+// How this host spells file names: what the code that turns a typed name into the name of a
+// file must know. The names it derives go to the FileSystem as they are.
+struct NameSyntax {
+  // Put between a directory and the name after it. Typed backslashes and slashes separate
+  // directories alike; where this separator is "/", a typed backslash is written as "/".
+  char separator = '/';
+  // A device text of one letter ("c:") is that drive of the host, not a directory "c".
+  bool driveLetters = false;
+};
+NameSyntax nameSyntax();
+
+// The kind of host, as the banner names it: "POSIX" or "Windows".
+std::string_view hostKind();
+
 // The real host of the process.
+// The program arguments after the program's own name, as text in UTF-8 where the host's
+// own arguments are wide characters.
+std::vector<std::string> programArguments(int argc, char** argv);
 Console& systemConsole();
 FileSystem& systemFileSystem();
 Clock& systemClock();
@@ -149,7 +166,8 @@ Clock& systemClock();
 // pending outputs of createOutput) when a signal whose default action ends the process
 // arrives; the signal then ends it as it would have. A signal that already has a disposition
 // (ignored, or caught by a tool the program runs under) is left alone. The signal of an
-// exceeded file-size limit is ignored, so that the write fails and is reported.
+// exceeded file-size limit is ignored, so that the write fails and is reported. On Windows
+// the events are Ctrl-C, Ctrl-Break, the console window closed, logging off and shutting down.
 void installSignalHandlers();
 
 // Parses a SOURCE_DATE_EPOCH value: decimal seconds since 1970, nothing else.

@@ -26,15 +26,12 @@ namespace asm180::host {
   throw FatalError(name + ": " + std::strerror(errorNumber));
 }
 
-std::optional<int64_t> parseSourceDateEpoch(const char* text) {
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  int64_t value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return std::nullopt;
-    if (value > (INT64_MAX - 9) / 10) return std::nullopt;
-    value = value * 10 + (*p - '0');
-  }
-  return value;
+NameSyntax nameSyntax() {
+  return NameSyntax{'/', false};
+}
+
+std::string_view hostKind() {
+  return "POSIX";
 }
 
 namespace {
@@ -407,6 +404,10 @@ class PosixClock : public Clock {
 };
 
 }  // namespace
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
 
 Console& systemConsole() {
   static PosixConsole console;

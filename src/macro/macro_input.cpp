@@ -22,6 +22,17 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A separator of directories as this host reads names: "/", and "\\" where it is the host's.
+bool isSeparator(char c) {
+  return c == '/' || (c == '\\' && host::nameSyntax().separator == '\\');
+}
+
+// A name that begins with a drive ("c:") on a host with drive letters.
+bool hasDrive(const std::string& name) {
+  return host::nameSyntax().driveLetters && name.size() > 1 && name[1] == ':' &&
+         std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
 void closeQuietly(std::unique_ptr<host::File>& file) {
   if (file == nullptr) return;
   try {
@@ -35,13 +46,17 @@ void closeQuietly(std::unique_ptr<host::File>& file) {
 }  // namespace
 
 std::string MacroProcessor::hostFileName(const std::string& typed) {
-  // A device text "X:" in front names the directory X; "\" separates directories like "/".
+  // A device text "X:" in front names the directory X, except that on a host with drive
+  // letters one letter is that drive; "\" separates directories like "/".
+  const host::NameSyntax syntax = host::nameSyntax();
   std::string name = typed;
   size_t d = 0;
   while (d < name.size() && isDeviceChar(name[d])) ++d;
-  if (d > 0 && d < name.size() && name[d] == ':') name[d] = '/';
-  for (char& c : name)
-    if (c == '\\') c = '/';
+  bool drive = syntax.driveLetters && d == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+  if (d > 0 && d < name.size() && name[d] == ':' && !drive) name[d] = syntax.separator;
+  if (syntax.separator == '/')
+    for (char& c : name)
+      if (c == '\\') c = '/';
   return existingSpelling(name);
 }
 
@@ -49,7 +64,8 @@ std::string MacroProcessor::existingSpelling(const std::string& name) {
   if (name.empty() || host.fs.exists(name)) return name;
   // Sources written on systems that ignore case name their files in any case: take the one
   // file of the directory whose name matches without regard to case.
-  size_t slash = name.rfind('/');
+  size_t slash = name.find_last_of("/\\");
+  if (slash == std::string::npos && hasDrive(name)) slash = 1;
   std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::string found;
@@ -66,17 +82,19 @@ std::string MacroProcessor::existingSpelling(const std::string& name) {
 std::string MacroProcessor::includeFileName(const std::string& typed) {
   const std::string asWritten = hostFileName(typed);
   const std::vector<std::string>& dirs = reporter.settings().includeDirs;
-  if (dirs.empty() || asWritten.empty() || asWritten[0] == '/' || host.fs.exists(asWritten))
-    return asWritten;
+  const bool absolute = !asWritten.empty() && (isSeparator(asWritten[0]) || hasDrive(asWritten));
+  if (dirs.empty() || asWritten.empty() || absolute || host.fs.exists(asWritten)) return asWritten;
   auto found = [&](const std::string& dir, std::string& name) {
     if (dir.empty()) return false;
-    name = existingSpelling(dir + (dir.back() == '/' ? "" : "/") + asWritten);
+    const bool ended = isSeparator(dir.back()) || (hasDrive(dir) && dir.size() == 2);
+    name =
+        existingSpelling(ended ? dir + asWritten : dir + host::nameSyntax().separator + asWritten);
     return host.fs.exists(name);
   };
   std::string name;
   // The directory of the file whose text holds the call comes first, as for a C header.
   const std::string& including = fileStack.empty() ? std::string() : fileStack.back()->fileName;
-  if (size_t slash = including.rfind('/'); slash != std::string::npos)
+  if (size_t slash = including.find_last_of("/\\"); slash != std::string::npos)
     if (found(including.substr(0, slash + 1), name)) return name;
   for (const std::string& dir : dirs)
     if (found(dir, name)) return name;

@@ -84,7 +84,12 @@ TEST(AssemblerExecutable, InterruptRemovesTheTemporaryFiles) {
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(ASM180_EXE, ASM180_EXE, "PROG", "-M1", "-L", static_cast<char*>(nullptr));
+    std::vector<std::string> command = executableCommand();
+    command.insert(command.end(), {"PROG", "-M1", "-L"});
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   // Both files are made within the first few thousand lines; the run takes far longer.
@@ -96,7 +101,17 @@ TEST(AssemblerExecutable, InterruptRemovesTheTemporaryFiles) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(seen) << "the run never had both temporary files";
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  if (kWindowsHost) {
+    // Wine makes SIGINT a Ctrl-C event; the program ends as Windows ends it then, with
+    // STATUS_CONTROL_C_EXIT (0xC000013A), of which the exit status keeps the low byte.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3A) << status;
+    // Wine's server closes the files of a process, and so removes them, just after it ends.
+    auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!temporaryFiles(dir.path()).empty() && std::chrono::steady_clock::now() < closed)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  }
   EXPECT_TRUE(temporaryFiles(dir.path()).empty());
 }
 

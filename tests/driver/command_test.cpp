@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "test_support.h"
 
 namespace asm180::driver {
 namespace {
@@ -37,6 +38,7 @@ Scanned derive(std::string_view text) {
 }
 
 TEST(CommandNames, DerivedFromTheTypedNameWithItsCaseKept) {
+  ASM180_POSIX_HOST_ONLY("devices are directories and names are written with \"/\"");
   struct Case {
     const char* text;
     const char *source, *base, *input, *listing, *symbols, *object;
@@ -82,6 +84,7 @@ TEST(CommandNames, DerivedFromTheTypedNameWithItsCaseKept) {
 }
 
 TEST(CommandNames, DeviceTextsKeepTheirTypedForm) {
+  ASM180_POSIX_HOST_ONLY("devices are directories and names are written with \"/\"");
   Scanned s = scan("+tc: +pA: +Pb +vx: B:\\src\\prog.z80");
   EXPECT_EQ(s.options.macroOutputDevice, "c:");
   EXPECT_EQ(s.options.listingDevice, "A:b:");

@@ -246,6 +246,7 @@ TEST(DriverRun, EndOfInputAtThePromptEndsTheRunWithStatus2) {
 // The source is found without regard to case when its name as derived does not exist, and
 // the outputs are named after the file found.
 TEST(DriverSourceLookup, FindsTheOneFileWhoseNameMatchesWithoutCase) {
+  ASM180_POSIX_HOST_ONLY("on Windows the file system finds the file and names stay as typed");
   struct Case {
     std::vector<std::string> files;
     std::string command;
@@ -276,6 +277,7 @@ TEST(DriverSourceLookup, FindsTheOneFileWhoseNameMatchesWithoutCase) {
 }
 
 TEST(DriverWholeArguments, AnArgumentNamingAFileIsTheSourceName) {
+  ASM180_POSIX_HOST_ONLY("MY-PROG.ASM is found by the search of a case-sensitive host");
   struct Case {
     std::vector<std::string> files;
     std::vector<std::string> args;
@@ -387,6 +389,7 @@ class Environment {
 };
 
 TEST(DriverRunStamp, FileTimeInLocalTimeAndSourceDateEpochInUtc) {
+  ASM180_POSIX_HOST_ONLY("a Windows process takes its time zone from the system, not from TZ");
   struct Case {
     const char* tz;
     const char* stamp;

@@ -58,11 +58,18 @@ TEST(Executable, DialogueAtThePrompt) {
 
 TEST(Executable, EndOfInputAtThePromptEndsAtOnce) {
   TempDir dir;
+  // Under Wine starting a program can take seconds: the bound is that time and one more.
+  std::chrono::steady_clock::duration startUp{};
+  if (test::kWindowsHost) {
+    auto before = std::chrono::steady_clock::now();
+    runAsm180(dir.path(), {"--version"});
+    startUp = std::chrono::steady_clock::now() - before;
+  }
   auto start = std::chrono::steady_clock::now();
   test::RunResult r = runAsm180(dir.path(), {}, "", {}, 5);
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(r.timedOut);
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_LT(elapsed, std::chrono::seconds(1) + startUp);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(afterBanner(r.out), kPrompt + "\nno source file given\n");
 }
@@ -108,6 +115,7 @@ TEST(Executable, BadInputGivesAMessageNeverACrash) {
     std::vector<std::string> args;
     std::string input;
     std::string out;
+    bool posixOnly = false;  // arguments that are bytes, not characters, as only POSIX has them
   } cases[] = {
       {{longName}, "", " cannot find file: " + longName + ".asm\n"},
       {{"+D", longName + "/" + longName},
@@ -116,7 +124,8 @@ TEST(Executable, BadInputGivesAMessageNeverACrash) {
       {{"\xe9\xff"},
        "",
        "Eimproper value on command line\nEimproper value on command line\n"
-       " cannot find file: .ASM\n"},
+       " cannot find file: .ASM\n",
+       true},
       {{""}, "", " cannot find file: .ASM\n"},
       {{"", ""}, "", " cannot find file: .ASM\n"},
       {{"+P" + longName + ":", ";"}, "", " cannot find file: .ASM\n"},
@@ -129,6 +138,7 @@ TEST(Executable, BadInputGivesAMessageNeverACrash) {
                  " cannot find file: .ASM\n"},
   };
   for (const Case& c : cases) {
+    if (c.posixOnly && test::kWindowsHost) continue;
     TempDir dir;
     test::RunResult r = runAsm180(dir.path(), c.args, c.input);
     EXPECT_EQ(r.status, 2);
@@ -154,17 +164,19 @@ TEST(Executable, ThePhasesWriteWhereTheDerivedNamesSay) {
     std::string sourceFile;
     std::vector<std::string> args;
     std::vector<std::string> files;
+    bool posixOnly = false;  // the search of a case-sensitive host names the outputs
   } cases[] = {
       {"prog.asm",
        {"+Pout:", "+Vobj:", "+Tmac:", "+D", "prog"},
        {"obj/prog.obj", "out/prog.lst", "out/prog.sym", "prog.asm"}},
       {"prog.asm", {"+Tmac:", "-A", "prog"}, {"mac/prog.mac", "prog.asm"}},
-      {"PROG.ASM", {"prog"}, {"PROG.ASM", "PROG.LST", "PROG.OBJ"}},
+      {"PROG.ASM", {"prog"}, {"PROG.ASM", "PROG.LST", "PROG.OBJ"}, true},
       {"src/my-prog.asm",
        {"src/my-prog", "-M1"},
        {"my-prog.lst", "my-prog.obj", "src/my-prog.asm"}},
   };
   for (const Case& c : cases) {
+    if (c.posixOnly && test::kWindowsHost) continue;
     TempDir dir;
     for (const char* sub : {"out", "obj", "mac", "src"})
       std::filesystem::create_directory(dir.file(sub));

@@ -109,6 +109,7 @@ std::string bigObject(int lines) {
 // were. With room for the macro output and the object file but not for the listing, the
 // object is written, the old listing stays and the exit status reports the loss.
 TEST(WholeOutputs, AFullDiskNeverGivesAResultCutShort) {
+  ASM180_POSIX_HOST_ONLY("a file-size limit (RLIMIT_FSIZE) stands in for the full disk");
   const int lines = 30000;
   TempDir dir;
   writeFile(dir.file("big.asm"), bigProgram(lines));
@@ -267,6 +268,7 @@ TEST(WholeOutputs, NoOutputReplacesAFileTheRunReads) {
 // An interrupted run: whichever signal ends it, and whether the macro phase or pass 2 is
 // under way, the temporary files go and the outputs of the run before stay as they were.
 TEST(WholeOutputs, ASignalLeavesNoTemporaryFileAndNoOutputCutShort) {
+  ASM180_POSIX_HOST_ONLY("POSIX signals; Windows has console events, tested on their own");
   const int lines = 150000;
   TempDir dir;
   writeFile(dir.file("big.asm"), bigProgram(lines));
@@ -364,6 +366,7 @@ TEST(WholeOutputs, AFileThatIncludesItselfAtItsEndStops) {
 // A current directory that cannot be written: the fatal line names the reason the macro
 // output could not be created, not that of a later open.
 TEST(WholeOutputs, AReadOnlyDirectoryIsReportedWithItsReason) {
+  ASM180_POSIX_HOST_ONLY("a run as another user (setuid), whom Wine's prefix does not belong to");
   TempDir dir;
   std::string ro = dir.file("ro");
   fs::create_directory(ro);

@@ -13,6 +13,13 @@
 
 #include "host/host.h"
 
+#ifdef _WIN32
+// The POSIX calls with which tests set their environment. A Windows process takes its time
+// zone from the system, not from TZ: the Windows tests run in UTC from their start.
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);
+#endif
+
 namespace asm180::test {
 
 // A fresh directory, removed with everything in it when the object goes.
@@ -48,6 +55,25 @@ void setModificationTime(const std::string& path, int year, int month, int day, 
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> listDir(const std::string& path);
 
+// The command that runs the executable under test, program first: build/asm180, or the
+// Wine runner, its prefix, Wine and asm180.exe.
+std::vector<std::string> executableCommand();
+
+// True where the host under test is Windows: in the Windows build of the unit tests, and in
+// the native harness that runs the end-to-end tests against asm180.exe under Wine.
+constexpr bool kWindowsHost =
+#if defined(_WIN32) || defined(ASM180_WINE_RUN)
+    true;
+#else
+    false;
+#endif
+
+// Skips the rest of a test that checks what only a POSIX host has or does (signals, symbolic
+// links, /dev/full, resource limits, the POSIX reading of a rule) where the host under test is
+// Windows; the reason says why it does not apply there.
+#define ASM180_POSIX_HOST_ONLY(reason) \
+  if (::asm180::test::kWindowsHost) GTEST_SKIP() << "POSIX host only: " << (reason)
+
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal number
   std::string out;
@@ -63,9 +89,14 @@ struct RunSetup {
 
 // Runs build/asm180 in the directory cwd with the given arguments and standard input.
 // The environment holds only TZ=UTC, PATH, and the entries of env ("NAME=value").
+// Where the tests are built against the Windows executable, asm180.exe runs under Wine.
 RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& input = "", const std::vector<std::string>& env = {},
                     int timeoutSeconds = 60, const RunSetup& setup = {});
+// The same for any program: command holds the program, then its arguments.
+RunResult runProgram(const std::vector<std::string>& command, const std::string& cwd,
+                     const std::string& input = "", const std::vector<std::string>& env = {},
+                     int timeoutSeconds = 60, const RunSetup& setup = {});
 
 // Starts build/asm180 as runAsm180 does, with no input and its output thrown away, and
 // returns at once with its process id; waitAsm180 returns its exit status (128 + the signal

@@ -1,0 +1,15 @@
+# Toolchain for 64-bit Windows with Debian's MinGW-w64, the variant with POSIX threads
+# (g++-mingw-w64-x86-64-posix): cmake --preset windows.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ASM180_MINGW x86_64-w64-mingw32)
+find_program(CMAKE_CXX_COMPILER NAMES ${ASM180_MINGW}-g++-posix REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${ASM180_MINGW}-gcc-posix REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${ASM180_MINGW}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ASM180_MINGW})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
