@@ -35,6 +35,14 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
   return entries;
 }
 
+// A name as the host under test joins directories: with its own separator.
+std::string hostPath(std::string name) {
+  if (kWindowsHost)
+    for (char& c : name)
+      if (c == '/') c = '\\';
+  return name;
+}
+
 std::vector<std::string> with(std::vector<std::string> args, const std::string& more) {
   args.push_back(more);
   return args;
@@ -113,16 +121,16 @@ TEST(IncludeDirectories, NameTheFileAsFoundInEveryReport) {
               {"lib/more.inc", " ORG 0\n"}});
   RunResult classic = runAsm180(dir.path(), {"--include-dir=lib", "--depfile=prog.d", "prog"});
   EXPECT_EQ(classic.status, 1) << classic.out << classic.err;
-  EXPECT_NE(classic.out.find("Active source file -> lib/defs.inc\n"), std::string::npos)
+  EXPECT_NE(classic.out.find(hostPath("Active source file -> lib/defs.inc\n")), std::string::npos)
       << classic.out;
-  EXPECT_EQ(readFile(dir.file("prog.d")), "prog.obj: prog.asm lib/defs.inc lib/more.inc\n");
+  EXPECT_EQ(readFile(dir.file("prog.d")),
+            hostPath("prog.obj: prog.asm lib/defs.inc lib/more.inc\n"));
   RunResult gnu =
       runAsm180(dir.path(), {"--quiet", "--diagnostics=gnu", "--include-dir=lib", "prog"});
-  EXPECT_EQ(gnu.err,
-            "In file included from lib/defs.inc:1,\n"
-            "                 from prog.asm:1:\n"
-            "lib/more.inc:1:4: warning: undefined opcode\n"
-            "lib/more.inc:1:4: note: did you mean '.ORG'?\n");
+  EXPECT_EQ(gnu.err, hostPath("In file included from lib/defs.inc:1,\n"
+                              "                 from prog.asm:1:\n"
+                              "lib/more.inc:1:4: warning: undefined opcode\n"
+                              "lib/more.inc:1:4: note: did you mean '.ORG'?\n"));
 }
 
 TEST(CommandLineDefines, StandBeforeTheFirstLineWithTheirTextByteForByte) {
@@ -180,12 +188,12 @@ const std::string kNopObject = ":0100000000FF\r\n:00000001FF\r\n";
 
 TEST(OutputOption, NamesTheObjectFileWithItsDirectory) {
   TempDir dir;
-  plant(dir, {{"prog.asm", " nop\n"}, {"out/.keep", ""}, {"v/.keep", ""}});
-  RunResult r = runAsm180(dir.path(), {"--quiet", "--output=out/prog.hex", "+Vv:", "prog"});
+  plant(dir, {{"prog.asm", " nop\n"}, {"out/.keep", ""}, {"obj/.keep", ""}});
+  RunResult r = runAsm180(dir.path(), {"--quiet", "--output=out/prog.hex", "+Vobj:", "prog"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(readFile(dir.file("out/prog.hex")), kNopObject);
   EXPECT_FALSE(fileExists(dir.file("prog.obj")));
-  EXPECT_FALSE(fileExists(dir.file("v/prog.obj")));
+  EXPECT_FALSE(fileExists(dir.file("obj/prog.obj")));
   EXPECT_TRUE(fileExists(dir.file("prog.lst")));  // the listing keeps its own name
   // S-records under the same name; an earlier file of that name is replaced whole.
   r = runAsm180(dir.path(), {"--quiet", "--output", "out/prog.hex", "+AM", "prog"});
@@ -238,9 +246,9 @@ TEST(DependencyFile, NamesTheObjectFilesAndEveryFileOpened) {
        {"-M1", "--dep-phony", "prog"},
        "prog.obj: prog.asm\n"},
       {"the object file in the V directory",
-       {{"prog.asm", " nop\n"}, {"v/.keep", ""}},
-       {"+Vv:", "prog"},
-       "v/prog.obj: prog.asm\n"},
+       {{"prog.asm", " nop\n"}, {"obj/.keep", ""}},
+       {"+Vobj:", "prog"},
+       hostPath("obj/prog.obj: prog.asm\n")},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -253,6 +261,19 @@ TEST(DependencyFile, NamesTheObjectFilesAndEveryFileOpened) {
     EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
     EXPECT_EQ(readFile(dir.file("deps/prog.d")), c.depfile) << c.what;
   }
+}
+
+// Segment files take their names from the source: one that is the dependency file stops the
+// run before either replaces the file of that name.
+TEST(DependencyFile, MayNotBeASegmentFile) {
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), " .SEGMENT DATA,8000H\n .DB 1\n");
+  writeFile(dir.file("DATA.SEG"), "old segment\n");
+  const auto before = snapshot(dir.path());
+  RunResult r = runAsm180(dir.path(), {"--quiet", "-O", "-L", "--depfile=DATA.SEG", "prog"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "asm180: fatal: output file DATA.SEG is also the dependency file\n");
+  EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 // Without an object file there is no dependency file, and one from before stays as it was:
@@ -287,6 +308,7 @@ TEST(DependencyFile, IsWrittenOnlyWithTheObjectFile) {
 // A name make cannot read (a line end in it) is reported after the summary: the object file
 // is written, the rule is not, and the exit status says so.
 TEST(DependencyFile, WithANameMakeCannotReadIsNotWritten) {
+  ASM180_POSIX_HOST_ONLY("a file name with a line end");
   TempDir dir;
   plant(dir, {{"prog.asm", " include(`a\nb.inc')\n"}, {"a\nb.inc", " nop\n"}});
   writeFile(dir.file("prog.d"), "old rule\n");

@@ -72,7 +72,8 @@ class NamesSeen : public Phases {
     return {};
   }
   AssemblerPhaseResult runAssembler(host::Host&, Options& options, FileNames& n,
-                                    const std::string&, bool, report::Reporter&) override {
+                                    const std::string&, bool, report::Reporter&,
+                                    ObjectFollower*) override {
     deriveOutputNames(options, n);
     names = n;
     return {};
