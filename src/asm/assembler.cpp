@@ -120,8 +120,10 @@ bool isOperatorWord(uint8_t code) {
     case TokXor:
     case TokShl:
     case TokShr:
-    case TokNot: return true;
-    default: return false;
+    case TokNot:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -36,8 +36,9 @@ struct AssemblerState {
   driver::FileNames& names;
   std::string runStamp;
   bool macroPhaseRan;
-  report::Reporter* reporter;          // none: the classic console
-  ObjectFollower* follower = nullptr;  // outputs committed with the object files, or none
+  report::Reporter* reporter;  // none: the classic console
+  // Outputs committed with the object files, or none.
+  ObjectFollower* follower = nullptr;
   // The operation of the statement last dispatched in pass 1, for the hint of its diagnostics.
   const SymbolRecord* statementOperation = nullptr;
 
@@ -45,7 +46,7 @@ struct AssemblerState {
   bool pass1Active = false;
   int16_t errorCount = 0;
   uint32_t diagnosticTotal = 0;  // the same count without wrapping, for the exit status
-  bool outputLost = false;       // part of the listing or symbol file was lost on a full disk
+  bool outputLost = false;  // part of the listing or symbol file was lost on a full disk
   uint32_t lineCounter = 0;
   uint8_t columnCounter = 0;
   LineDiagnostics diagnostics;

@@ -242,7 +242,7 @@ class MacroProcessor {
   const uint8_t* tokenStart = nullptr;  // none once tokenPlace holds its place
   linemap::Place tokenPlace;
   bool tokenContinuedCopy = false;  // the output was copying up to the token then
-  linemap::Origin builtinOrigin;    // where the call of the built-in being carried out begins
+  linemap::Origin builtinOrigin;  // where the call of the built-in being carried out begins
 
   // Input (macro_input.cpp).
   void nextChar() {
