@@ -24,8 +24,10 @@ if(WIN32)
 else()
   install(TARGETS asm180 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The sources, and the build files of the example project (examples/blink).
   install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-          FILES_MATCHING PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc")
+          FILES_MATCHING PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc" PATTERN "Makefile"
+          PATTERN "CMakeLists.txt")
   install(FILES doc/asm180.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${ASM180_BASH_COMPLETION}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

@@ -1,6 +1,7 @@
 // The record loop of pass 2: each record's action on the object file and the listing.
 #include "asm/pass2.h"
 
+#include "asm/assembler.h"
 #include "asm/diagnostics.h"
 #include "settings/command.h"
 
@@ -45,9 +46,11 @@ void finishPass2(Pass2& st) {
   flushObjectRecord(st);
   st.records.removeFiles();
   completeObjectOutput(st);
+  if (st.follower != nullptr) st.follower->complete(objectFileNames(st));
   // Only now that every output is complete does any of them replace a file.
   commitListing(st);
   commitObjectOutput(st);
+  if (st.follower != nullptr) st.follower->commit();
 }
 
 void switchSegment(Pass2& st) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "driver/dependencies.h"
 #include "driver/long_options.h"
 #include "settings/command.h"
 
@@ -288,12 +289,18 @@ int runSequence(DriverState& st, Phases& phases) {
     host.console.flush();
     return 2;
   }
-  if (std::optional<OptionError> error = checkOptionsWithCommand(st.settings, o)) {
+  if (std::optional<OptionError> error =
+          checkOptionsWithCommand(AcceptedCommand{st.settings, o, st.names, host.fs})) {
     printOptionError(host.console, *error);
     host.console.flush();
     return 2;
   }
+  st.names.objectNameGiven = st.settings.outputFile;
   st.guard.noteSource(st.names.sourceName);
+  std::unique_ptr<DependencyFileWriter> dependencies;
+  if (!st.settings.depFile.empty() && o.assembleEnabled)
+    dependencies = std::make_unique<DependencyFileWriter>(host.fs, st.settings, st.lineMap,
+                                                          st.names.sourceName);
   int status = 0;
   st.macroPhaseRan = false;
   // The macro output that the assembler reads is a temporary file, removed however the run
@@ -332,9 +339,13 @@ int runSequence(DriverState& st, Phases& phases) {
     }
     // The lines the diagnostics count are those of the file the assembler reads.
     st.lineMap.setOutput(st.names.assemblerInputName);
-    AssemblerPhaseResult assembly =
-        phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter);
+    AssemblerPhaseResult assembly = phases.runAssembler(
+        host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter, dependencies.get());
     if (assembly.diagnostics > 0) status = 1;
+    if (dependencies && !dependencies->error().empty()) {
+      st.reporter.unplaced(report::Severity::Error, dependencies->error());
+      status = 1;
+    }
   }
   host.console.flush();
   return status;
