@@ -37,11 +37,13 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
 
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,
-                                  bool macroPhaseRan, report::Reporter& reporter) {
+                                  bool macroPhaseRan, report::Reporter& reporter,
+                                  ObjectFollower* follower) {
   // Some 60 KB of buffers: kept off the stack.
   auto state =
       std::make_unique<AssemblerRun>(host, options, names, runStamp, macroPhaseRan, &reporter);
   AssemblerRun& st = *state;
+  st.follower = follower;
   const bool quiet = reporter.settings().quiet;
 
   if (!quiet) host.console.line("start assembly");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "report/report.h"
@@ -16,12 +17,23 @@ struct AssemblerPhaseResult {
   uint32_t diagnostics = 0;
 };
 
+// Outputs that go with the object files (the dependency file): made once every output of the
+// assembler is complete and before any of them replaces a file, and committed with them.
+class ObjectFollower {
+ public:
+  virtual ~ObjectFollower() = default;
+  // The object file, or the segment files in the order they were made.
+  virtual void complete(const std::vector<std::string>& objectFiles) = 0;
+  virtual void commit() = 0;
+};
+
 // Assembles names.assemblerInputName with the given switches; prints progress, diagnostics
 // and the summary. The settings stay as they are: the source's .COMMAND lines change the
 // run's own copy. The reporter brings the settings of the run and the line map of its input.
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,
-                                  bool macroPhaseRan, report::Reporter& reporter);
+                                  bool macroPhaseRan, report::Reporter& reporter,
+                                  ObjectFollower* follower = nullptr);
 // The same with the classic console.
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,

@@ -102,6 +102,12 @@ void openObjectOutput(Pass2& st) {
   ow.buffer.clear();
   ow.buffer.reserve(kObjectBlockSize + 64);
   ow.perSegment = perSegmentMode(st);
+  // The build named one object file; the source's switches cannot make it several.
+  if (ow.perSegment && !st.names.objectNameGiven.empty())
+    throw host::FatalError(
+        ".COMMAND -O asks for one file per segment, but --output names one "
+        "object file, " +
+        st.names.objectNameGiven);
   if (!ow.perSegment) {
     selectFile(st, st.names.objectName);
     return;
@@ -191,6 +197,12 @@ void commitObjectOutput(Pass2& st) {
   for (host::OutputFile* file : ow.fileOrder) file->commit();
   ow.fileOrder.clear();
   ow.files.clear();
+}
+
+std::vector<std::string> objectFileNames(const Pass2& st) {
+  std::vector<std::string> names;
+  for (const host::OutputFile* file : st.object.fileOrder) names.push_back(file->name());
+  return names;
 }
 
 void closeObjectOutput(Pass2& st) {

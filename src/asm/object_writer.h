@@ -50,6 +50,8 @@ void switchObjectSegment(Pass2& st, uint16_t segment);
 // every output of the run is complete, gives them their names; closeObjectOutput does both.
 void completeObjectOutput(Pass2& st);
 void commitObjectOutput(Pass2& st);
+// The names of the object files made, in order, until they are committed.
+std::vector<std::string> objectFileNames(const Pass2& st);
 void closeObjectOutput(Pass2& st);
 
 }  // namespace asm180

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "asm/assembler.h"
 #include "asm/diagnostics.h"
 #include "settings/command.h"
 
@@ -47,9 +48,11 @@ void finishPass2(Pass2& st) {
   flushObjectRecord(st);
   st.records.removeFiles();
   completeObjectOutput(st);
+  if (st.follower != nullptr) st.follower->complete(objectFileNames(st));
   // Only now that every output is complete does any of them replace a file.
   commitListing(st);
   commitObjectOutput(st);
+  if (st.follower != nullptr) st.follower->commit();
 }
 
 void switchSegment(Pass2& st) {

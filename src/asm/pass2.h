@@ -25,6 +25,7 @@ struct Pass2 {
         names(run.names),
         runStamp(run.runStamp),
         reporter(run.reporter),
+        follower(run.follower),
         symbols(run.symbols),
         diagnostics(run.diagnostics),
         program(run.program),
@@ -37,6 +38,7 @@ struct Pass2 {
   settings::FileNames& names;
   const std::string& runStamp;
   report::Reporter* reporter;  // none: the classic console
+  ObjectFollower* follower;    // outputs committed with the object files, or none
   SymbolTable& symbols;
   LineDiagnostics& diagnostics;
   Program& program;

@@ -15,6 +15,8 @@
 
 namespace asm180 {
 
+class ObjectFollower;
+
 struct AssemblerRun {
   AssemblerRun(host::Host& h, const settings::Options& settings, const settings::FileNames& n,
                std::string stamp, bool macroRan, report::Reporter* r = nullptr)
@@ -37,6 +39,7 @@ struct AssemblerRun {
   std::string runStamp;
   bool macroPhaseRan;
   report::Reporter* reporter;  // none: the classic console
+  ObjectFollower* follower = nullptr;  // outputs committed with the object files, or none
 
   LineDiagnostics diagnostics;  // of the current line, in either pass
   SymbolTable symbols;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "driver/dependencies.h"
 #include "driver/long_options.h"
 #include "settings/command.h"
 
@@ -75,8 +76,12 @@ constexpr std::string_view kHelpEndLines[] = {
     "",
     "Without a file name the program asks for one.",
     "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error, bad option or no source.",
-    "The manual page describes everything in full: man asm180",
 };
+constexpr std::string_view kHelpManualLine =
+    "The manual page describes everything in full: man asm180";
+// Hosts with drive letters get the manual as a text file in the zip, beside the program.
+constexpr std::string_view kHelpManualTextLine =
+    "The manual describes everything in full: asm180.txt, beside asm180.exe";
 
 // Program arguments that name an existing file are taken whole as the source name, so that
 // names the grammar cannot spell ("my-prog", "2nd_try.asm") can be assembled. Returns whether
@@ -243,6 +248,7 @@ void printHelp(host::Console& console) {
   }
   for (const std::string& line : optionHelpLines()) console.line(line);
   for (std::string_view line : kHelpEndLines) console.line(line);
+  console.line(host::nameSyntax().driveLetters ? kHelpManualTextLine : kHelpManualLine);
 }
 
 bool readCommand(DriverState& st) {
@@ -288,12 +294,18 @@ int runSequence(DriverState& st, Phases& phases) {
     host.console.flush();
     return 2;
   }
-  if (std::optional<OptionError> error = checkOptionsWithCommand(st.settings, o)) {
+  if (std::optional<OptionError> error =
+          checkOptionsWithCommand(AcceptedCommand{st.settings, o, st.names, host.fs})) {
     printOptionError(host.console, *error);
     host.console.flush();
     return 2;
   }
+  st.names.objectNameGiven = st.settings.outputFile;
   st.guard.noteSource(st.names.sourceName);
+  std::unique_ptr<DependencyFileWriter> dependencies;
+  if (!st.settings.depFile.empty() && o.assembleEnabled)
+    dependencies = std::make_unique<DependencyFileWriter>(host.fs, st.settings, st.lineMap,
+                                                          st.names.sourceName);
   int status = 0;
   st.macroPhaseRan = false;
   // The macro output that the assembler reads is a temporary file, removed however the run
@@ -332,9 +344,13 @@ int runSequence(DriverState& st, Phases& phases) {
     }
     // The lines the diagnostics count are those of the file the assembler reads.
     st.lineMap.setOutput(st.names.assemblerInputName);
-    AssemblerPhaseResult assembly =
-        phases.runAssembler(host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter);
+    AssemblerPhaseResult assembly = phases.runAssembler(
+        host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter, dependencies.get());
     if (assembly.diagnostics > 0) status = 1;
+    if (dependencies && !dependencies->error().empty()) {
+      st.reporter.unplaced(report::Severity::Error, dependencies->error());
+      status = 1;
+    }
   }
   host.console.flush();
   return status;

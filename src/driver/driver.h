@@ -16,6 +16,10 @@
 #include "settings/options.h"
 #include "settings/settings.h"
 
+namespace asm180 {
+class ObjectFollower;
+}
+
 namespace asm180::driver {
 
 using settings::FileNames;
@@ -34,9 +38,11 @@ class Phases {
   virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
                                                 host::File* output, linemap::LineMap& map,
                                                 report::Reporter& reporter) = 0;
+  // The follower's outputs (the dependency file) are committed with the object files.
   virtual AssemblerPhaseResult runAssembler(host::Host& host, const Options& options,
                                             const FileNames& names, const std::string& runStamp,
-                                            bool macroPhaseRan, report::Reporter& reporter) = 0;
+                                            bool macroPhaseRan, report::Reporter& reporter,
+                                            ObjectFollower* follower) = 0;
 };
 
 // The phases of the program itself.

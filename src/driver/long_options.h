@@ -14,12 +14,22 @@
 
 namespace asm180::driver {
 
+using settings::FileNames;
 using settings::Options;
 
 enum class OptionValue : uint8_t {
   None,      // --name
   Required,  // --name=VALUE or --name VALUE
   Optional,  // --name or --name=VALUE
+};
+
+// What an option's check after the command sees: the accepted command, the names derived from
+// it and the file system, to look at the files and directories the options name.
+struct AcceptedCommand {
+  const Settings& settings;
+  const Options& options;
+  const FileNames& names;
+  host::FileSystem& fs;
 };
 
 struct LongOption {
@@ -33,11 +43,11 @@ struct LongOption {
   std::string_view valueName;  // as --help shows it, for example "FORM"
   std::string_view expected;   // the values it takes, for the error message
   std::string_view help;       // what it does, for --help
-  // Applies the value (empty for an option without one); returns false when the value is not
-  // one the option takes.
-  bool (*apply)(Settings& settings, std::string_view value);
-  // Why the option as set cannot stand with the switches of the accepted command, or none.
-  const char* (*conflict)(const Settings& settings, const Options& options) = nullptr;
+  // Applies the value (empty for an option without one); returns why the value is not one
+  // the option takes, or "" when it took it.
+  std::string (*apply)(Settings& settings, std::string_view value);
+  // Once the command is accepted: why the option as set cannot stand with it, or "".
+  std::string (*conflict)(const AcceptedCommand& command) = nullptr;
 };
 
 extern const std::span<const LongOption> kLongOptions;
@@ -54,10 +64,9 @@ struct OptionError {
 std::optional<OptionError> takeLongOptions(std::vector<std::string>& arguments, Settings& settings);
 
 // Once the command is accepted, before the source is read: the first option whose setting
-// cannot stand with the command's switches.
+// cannot stand with the command, its names or the files it names.
 std::optional<OptionError> checkOptionsWithCommand(
-    const Settings& settings, const Options& options,
-    std::span<const LongOption> table = kLongOptions);
+    const AcceptedCommand& command, std::span<const LongOption> table = kLongOptions);
 
 // "asm180: --NAME: REASON" and "Try 'asm180 --help'." on standard error.
 void printOptionError(host::Console& console, const OptionError& error);

@@ -68,6 +68,7 @@ struct FileIdentity {
   uint64_t device = 0;
   uint64_t file = 0;
   bool regular = false;  // a regular file, not a device, a FIFO or a directory
+  bool directory = false;
   bool operator==(const FileIdentity& other) const {
     return device == other.device && file == other.file;
   }

@@ -322,7 +322,7 @@ class PosixFileSystem : public FileSystem {
     struct stat st {};
     if (stat(name.c_str(), &st) != 0) return std::nullopt;
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                        S_ISREG(st.st_mode)};
+                        S_ISREG(st.st_mode), S_ISDIR(st.st_mode)};
   }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
     std::string name;

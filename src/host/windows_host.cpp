@@ -616,7 +616,8 @@ class WindowsFileSystem : public FileSystem {
     if (!known) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber,
                         (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                        disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+                        disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
   }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
     std::string name;

@@ -106,6 +106,30 @@ int16_t MacroProcessor::argumentToInteger(const ArgumentBlock* block, int n) con
   return static_cast<int16_t>(low);
 }
 
+void MacroProcessor::fillDefinition(MacroDefinition& d, const uint8_t* text, size_t length,
+                                    bool lineForm) {
+  d.body = lineForm ? bodies.storeLineBody(text, length) : bodies.storeBody(text, length);
+  d.bodyLength = static_cast<uint16_t>(length + (lineForm ? 2 : 0));
+  d.callMarker = 1;
+  d.builtin = BuiltinNone;
+  d.lineForm = lineForm;
+  if (bodies.bytesTaken() + table.nodeCount() * sizeof(MacroDefinition) > limits.maxDefinitionBytes)
+    throw host::FatalError("macro definitions take more than " +
+                           std::to_string(limits.maxDefinitionBytes >> 20) +
+                           " MB of memory; a macro probably defines names without end");
+}
+
+void MacroProcessor::defineFromCommandLine() {
+  for (const CommandLineDefine& define : reporter.settings().defines) {
+    const auto* name = reinterpret_cast<const uint8_t*>(define.name.data());
+    MacroDefinition* d = table.defineMacro(normalizeName(name, define.name.size()));
+    fillDefinition(*d, reinterpret_cast<const uint8_t*>(define.text.data()), define.text.size(),
+                   false);
+    d->definition = map.addDefinition(std::string_view(define.name).substr(0, kMacroNameMax),
+                                      linemap::Place{linemap::kCommandLine, 0});
+  }
+}
+
 void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
   switch (code) {
     case BuiltinChangequote: {
@@ -169,18 +193,8 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
         std::string name = nameOf(block, 1);
         MacroDefinition* d =
             code == BuiltinPushdef ? table.pushDefinition(name) : table.defineMacro(name);
-        d->body = code == BuiltinMacro ? bodies.storeLineBody(block->chars(2), block->size(2))
-                                       : bodies.storeBody(block->chars(2), block->size(2));
-        d->bodyLength = static_cast<uint16_t>(block->size(2) + (code == BuiltinMacro ? 2 : 0));
-        d->callMarker = 1;
-        d->builtin = BuiltinNone;
-        d->lineForm = code == BuiltinMacro;
+        fillDefinition(*d, block->chars(2), block->size(2), code == BuiltinMacro);
         d->definition = recordDefinition(*d, block);
-        if (bodies.bytesTaken() + table.nodeCount() * sizeof(MacroDefinition) >
-            limits.maxDefinitionBytes)
-          throw host::FatalError("macro definitions take more than " +
-                                 std::to_string(limits.maxDefinitionBytes >> 20) +
-                                 " MB of memory; a macro probably defines names without end");
       }
       giveBack(block);
       return;
@@ -230,7 +244,7 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
     case BuiltinSinclude: {
       std::string name(reinterpret_cast<const char*>(block->chars(1)), block->size(1));
       giveBack(block);
-      pushFile(name, code == BuiltinInclude, callFileDepth, builtinOrigin);
+      pushFile(includeFileName(name), code == BuiltinInclude, callFileDepth, builtinOrigin);
       return;
     }
     case BuiltinIndex: {

@@ -22,6 +22,17 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A separator of directories as this host reads names: "/", and "\\" where it is the host's.
+bool isSeparator(char c) {
+  return c == '/' || (c == '\\' && host::nameSyntax().separator == '\\');
+}
+
+// A name that begins with a drive ("c:") on a host with drive letters.
+bool hasDrive(const std::string& name) {
+  return host::nameSyntax().driveLetters && name.size() > 1 && name[1] == ':' &&
+         std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
 void closeQuietly(std::unique_ptr<host::File>& file) {
   if (file == nullptr) return;
   try {
@@ -46,11 +57,15 @@ std::string MacroProcessor::hostFileName(const std::string& typed) {
   if (syntax.separator == '/')
     for (char& c : name)
       if (c == '\\') c = '/';
+  return existingSpelling(name);
+}
+
+std::string MacroProcessor::existingSpelling(const std::string& name) {
   if (name.empty() || host.fs.exists(name)) return name;
   // Sources written on systems that ignore case name their files in any case: take the one
   // file of the directory whose name matches without regard to case.
   size_t slash = name.find_last_of("/\\");
-  if (slash == std::string::npos && drive && name.size() > 1 && name[1] == ':') slash = 1;
+  if (slash == std::string::npos && hasDrive(name)) slash = 1;
   std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::string found;
@@ -62,6 +77,28 @@ std::string MacroProcessor::hostFileName(const std::string& typed) {
     }
   }
   return matches == 1 ? directory + found : name;
+}
+
+std::string MacroProcessor::includeFileName(const std::string& typed) {
+  const std::string asWritten = hostFileName(typed);
+  const std::vector<std::string>& dirs = reporter.settings().includeDirs;
+  const bool absolute = !asWritten.empty() && (isSeparator(asWritten[0]) || hasDrive(asWritten));
+  if (dirs.empty() || asWritten.empty() || absolute || host.fs.exists(asWritten)) return asWritten;
+  auto found = [&](const std::string& dir, std::string& name) {
+    if (dir.empty()) return false;
+    const bool ended = isSeparator(dir.back()) || (hasDrive(dir) && dir.size() == 2);
+    name =
+        existingSpelling(ended ? dir + asWritten : dir + host::nameSyntax().separator + asWritten);
+    return host.fs.exists(name);
+  };
+  std::string name;
+  // The directory of the file whose text holds the call comes first, as for a C header.
+  const std::string& including = fileStack.empty() ? std::string() : fileStack.back()->fileName;
+  if (size_t slash = including.find_last_of("/\\"); slash != std::string::npos)
+    if (found(including.substr(0, slash + 1), name)) return name;
+  for (const std::string& dir : dirs)
+    if (found(dir, name)) return name;
+  return asWritten;
 }
 
 TextBuffer* MacroProcessor::takeTextBuffer() {
@@ -122,11 +159,10 @@ void MacroProcessor::pushFile(const std::string& name, bool mustExist, uint32_t 
   if (includingDepth >= limits.maxOpenFiles)
     throw host::FatalError(name + ": include files nested more than " +
                            std::to_string(limits.maxOpenFiles) + " deep");
-  std::string fileName = hostFileName(name);
   InputSource* s = newSource(SourceKind::FileSource);
   s->fileDepth = includingDepth + 1;
   s->mustExist = mustExist;
-  s->fileName = std::move(fileName);
+  s->fileName = name;
   s->buffer = takeTextBuffer();
   s->generation = ++fileGeneration;
   s->inclusion = map.addInclusion(s->fileName, from.place);

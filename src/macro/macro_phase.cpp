@@ -5,10 +5,11 @@
 namespace asm180::macro {
 
 void MacroProcessor::run(const std::string& sourceName, host::File* outputFile) {
-  pushFile(sourceName, true);
+  pushFile(hostFileName(sourceName), true);
   // A missing main file is reported on the console only.
   output.clearPendingNotes();
   table.enterBuiltins();
+  defineFromCommandLine();
   output.openMacroOutput(outputFile);
   for (;;) {
     if (frames.empty()) passThrough();

@@ -261,8 +261,9 @@ class MacroProcessor {
     ++readPosition;
   }
   void slowNextChar();
-  // includingDepth: the file depth of the text that includes it (0 for the main file); `from`
-  // the place of the include, or none for the source itself.
+  // name: as the host opens it (hostFileName, includeFileName). includingDepth: the file depth
+  // of the text that includes it (0 for the main file); `from` the place of the include, or
+  // none for the source itself.
   void pushFile(const std::string& name, bool mustExist, uint32_t includingDepth = 0,
                 const linemap::Origin& from = {});
   void pushBody(MacroDefinition* definition, ArgumentBlock* arguments,
@@ -274,6 +275,10 @@ class MacroProcessor {
   void closeSlots();
   // The name a file is opened under on this host.
   std::string hostFileName(const std::string& name);
+  // The name include and sinclude open: as written; else, when the build gives include
+  // directories, the first that exists in the directory of the including file and then in
+  // each of them; else as written.
+  std::string includeFileName(const std::string& name);
 
   // Lexer (macro_lexer.cpp).
   void readToken(MacroToken& token);
@@ -321,9 +326,16 @@ class MacroProcessor {
   void run(const std::string& sourceName, const std::string& outputName);
   // The line map's record of a define at the place of the built-in being carried out.
   uint32_t recordDefinition(const MacroDefinition& d, const ArgumentBlock* block);
+  // Gives a definition its body, as define, pushdef and macro do (lineForm for macro).
+  void fillDefinition(MacroDefinition& d, const uint8_t* text, size_t length, bool lineForm);
+  // The macros the build defines (--define), before the first line of the source.
+  void defineFromCommandLine();
 
  private:
   // Reader internals.
+  // The name itself when it exists, else the one file of its directory whose name matches it
+  // without regard to case, else the name.
+  std::string existingSpelling(const std::string& name);
   InputSource* newSource(SourceKind kind);
   void saveResume();
   void linkSource(InputSource* source);

@@ -321,7 +321,9 @@ void deriveOutputNames(const Options& options, FileNames& names) {
   names.listingName = listingDirectory + withDefaultExtension(names.baseName, ".LST");
   names.symbolFileName = listingDirectory + names.baseName + ".sym";
   names.objectName =
-      deviceDirectory(options.objectDevice) + withDefaultExtension(names.baseName, ".OBJ");
+      !names.objectNameGiven.empty()
+          ? names.objectNameGiven
+          : deviceDirectory(options.objectDevice) + withDefaultExtension(names.baseName, ".OBJ");
 }
 
 bool locateSource(host::FileSystem& fs, const Options& options, FileNames& names) {

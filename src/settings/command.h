@@ -35,7 +35,8 @@ void scanCommand(std::string_view commandText, CommandMode mode, Options& option
 // A switch line of a source (.COMMAND): the grammar in source mode, which changes switches only.
 void scanSwitchLine(std::string_view switchText, Options& options, const CommandErrorSink& report);
 
-// Derives listingName, symbolFileName and objectName from baseName and the devices.
+// Derives listingName, symbolFileName and objectName from baseName and the devices; the
+// object file named by the build (objectNameGiven) takes the place of the derived one.
 void deriveOutputNames(const Options& options, FileNames& names);
 
 // The directory a device text names, relative to the current directory: "out:" is "out/",

@@ -39,6 +39,8 @@ struct FileNames {
   std::string listingName;
   std::string symbolFileName;
   std::string objectName;
+  // The object file as the build names it (--output), which objectName then is; or empty.
+  std::string objectNameGiven;
   // Working state of the command parser that outlives one scan.
   std::string nameDevice;
   std::string namePath;

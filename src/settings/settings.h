@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace asm180 {
 
@@ -17,10 +19,25 @@ enum class ColorMode : uint8_t {
   Never,
 };
 
+// A macro that the build defines before the first line of the source.
+struct CommandLineDefine {
+  std::string name;  // as typed
+  std::string text;  // the body, byte for byte
+  bool operator==(const CommandLineDefine&) const = default;
+};
+
 struct Settings {
   DiagnosticsForm diagnostics = DiagnosticsForm::Classic;
   ColorMode color = ColorMode::Auto;
   bool quiet = false;  // no banner and no progress lines
+  // Where include and sinclude look for a relative name that is not found as written, after
+  // the directory of the including file; in the order given.
+  std::vector<std::string> includeDirs{};
+  std::vector<CommandLineDefine> defines{};  // in the order given
+  std::string outputFile{};                  // the object file, or empty for the derived name
+  std::string depFile{};                     // the make rule of the run, or empty for none
+  std::vector<std::string> depTargets{};     // its targets, or empty for the object file(s)
+  bool depPhony = false;                     // an empty rule for each included file
   bool operator==(const Settings&) const = default;
 };
 

@@ -50,7 +50,7 @@ class FakePhases : public Phases {
   }
   AssemblerPhaseResult runAssembler(host::Host&, const Options& options, const FileNames& names,
                                     const std::string& stamp, bool macroRan,
-                                    report::Reporter&) override {
+                                    report::Reporter&, ObjectFollower*) override {
     ++assemblerRuns;
     assemblerOptions = options;
     assemblerNames = names;

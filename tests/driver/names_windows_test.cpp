@@ -73,7 +73,8 @@ class NamesSeen : public Phases {
     return {};
   }
   AssemblerPhaseResult runAssembler(host::Host&, const Options& options, const FileNames& n,
-                                    const std::string&, bool, report::Reporter&) override {
+                                    const std::string&, bool, report::Reporter&,
+                                    ObjectFollower*) override {
     names = n;
     deriveOutputNames(options, names);
     return {};

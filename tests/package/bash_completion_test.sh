@@ -32,10 +32,16 @@ check() {
 
 # The options of this build.
 check 'asm180 --he' '--help'
-check 'asm180 --' '--color= --diagnostics= --help --quiet --version'
-check 'asm180 -' '--color= --diagnostics= --help --quiet --version -A -D -L -M0 -M1 -O -S'
+check 'asm180 --' '--color= --define= --dep-phony --dep-target= --depfile= --diagnostics= --help --include-dir= --output= --quiet --version'
+check 'asm180 -' '--color= --define= --dep-phony --dep-target= --depfile= --diagnostics= --help --include-dir= --output= --quiet --version -A -D -L -M0 -M1 -O -S'
 check 'asm180 --color=' 'always auto never'
 check 'asm180 --x' ''
+check 'asm180 --include-dir=o' 'out'
+check 'asm180 --depfile=no' 'notes.txt'
+check 'asm180 --output ou' 'out out.txt'
+# A define's text is the user's own: nothing to offer.
+check 'asm180 --define=' ''
+check 'asm180 --define B' ''
 
 # Classic switches.
 check 'asm180 +A' '+A +AI +AM'

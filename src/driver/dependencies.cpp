@@ -1,0 +1,49 @@
+#include "driver/dependencies.h"
+
+#include <filesystem>
+
+#include "depfile/dependency_file.h"
+
+namespace asm180::driver {
+
+DependencyFileWriter::DependencyFileWriter(host::FileSystem& fs, const Settings& settings,
+                                           const linemap::LineMap& map, std::string sourceName)
+    : settings_(settings), map_(map), sourceName_(std::move(sourceName)) {
+  file_ = fs.createOutput(settings.depFile);
+  if (!file_) host::throwIoError(settings.depFile, fs.lastError());
+}
+
+void DependencyFileWriter::complete(const std::vector<std::string>& objectFiles) {
+  // Segment files are named only now, by the source; none may be this file.
+  for (const std::string& name : objectFiles)
+    if (std::filesystem::path(name).lexically_normal() ==
+        std::filesystem::path(settings_.depFile).lexically_normal())
+      throw host::FatalError("output file " + name + " is also the dependency file");
+  const std::vector<std::string>& targets =
+      settings_.depTargets.empty() ? objectFiles : settings_.depTargets;
+  std::vector<std::string> included;
+  for (const std::string& name : map_.openedFiles())
+    if (name != sourceName_) included.push_back(name);
+  std::vector<const std::string*> names{&sourceName_};
+  for (const std::string& name : targets) names.push_back(&name);
+  for (const std::string& name : included) names.push_back(&name);
+  for (const std::string* name : names) {
+    if (!depfile::makeCanSpell(*name)) {
+      error_ = settings_.depFile + " is not written: make cannot read the name '" + *name +
+               "', which holds a line end";
+      file_.reset();  // the old file stays as it was
+      return;
+    }
+  }
+  const std::string text =
+      depfile::dependencyRule(targets, sourceName_, included, settings_.depPhony);
+  if (file_->write(text.data(), text.size()) < text.size())
+    host::throwIoError(file_->name(), file_->lastWriteError());
+  file_->close();
+}
+
+void DependencyFileWriter::commit() {
+  if (file_) file_->commit();
+}
+
+}  // namespace asm180::driver
