@@ -58,8 +58,21 @@ void writeOutSymbolFile(Pass2& st) {
   l.symbolBuffer.clear();
 }
 
+// listChars for the pieces of a line: copied straight into the block where they fit in it,
+// which they nearly always do; the blocks break as listChars breaks them.
+[[gnu::always_inline]] inline void listPiece(Pass2& st, const char* text, size_t count) {
+  ListingState& l = st.listing;
+  if (l.listingFill + count <= kListingBufferSize && st.switches.listingRequested &&
+      st.switches.listingOn) {
+    std::memcpy(l.listingBuffer.data() + l.listingFill, text, count);
+    l.listingFill += count;
+    return;
+  }
+  listChars(st, text, count);
+}
+
 void listText(Pass2& st, std::string_view text) {
-  listChars(st, text.data(), text.size());
+  listPiece(st, text.data(), text.size());
 }
 
 // The page length the page model works with, or 0 for a listing without page breaks.
@@ -124,7 +137,7 @@ void consumeSourceLine(Pass2& st, bool write) {
   while (!isLineEndChar(r.current) && r.current != kEndOfInput) {
     const size_t from = r.position - 1;  // the current character
     const size_t end = lineTextEnd(r.buffer.data(), r.position, r.last);
-    if (write) listChars(st, reinterpret_cast<const char*>(r.buffer.data() + from), end - from);
+    if (write) listPiece(st, reinterpret_cast<const char*>(r.buffer.data() + from), end - from);
     r.position = end;
     r.take();
   }
@@ -185,7 +198,7 @@ void listSymbolEntry(Pass2& st, const ListedSymbol& symbol) {
   entry[8] = '=';
   putHexWord(entry + 9, symbol.value);
   entry[13] = entry[14] = ' ';
-  listChars(st, entry, sizeof entry);
+  listPiece(st, entry, sizeof entry);
 }
 
 }  // namespace
@@ -295,7 +308,7 @@ void listFullLine(Pass2& st) {
   prefix[28] = ' ';
   st.listingAddress = st.pass2Counter;
   advanceLineNumber(st);
-  listChars(st, prefix, sizeof prefix);
+  listPiece(st, prefix, sizeof prefix);
   copySourceText(st);
 }
 
@@ -306,7 +319,7 @@ void listCodeOnlyLine(Pass2& st) {
   prefix[11] = ' ';
   putCodeField(st, prefix + 12);
   st.listingAddress = st.pass2Counter;
-  listChars(st, prefix, sizeof prefix);
+  listPiece(st, prefix, sizeof prefix);
   listLineEnd(st);
   reportLineDiagnostics(st);
 }
@@ -317,7 +330,7 @@ void listSourceOnlyLine(Pass2& st) {
   std::memset(prefix + 7, ' ', kPrefixLength - 7);
   st.codeByteCount = 0;
   advanceLineNumber(st);
-  listChars(st, prefix, sizeof prefix);
+  listPiece(st, prefix, sizeof prefix);
   copySourceText(st);
   st.listingAddress = st.pass2Counter;
 }
