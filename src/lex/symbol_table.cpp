@@ -124,6 +124,9 @@ std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
     for (const Keyed& k : keyed) sorted[start[digit(k, place)]++] = k;
     keyed.swap(sorted);
   }
+  // Freed before the order is made, so that the sort needs no more memory at its peak than
+  // the keys and their copy.
+  std::vector<Keyed>().swap(sorted);
   std::vector<SymbolRecord*> order;
   order.reserve(keyed.size());
   for (const Keyed& k : keyed) order.push_back(&record(k.index));
