@@ -218,7 +218,7 @@ std::string formatDateTime(int year, int month, int day, int hour, int minute, i
 }
 
 std::string buildRunStamp(host::File& source, host::Clock& clock, const std::string& sourceName) {
-  host::DateTime created = source.modificationTime();
+  host::DateTime created = clock.sourceTime(source);
   host::DateTime now = clock.now();
   return " File: " + sourceName + " Created: " +
          formatDateTime(created.year, created.month, created.day, created.hour, created.minute,
