@@ -24,10 +24,11 @@ if(WIN32)
 else()
   install(TARGETS asm180 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # The sources, and the build files of the example project (examples/blink).
+  # The sources, the build files of the example project (examples/blink) and the debugger's
+  # configuration of examples/debugging.
   install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
           FILES_MATCHING PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc" PATTERN "Makefile"
-          PATTERN "CMakeLists.txt")
+          PATTERN "CMakeLists.txt" PATTERN "launch.json")
   install(FILES doc/asm180.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${ASM180_BASH_COMPLETION}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

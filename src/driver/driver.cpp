@@ -341,7 +341,7 @@ int runSequence(DriverState& st, Phases& phases) {
     st.lineMap.setOutput(st.names.assemblerInputName);
     AssemblerPhaseResult assembly = phases.runAssembler(
         host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter, dependencies.get());
-    if (assembly.diagnostics > 0) status = 1;
+    if (assembly.diagnostics > 0 || assembly.outputErrors) status = 1;
     if (dependencies && !dependencies->error().empty()) {
       st.reporter.unplaced(report::Severity::Error, dependencies->error());
       status = 1;
