@@ -18,17 +18,19 @@ set(ASM180_ZSH_COMPLETION ${PROJECT_BINARY_DIR}/completions/_asm180)
 configure_file(${PROJECT_SOURCE_DIR}/completions/asm180.bash.in ${ASM180_BASH_COMPLETION} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/completions/_asm180.in ${ASM180_ZSH_COMPLETION} @ONLY)
 
+# The example sources, the build files of the example project (examples/blink) and the
+# editor examples (examples/editors), in both layouts.
+set(ASM180_EXAMPLE_FILES PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc" PATTERN "Makefile"
+    PATTERN "CMakeLists.txt" PATTERN "*.json" PATTERN "README.md")
+
 if(WIN32)
   # One folder: asm180.exe, the README, the manual page as text and the examples.
   include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
 else()
   install(TARGETS asm180 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # The sources, the build files of the example project (examples/blink) and the debugger's
-  # configuration of examples/debugging.
   install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-          FILES_MATCHING PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc" PATTERN "Makefile"
-          PATTERN "CMakeLists.txt" PATTERN "launch.json")
+          FILES_MATCHING ${ASM180_EXAMPLE_FILES})
   install(FILES doc/asm180.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${ASM180_BASH_COMPLETION}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

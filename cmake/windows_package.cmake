@@ -4,7 +4,7 @@
 install(TARGETS asm180 RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
-        FILES_MATCHING PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc" PATTERN "launch.json")
+        FILES_MATCHING ${ASM180_EXAMPLE_FILES})
 
 set(ASM180_MANUAL_PAGE "" CACHE FILEPATH
     "Manual page source (troff) rendered as text into the Windows zip; doc/asm180.1 if empty")

@@ -76,8 +76,12 @@ constexpr std::string_view kHelpEndLines[] = {
     "",
     "Without a file name the program asks for one.",
     "Exit status: 0 no diagnostics, 1 errors or warnings, 2 fatal error, bad option or no source.",
-    "The manual page describes everything in full: man asm180",
 };
+constexpr std::string_view kHelpManualLine =
+    "The manual page describes everything in full: man asm180";
+// Hosts with drive letters get the manual as a text file in the zip, beside the program.
+constexpr std::string_view kHelpManualTextLine =
+    "The manual describes everything in full: asm180.txt, beside asm180.exe";
 
 // Program arguments that name an existing file are taken whole as the source name, so that
 // names the grammar cannot spell ("my-prog", "2nd_try.asm") can be assembled. Returns whether
@@ -244,6 +248,7 @@ void printHelp(host::Console& console) {
   }
   for (const std::string& line : optionHelpLines()) console.line(line);
   for (std::string_view line : kHelpEndLines) console.line(line);
+  console.line(host::nameSyntax().driveLetters ? kHelpManualTextLine : kHelpManualLine);
 }
 
 bool readCommand(DriverState& st) {
