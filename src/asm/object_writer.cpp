@@ -54,6 +54,9 @@ void writeRecord(Pass2& st, bool end) {
   ObjectWriter& ow = st.object;
   const auto count = static_cast<uint8_t>(end ? 0 : ow.recordByteCount);
   const uint16_t address = end ? st.program.endAddress : ow.recordAddress;
+  // With --bin the image takes the bytes of each data record; without, this test is all.
+  if (ow.image != nullptr && !end) [[unlikely]]
+    ow.image->add(address, ow.recordBytes.data(), count);
   // The record is made in a local line and appended whole.
   char line[2 + 2 * (1 + 2 + 1 + 16 + 1) + 2];
   size_t n = 0;
@@ -80,7 +83,6 @@ void writeRecord(Pass2& st, bool end) {
   put(lowByte(address));
   if (!motorola) put(end ? 1 : 0);
   for (uint8_t i = 0; i < count; ++i) put(ow.recordBytes[i]);
-  if (ow.image != nullptr && !end) ow.image->add(address, ow.recordBytes.data(), count);
   const auto low = static_cast<uint8_t>(checksum);
   hex(motorola ? static_cast<uint8_t>(~low) : static_cast<uint8_t>(-low));
   line[n++] = '\r';

@@ -100,7 +100,7 @@ void dispatchStatement(Pass1& p) {
   p.statementOperation = operation;
   if (!isInstructionCode(p.code()))
     dispatchDirective(p, ctx);
-  else if (p.trace == nullptr)
+  else if (p.trace == nullptr) [[likely]]
     dispatchInstruction(p, ctx);
   else
     dispatchTracedInstruction(p, ctx);

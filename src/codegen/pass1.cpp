@@ -69,7 +69,8 @@ void Pass1::definePendingLabels(bool valueKnown, bool redefinable, bool equate) 
     r->inSymbolFile = true;
     e.symbol = r;
     if (replayed) records.assign(r->index, lineAddress);
-    if (trace != nullptr) trace->definition(*r, e.column, equate);
+    if (trace != nullptr) [[unlikely]]
+      trace->definition(*r, e.column, equate);
   }
   p.count = 0;
 }
