@@ -52,6 +52,11 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
 
   auto pass1 = std::make_unique<Pass1>(st.symbols, st.diagnostics, st.expressions, host.fs,
                                        st.switches, st.program);
+  if (reporter.settings().sld || reporter.settings().xref) {
+    st.trace = std::make_unique<SourceTrace>(st.lineCounter);
+    pass1->trace = st.trace.get();
+    if (reporter.settings().xref) pass1->parser.setUses(st.trace.get());
+  }
   pass1->lexer.reader().file = std::move(input);
   runPass1(st, *pass1);
   input = std::move(pass1->lexer.reader().file);
@@ -70,8 +75,11 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
     host.console.line(summary(st.lineCounter, pass2->diagnosticTotal));
   else if (reporter.shown() > 0)
     host.console.line(errorCountLine(pass2->diagnosticTotal));
+  for (const std::string& error : pass2->outputErrors)
+    reporter.unplaced(report::Severity::Error, error);
   pass2->reader.file.reset();
-  return AssemblerPhaseResult{pass2->diagnosticTotal + (pass2->outputLost ? 1u : 0u)};
+  return AssemblerPhaseResult{pass2->diagnosticTotal + (pass2->outputLost ? 1u : 0u),
+                              !pass2->outputErrors.empty()};
 }
 
 }  // namespace asm180

@@ -15,6 +15,8 @@ struct AssemblerPhaseResult {
   // Diagnostics counted in " Errors detected" (not wrapped), plus one when part of the
   // listing or symbol file was lost on a full disk: non-zero means exit status 1.
   uint32_t diagnostics = 0;
+  // An output of an option found an error, shown after the summary: exit status 1.
+  bool outputErrors = false;
 };
 
 // Outputs that go with the object files (the dependency file): made once every output of the

@@ -6,6 +6,7 @@
 #include "asm/pass2.h"
 #include "lex/symbol_table.h"
 #include "pass/records.h"
+#include "settings/command.h"
 
 namespace asm180 {
 
@@ -28,17 +29,27 @@ void writeBuffer(Pass2& st) {
   ow.buffer.clear();
 }
 
-// Makes the current object file the one of this name, starting it when it is new.
+std::unique_ptr<host::OutputFile> startOutput(Pass2& st, const std::string& name) {
+  std::unique_ptr<host::OutputFile> file = st.host.fs.createOutput(name);
+  if (!file) host::throwIoError(name, st.host.fs.lastError());
+  return file;
+}
+
+// Makes the current object file the one of this name, starting it (and its image) when it is
+// new.
 void selectFile(Pass2& st, const std::string& name) {
   ObjectWriter& ow = st.object;
   auto it = ow.files.find(name);
   if (it == ow.files.end()) {
-    std::unique_ptr<host::OutputFile> file = st.host.fs.createOutput(name);
-    if (!file) host::throwIoError(name, st.host.fs.lastError());
+    std::unique_ptr<host::OutputFile> file = startOutput(st, name);
     ow.fileOrder.push_back(file.get());
     it = ow.files.emplace(name, std::move(file)).first;
+    if (st.settings != nullptr && st.settings->binImage)
+      ow.images[name] = std::make_unique<BinaryImage>(
+          startOutput(st, settings::imageName(*st.settings, name)), *st.settings);
   }
   ow.file = it->second.get();
+  if (!ow.images.empty()) ow.image = ow.images[name].get();
 }
 
 // A data record of the collected bytes, or (end) the end record with endAddress.
@@ -46,6 +57,9 @@ void writeRecord(Pass2& st, bool end) {
   ObjectWriter& ow = st.object;
   const auto count = static_cast<uint8_t>(end ? 0 : ow.recordByteCount);
   const uint16_t address = end ? st.program.endAddress : ow.recordAddress;
+  // With --bin the image takes the bytes of each data record; without, this test is all.
+  if (ow.image != nullptr && !end) [[unlikely]]
+    ow.image->add(address, ow.recordBytes.data(), count);
   // The record is made in a local line and appended whole.
   char line[2 + 2 * (1 + 2 + 1 + 16 + 1) + 2];
   size_t n = 0;
@@ -108,6 +122,11 @@ void openObjectOutput(Pass2& st) {
         ".COMMAND -O asks for one file per segment, but --output names one "
         "object file, " +
         st.names.objectNameGiven);
+  if (ow.perSegment && st.settings != nullptr && st.settings->binImage &&
+      !st.settings->binFile.empty())
+    throw host::FatalError(
+        ".COMMAND -O asks for one file per segment, but --bin names one image, " +
+        st.settings->binFile);
   if (!ow.perSegment) {
     selectFile(st, st.names.objectName);
     return;
@@ -190,13 +209,19 @@ void completeObjectOutput(Pass2& st) {
   writeBuffer(st);
   for (host::OutputFile* file : ow.fileOrder) file->close();
   ow.file = nullptr;
+  for (host::OutputFile* file : ow.fileOrder)
+    if (auto image = ow.images.find(file->name()); image != ow.images.end())
+      image->second->complete(st.outputErrors);
 }
 
 void commitObjectOutput(Pass2& st) {
   ObjectWriter& ow = st.object;
   for (host::OutputFile* file : ow.fileOrder) file->commit();
+  for (auto& [name, image] : ow.images) image->file().commit();
   ow.fileOrder.clear();
   ow.files.clear();
+  ow.images.clear();
+  ow.image = nullptr;
 }
 
 std::vector<std::string> objectFileNames(const Pass2& st) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/binary_image.h"
 #include "host/host.h"
 #include "pass/records.h"
 
@@ -31,6 +32,9 @@ struct ObjectWriter {
   std::map<std::string, std::unique_ptr<host::OutputFile>> files;
   std::vector<host::OutputFile*> fileOrder;
   host::OutputFile* file = nullptr;  // the current object file
+  // With --bin, the image of each object file, by its name, and the current file's.
+  std::map<std::string, std::unique_ptr<BinaryImage>> images;
+  BinaryImage* image = nullptr;
   // Records are collected here and written in blocks, never a record in pieces.
   std::string buffer;
 };

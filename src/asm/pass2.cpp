@@ -29,6 +29,7 @@ void setUpPass2(Pass2& st) {
   st.switches.listingOn = true;
   if (st.switches.listingRequested) openListing(st);
   openObjectOutput(st);
+  if (st.trace != nullptr) openTraceFiles(st);
 
   st.listing.listingFill = 0;
   st.activeSegmentBase = 0;
@@ -48,10 +49,12 @@ void finishPass2(Pass2& st) {
   flushObjectRecord(st);
   st.records.removeFiles();
   completeObjectOutput(st);
+  if (st.trace != nullptr) completeTraceFiles(st);
   if (st.follower != nullptr) st.follower->complete(objectFileNames(st));
   // Only now that every output is complete does any of them replace a file.
   commitListing(st);
   commitObjectOutput(st);
+  if (st.trace != nullptr) commitTraceFiles(st);
   if (st.follower != nullptr) st.follower->commit();
 }
 

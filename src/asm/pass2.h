@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "asm/listing.h"
 #include "asm/object_writer.h"
 #include "asm/run.h"
+#include "asm/trace_files.h"
 #include "lex/source_reader.h"
 #include "pass/record_reader.h"
 
@@ -25,7 +27,9 @@ struct Pass2 {
         names(run.names),
         runStamp(run.runStamp),
         reporter(run.reporter),
+        settings(run.reporter != nullptr ? &run.reporter->settings() : nullptr),
         follower(run.follower),
+        trace(run.trace.get()),
         symbols(run.symbols),
         diagnostics(run.diagnostics),
         program(run.program),
@@ -38,7 +42,9 @@ struct Pass2 {
   settings::FileNames& names;
   const std::string& runStamp;
   report::Reporter* reporter;  // none: the classic console
+  const Settings* settings;    // the reporter's, of the options of the run; or none
   ObjectFollower* follower;    // outputs committed with the object files, or none
+  const SourceTrace* trace;    // pass 1's notes for --sld and --xref, or none
   SymbolTable& symbols;
   LineDiagnostics& diagnostics;
   Program& program;
@@ -46,6 +52,7 @@ struct Pass2 {
   SourceReader reader;  // the source again, copied into the listing
   ListingState listing;
   ObjectWriter object;
+  TraceFiles traceFiles;
 
   bool pass2Running = false;
   uint16_t pass2Counter = 0;    // the location counter as replayed
@@ -63,6 +70,8 @@ struct Pass2 {
   int16_t errorCount = 0;        // " Errors detected", 16-bit as the summary shows it
   uint32_t diagnosticTotal = 0;  // the same count without wrapping, for the exit status
   bool outputLost = false;       // part of the listing or symbol file was lost on a full disk
+  // What the outputs of the options found wrong, for "asm180: error: " after the summary.
+  std::vector<std::string> outputErrors;
 };
 
 // Set-up, the record loop, the symbol table at the end of the listing, and the finish.

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "codegen/pass1.h"
+#include "codegen/source_trace.h"
 #include "expr/expression_file.h"
 #include "host/host.h"
 #include "lex/line_diagnostics.h"
@@ -40,6 +42,7 @@ struct AssemblerRun {
   bool macroPhaseRan;
   report::Reporter* reporter;  // none: the classic console
   ObjectFollower* follower = nullptr;  // outputs committed with the object files, or none
+  std::unique_ptr<SourceTrace> trace;  // what pass 1 notes for --sld and --xref, or none
 
   LineDiagnostics diagnostics;  // of the current line, in either pass
   SymbolTable symbols;

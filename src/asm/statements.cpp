@@ -44,6 +44,19 @@ void setUpPass1(AssemblerRun& run, Pass1& p) {
   p.lexer.start();
 }
 
+// An instruction with --sld or --xref: noted where its first byte goes in the object file,
+// when it writes any.
+void dispatchTracedInstruction(Pass1& p, StatementContext& ctx) {
+  const uint8_t column = p.token().column;
+  const uint16_t start = p.LocationCounter;
+  dispatchInstruction(p, ctx);
+  if (p.LocationCounter == start) return;
+  const Segments& s = p.program.segments;
+  const SymbolRecord* segment = s.SegmentTable[s.currentSegment & 0xFF];
+  const uint16_t base = segment != nullptr ? segment->segmentOrigin : 0;
+  p.trace->instruction(static_cast<uint16_t>(base + start), column);
+}
+
 }  // namespace
 
 void runPass1(AssemblerRun& run, Pass1& p) {
@@ -85,10 +98,12 @@ void dispatchStatement(Pass1& p) {
   }
 
   p.statementOperation = operation;
-  if (isInstructionCode(p.code()))
+  if (!isInstructionCode(p.code()))
+    dispatchDirective(p, ctx);
+  else if (p.trace == nullptr) [[likely]]
     dispatchInstruction(p, ctx);
   else
-    dispatchDirective(p, ctx);
+    dispatchTracedInstruction(p, ctx);
 
   if (operation != nullptr && static_cast<int8_t>(operation->level) > p.switches.MachineLevel)
     p.diagnostics.add(MsgMachineLevel, 0);

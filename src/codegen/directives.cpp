@@ -118,7 +118,7 @@ void defineEquate(Pass1& p, bool redefinable) {
   ExprResult r = p.parseOperand();
   if (r.evaluated) {
     p.lineAddress = r.value;
-    p.definePendingLabels(true, redefinable);
+    p.definePendingLabels(true, redefinable, true);
     p.records.word(RecValue, r.value);
   } else {
     // Pass 2 evaluates the expression for the listing and assigns it to the labels.

@@ -49,7 +49,7 @@ void Pass1::addPendingLabel() {
   e.symbol = t.symbol;
 }
 
-void Pass1::definePendingLabels(bool valueKnown, bool redefinable) {
+void Pass1::definePendingLabels(bool valueKnown, bool redefinable, bool equate) {
   PendingLabels& p = pendingLabels;
   for (int16_t k = 0; k < p.count; ++k) {
     PendingLabel& e = p.entries[static_cast<size_t>(k)];
@@ -69,6 +69,8 @@ void Pass1::definePendingLabels(bool valueKnown, bool redefinable) {
     r->inSymbolFile = true;
     e.symbol = r;
     if (replayed) records.assign(r->index, lineAddress);
+    if (trace != nullptr) [[unlikely]]
+      trace->definition(*r, e.column, equate);
   }
   p.count = 0;
 }
@@ -90,6 +92,7 @@ void Pass1::definePendingLabelsDeferred(bool redefinable) {
     e.symbol = r;
     // Pass 2 stores the value of the expression just written into this symbol.
     expressions.appendAssignment(r, e.column);
+    if (trace != nullptr) trace->definition(*r, e.column, true);
   }
   p.count = 0;
 }

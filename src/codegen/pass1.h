@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "codegen/source_trace.h"
 #include "expr/expression.h"
 #include "expr/expression_file.h"
 #include "lex/lexer.h"
@@ -101,6 +102,8 @@ class Pass1 {
   uint32_t linesInStringsBefore = 0;  // the lexer's count when the statement began
   // The operation of the statement dispatched last, for the hint of its diagnostics.
   const SymbolRecord* statementOperation = nullptr;
+  // Where instructions and definitions are noted for --sld and --xref; none without them.
+  SourceTrace* trace = nullptr;
 
   // endOfSource: the end of the file was read, or the source ended itself.
   bool endOfSource() const { return endReached || lexer.endOfSource(); }
@@ -133,8 +136,8 @@ class Pass1 {
   // beyond 32).
   void addPendingLabel();
   // Defines the pending labels with lineAddress ("attempt to redefine symbol" for a refused
-  // redefinition).
-  void definePendingLabels(bool valueKnown, bool redefinable);
+  // redefinition); an equate gives them the value of its expression there.
+  void definePendingLabels(bool valueKnown, bool redefinable, bool equate = false);
   // Defines them as deferred and appends one assignment element per label to the expression
   // stored last ("attempt to redefine this symbol not allowed" for a refused redefinition).
   void definePendingLabelsDeferred(bool redefinable);

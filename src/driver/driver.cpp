@@ -222,7 +222,7 @@ std::string formatDateTime(int year, int month, int day, int hour, int minute, i
 }
 
 std::string buildRunStamp(host::File& source, host::Clock& clock, const std::string& sourceName) {
-  host::DateTime created = source.modificationTime();
+  host::DateTime created = clock.sourceTime(source);
   host::DateTime now = clock.now();
   return " File: " + sourceName + " Created: " +
          formatDateTime(created.year, created.month, created.day, created.hour, created.minute,
@@ -346,7 +346,7 @@ int runSequence(DriverState& st, Phases& phases) {
     st.lineMap.setOutput(st.names.assemblerInputName);
     AssemblerPhaseResult assembly = phases.runAssembler(
         host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter, dependencies.get());
-    if (assembly.diagnostics > 0) status = 1;
+    if (assembly.diagnostics > 0 || assembly.outputErrors) status = 1;
     if (dependencies && !dependencies->error().empty()) {
       st.reporter.unplaced(report::Severity::Error, dependencies->error());
       status = 1;

@@ -183,6 +183,143 @@ std::string depPhonyConflict(const AcceptedCommand& c) {
   return c.settings.depPhony ? needsDepFile(c) : "";
 }
 
+// The numbers of --fill and --bin-range.
+constexpr std::string_view kFillValue =
+    "a byte, 0 to 255 (decimal, 0x hex or hex with H: 255, 0xFF, 0FFH)";
+constexpr std::string_view kRangeValue =
+    "START,END: the addresses from START up to but not including END, at most 65536 (decimal, "
+    "0x hex or hex with H: 0,0x8000 or 0,8000H)";
+
+bool isDigitOf(char c, unsigned base) {
+  if (c >= '0' && c <= '9') return true;
+  return base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+}
+
+// A number of the options: decimal, 0x hex, or hex with an H suffix; nothing when the text is
+// none of these or the value is above 16M (no address or byte is that large).
+std::optional<uint32_t> optionNumber(std::string_view text) {
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
+    base = 16;
+    text.remove_suffix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (!isDigitOf(c, base)) return std::nullopt;
+    const uint32_t digit =
+        c <= '9' ? static_cast<uint32_t>(c - '0') : static_cast<uint32_t>((c | 0x20) - 'a' + 10);
+    value = value * base + digit;
+    if (value > 0xFFFFFF) return std::nullopt;
+  }
+  return value;
+}
+
+std::string applyBin(Settings& settings, std::string_view value) {
+  settings.binImage = true;
+  settings.binFile = value;
+  return "";
+}
+
+std::string applyFill(Settings& settings, std::string_view value) {
+  std::optional<uint32_t> n = optionNumber(value);
+  if (!n || *n > 0xFF) return expected(kFillValue);
+  settings.fill = static_cast<uint8_t>(*n);
+  return "";
+}
+
+std::string applyBinRange(Settings& settings, std::string_view value) {
+  const size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return expected(kRangeValue);
+  std::optional<uint32_t> start = optionNumber(value.substr(0, comma));
+  std::optional<uint32_t> end = optionNumber(value.substr(comma + 1));
+  if (!start || !end) return expected(kRangeValue);
+  if (*end > 0x10000) return "END may be at most 65536 (0x10000), the end of the address space";
+  if (*start >= *end) return "START must be below END";
+  settings.binRange = Settings::AddressRange{*start, *end};
+  return "";
+}
+
+std::string applySld(Settings& settings, std::string_view value) {
+  settings.sld = true;
+  settings.sldFile = value;
+  return "";
+}
+
+std::string applyXref(Settings& settings, std::string_view value) {
+  settings.xref = true;
+  settings.xrefFile = value;
+  return "";
+}
+
+// The outputs the command asks for, each with what it is, as pass 2 will name them unless the
+// source changes its switches; the images only when there is one.
+std::vector<std::pair<std::string, std::string_view>> commandOutputs(const AcceptedCommand& c) {
+  const FileNames names = outputNames(c);
+  std::vector<std::pair<std::string, std::string_view>> outputs;
+  if (c.options.singleObjectFile) {
+    outputs.emplace_back(names.objectName, "the object file");
+    if (c.settings.binImage)
+      outputs.emplace_back(settings::imageName(c.settings, names.objectName), "the image");
+  }
+  if (c.options.listingRequested) {
+    outputs.emplace_back(names.listingName, "the listing");
+    if (c.options.symbolFileEnabled) outputs.emplace_back(names.symbolFileName, "the symbol file");
+  }
+  if (!c.settings.depFile.empty()) outputs.emplace_back(c.settings.depFile, "the dependency file");
+  if (c.settings.sld)
+    outputs.emplace_back(settings::sldName(c.settings, names), "the debugging file");
+  if (c.settings.xref)
+    outputs.emplace_back(settings::xrefName(c.settings, names), "the cross-reference");
+  return outputs;
+}
+
+// Why the output `self` of an option cannot be written: the assembler does not run, its name is
+// a directory or the source, or another output has it too.
+std::string optionOutputProblem(const AcceptedCommand& c, std::string_view self) {
+  if (!c.options.assembleEnabled) return "needs the assembler, which -A turns off";
+  const std::vector<std::pair<std::string, std::string_view>> outputs = commandOutputs(c);
+  std::string file;
+  for (const auto& [name, what] : outputs)
+    if (what == self) file = name;
+  if (file.empty()) return "";
+  if (std::string problem = outputProblem(c, file); !problem.empty()) return problem;
+  for (const auto& [name, what] : outputs)
+    if (what != self && sameFile(c.fs, file, name))
+      return inQuotes(file) + " is also " + std::string(what);
+  return "";
+}
+
+std::string binConflict(const AcceptedCommand& c) {
+  if (!c.settings.binImage) return "";
+  if (!c.settings.binFile.empty() && !c.options.singleObjectFile)
+    return "names one image, and -O asks for one per segment";
+  return optionOutputProblem(c, "the image");
+}
+
+std::string needsBin(const AcceptedCommand& c) {
+  return c.settings.binImage ? "" : "needs --bin";
+}
+
+std::string fillConflict(const AcceptedCommand& c) {
+  return c.settings.fill ? needsBin(c) : "";
+}
+
+std::string binRangeConflict(const AcceptedCommand& c) {
+  return c.settings.binRange ? needsBin(c) : "";
+}
+
+std::string sldConflict(const AcceptedCommand& c) {
+  return c.settings.sld ? optionOutputProblem(c, "the debugging file") : "";
+}
+
+std::string xrefConflict(const AcceptedCommand& c) {
+  return c.settings.xref ? optionOutputProblem(c, "the cross-reference") : "";
+}
+
 constexpr LongOption kOptions[] = {
     {"diagnostics", OptionValue::Required, false, false, "FORM", kDiagnosticsValues,
      "classic (default): the console as ever; gnu: each diagnostic on standard error as "
@@ -219,6 +356,28 @@ constexpr LongOption kOptions[] = {
      "add an empty rule to the --depfile rule for each included file, so that make goes on "
      "when one is deleted: --depfile=prog.d --dep-phony",
      applyDepPhony, depPhonyConflict},
+    {"bin", OptionValue::Optional, false, false, "FILE", "a file name",
+     "write a binary image of the code, from the lowest address written to the highest, into "
+     "FILE or the object file's name with .bin (with -O one SEGMENT.BIN per segment file): "
+     "--bin=rom.bin",
+     applyBin, binConflict},
+    {"fill", OptionValue::Required, false, false, "BYTE", kFillValue,
+     "the byte of the --bin image where nothing is written (default 0xFF, an erased EPROM): "
+     "--fill=0",
+     applyFill, fillConflict},
+    {"bin-range", OptionValue::Required, false, false, "START,END", kRangeValue,
+     "the --bin image covers exactly START up to but not including END; a byte written "
+     "outside is an error: --bin-range=0,0x8000 for a 32 KB EPROM",
+     applyBinRange, binRangeConflict},
+    {"sld", OptionValue::Optional, false, false, "FILE", "a file name",
+     "write the source-level debugging file (SLD, version 1) that the DeZog debugger reads into "
+     "FILE or the object file's name with .sld: every instruction and label at its line in "
+     "the source or included file: --sld",
+     applySld, sldConflict},
+    {"xref", OptionValue::Optional, false, false, "FILE", "a file name",
+     "write a cross-reference into FILE or the listing's name with .xrf: each symbol with its "
+     "value, where it is defined and every line that uses it: --xref",
+     applyXref, xrefConflict},
     {"help", OptionValue::None, false, true, "", "", "this text", nullptr},
     {"version", OptionValue::None, false, true, "", "", "the version line", nullptr},
 };
@@ -256,6 +415,10 @@ std::optional<OptionError> takeLongOptions(std::vector<std::string>& arguments,
     if (equals != std::string::npos) {
       if (option->value == OptionValue::None) return OptionError{typed, "takes no value"};
       value = argument.substr(equals + 1);
+      // An optional value left out is written without "=".
+      if (option->value == OptionValue::Optional && value.empty())
+        return OptionError{typed, "invalid value ''; expected " + std::string(option->expected) +
+                                      ", or no \"=\" at all"};
     } else if (option->value == OptionValue::Required) {
       if (k + 1 == arguments.size())
         return OptionError{typed, "missing value; expected " + std::string(option->expected)};

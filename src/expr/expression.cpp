@@ -210,6 +210,7 @@ bool ExpressionParser::parsePrimary(bool& allKnown, uint16_t lineAddress) {
       // From now on the lexer delivers this name as a symbol.
       t.symbol->code = SymbolCode::Symbol;
       if (!t.symbol->valueKnown) allKnown = false;
+      if (uses_ != nullptr) uses_->used(*t.symbol, t.column);
       store_.appendElement({ElementKind::Symbol, 0, t.symbol, t.column});
       lexer_.nextToken();
       return false;
@@ -312,6 +313,7 @@ ExprResult ExpressionParser::parse(uint16_t lineAddress) {
     operand = t.code == TokNumber
                   ? ExpressionElement{ElementKind::Number, t.value, nullptr, t.column}
                   : ExpressionElement{ElementKind::Symbol, 0, t.symbol, t.column};
+    if (uses_ != nullptr && operand.symbol != nullptr) uses_->used(*operand.symbol, t.column);
     lexer_.nextToken();
     if (isTerminator(lexer_.code())) {
       ef.overflowed = false;

@@ -103,10 +103,20 @@ struct ParseStep {
   uint8_t column = 0;
 };
 
+// Told of every symbol that an operand names (for the cross-reference); the column is that of
+// the symbol's token.
+class SymbolUses {
+ public:
+  virtual ~SymbolUses() = default;
+  virtual void used(const SymbolRecord& symbol, uint8_t column) = 0;
+};
+
 class ExpressionParser {
  public:
   // Reads tokens from the lexer, reports to the lexer's diagnostics and appends to the store.
   ExpressionParser(Lexer& lexer, ExpressionFile& store) : lexer_(lexer), store_(store) {}
+  // From now on every symbol an operand names is told to uses (none: nobody is told).
+  void setUses(SymbolUses* uses) { uses_ = uses; }
 
   // parse expression: from the current token on; "*" is lineAddress. On return the current
   // token is the first one after the expression.
@@ -120,6 +130,7 @@ class ExpressionParser {
 
   Lexer& lexer_;
   ExpressionFile& store_;
+  SymbolUses* uses_ = nullptr;
   std::vector<ParseStep> steps_;  // reused, so that an expression allocates nothing once grown
 };
 

@@ -43,6 +43,8 @@ class File {
   virtual void close() = 0;
   // Last modification of the open file, in local time.
   virtual DateTime modificationTime() = 0;
+  // The same in seconds since 1970 (UTC); nothing where the host cannot tell.
+  virtual std::optional<int64_t> modificationSeconds() { return std::nullopt; }
   virtual const std::string& name() const = 0;
   // The operating system's reason for the last short write, for the message of a writer
   // that cannot go on without the bytes lost (ENOSPC where the host cannot tell).
@@ -133,6 +135,10 @@ class Clock {
   virtual ~Clock() = default;
   // The current time: local time, or the time in SOURCE_DATE_EPOCH (in UTC) when it is set.
   virtual DateTime now() = 0;
+  // When the source was last changed, as the listing's "Created:" shows it: its modification
+  // time in local time; with SOURCE_DATE_EPOCH, the earlier of that time and
+  // SOURCE_DATE_EPOCH, in UTC, so that a checkout's file times do not show.
+  virtual DateTime sourceTime(File& source) { return source.modificationTime(); }
 };
 
 struct Host {

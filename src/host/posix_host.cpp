@@ -209,6 +209,12 @@ class DescriptorFile : public Base {
     return toDateTime(t);
   }
 
+  std::optional<int64_t> modificationSeconds() override {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) throwIoError(name_, errno);
+    return static_cast<int64_t>(st.st_mtime);
+  }
+
   const std::string& name() const override { return name_; }
   int lastWriteError() const override { return writeError_; }
 
@@ -399,6 +405,16 @@ class PosixClock : public Clock {
     }
     time_t seconds = std::time(nullptr);
     localtime_r(&seconds, &t);
+    return toDateTime(t);
+  }
+
+  DateTime sourceTime(File& source) override {
+    std::optional<int64_t> epoch = parseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+    if (!epoch) return source.modificationTime();
+    const std::optional<int64_t> modified = source.modificationSeconds();
+    std::tm t{};
+    time_t seconds = static_cast<time_t>(modified ? std::min(*modified, *epoch) : *epoch);
+    if (gmtime_r(&seconds, &t) == nullptr) return source.modificationTime();
     return toDateTime(t);
   }
 };

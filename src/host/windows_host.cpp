@@ -173,6 +173,10 @@ int openError(const std::wstring& path, DWORD code) {
   return errnoOf(code);
 }
 
+// A file time counts 100 ns units since 1601; seconds since 1970 are this much later.
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kEpochOffset = 11644473600;
+
 DateTime toDateTime(const SYSTEMTIME& t) {
   return DateTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
@@ -395,6 +399,14 @@ class HandleFile : public Base {
     if (!GetFileTime(handle_, nullptr, nullptr, &written))
       throwIoError(name_, errnoOf(GetLastError()));
     return localDateTime(written);
+  }
+
+  std::optional<int64_t> modificationSeconds() override {
+    FILETIME written{};
+    if (!GetFileTime(handle_, nullptr, nullptr, &written))
+      throwIoError(name_, errnoOf(GetLastError()));
+    const uint64_t ticks = uint64_t{written.dwHighDateTime} << 32 | written.dwLowDateTime;
+    return static_cast<int64_t>(ticks / kTicksPerSecond) - kEpochOffset;
   }
 
   const std::string& name() const override { return name_; }
@@ -737,23 +749,34 @@ class WindowsConsole : public Console {
   }
 };
 
+// Seconds since 1970 in UTC, or nothing beyond what a file time holds.
+std::optional<DateTime> universalDateTime(int64_t seconds) {
+  constexpr int64_t kMaxSeconds = INT64_MAX / kTicksPerSecond - kEpochOffset;
+  if (seconds < -kEpochOffset || seconds > kMaxSeconds) return std::nullopt;
+  auto ticks = static_cast<uint64_t>((seconds + kEpochOffset) * kTicksPerSecond);
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME t{};
+  if (!FileTimeToSystemTime(&ft, &t)) return std::nullopt;
+  return toDateTime(t);
+}
+
 class WindowsClock : public Clock {
  public:
   DateTime now() override {
-    if (auto epoch = parseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"))) {
-      // Seconds since 1970 as a file time: 100 ns units since 1601.
-      constexpr int64_t kEpochOffset = 11644473600;
-      constexpr int64_t kMaxSeconds = INT64_MAX / 10000000 - kEpochOffset;
-      SYSTEMTIME t{};
-      if (*epoch <= kMaxSeconds) {
-        auto ticks = static_cast<uint64_t>((*epoch + kEpochOffset) * 10000000);
-        FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-        if (FileTimeToSystemTime(&ft, &t)) return toDateTime(t);
-      }
-    }
+    if (auto epoch = parseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH")))
+      if (std::optional<DateTime> t = universalDateTime(*epoch)) return *t;
     SYSTEMTIME local{};
     GetLocalTime(&local);
     return toDateTime(local);
+  }
+
+  DateTime sourceTime(File& source) override {
+    std::optional<int64_t> epoch = parseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+    if (!epoch) return source.modificationTime();
+    const std::optional<int64_t> modified = source.modificationSeconds();
+    if (std::optional<DateTime> t = universalDateTime(modified ? std::min(*modified, *epoch) : *epoch))
+      return *t;
+    return source.modificationTime();
   }
 };
 

@@ -20,6 +20,7 @@ class Reporter {
   Reporter(host::Console& console, const Settings& settings, const linemap::LineMap& map);
 
   const Settings& settings() const { return settings_; }
+  const linemap::LineMap& map() const { return map_; }
   bool gnu() const { return settings_.diagnostics == DiagnosticsForm::Gnu; }
   bool colored() const { return colored_; }
 

@@ -304,6 +304,28 @@ std::string withDefaultExtension(std::string_view name, std::string_view extensi
   return out;
 }
 
+std::string withExtensionReplaced(std::string_view name, std::string_view extension) {
+  const size_t fileStart = fileNameStart(name);
+  std::string_view file = name.substr(fileStart);
+  const size_t dot = file.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) file = file.substr(0, dot);
+  return std::string(name.substr(0, fileStart)) + withDefaultExtension(file, extension);
+}
+
+std::string imageName(const Settings& settings, std::string_view objectFile) {
+  return settings.binFile.empty() ? withExtensionReplaced(objectFile, ".BIN") : settings.binFile;
+}
+
+std::string sldName(const Settings& settings, const FileNames& names) {
+  return settings.sldFile.empty() ? withExtensionReplaced(names.objectName, ".SLD")
+                                  : settings.sldFile;
+}
+
+std::string xrefName(const Settings& settings, const FileNames& names) {
+  return settings.xrefFile.empty() ? withExtensionReplaced(names.listingName, ".XRF")
+                                   : settings.xrefFile;
+}
+
 void deriveSourceNames(const Options& options, FileNames& names, bool addDefaultExtension) {
   std::string file = names.sourceName;
   names.baseName = baseOf(file);

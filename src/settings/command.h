@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "settings/options.h"
+#include "settings/settings.h"
 
 namespace asm180::settings {
 
@@ -51,6 +52,18 @@ size_t fileNameStart(std::string_view name);
 // name + extension, the extension in upper case when name has no lower-case letter and in
 // lower case otherwise (extension is given in upper case, for example ".LST").
 std::string withDefaultExtension(std::string_view name, std::string_view extension);
+
+// name with its extension (from the last "." after the first character of its file name)
+// replaced by extension, cased as withDefaultExtension cases it for the file name without
+// its extension: prog.obj gives prog.bin, out/PROG.HEX gives out/PROG.BIN, CODE.SEG CODE.BIN.
+std::string withExtensionReplaced(std::string_view name, std::string_view extension);
+
+// The names of the files the options add: the image of an object file (--bin), the source-level
+// debugging file and the cross-reference, each as the option names it or made from the names
+// of the run.
+std::string imageName(const Settings& settings, std::string_view objectFile);
+std::string sldName(const Settings& settings, const FileNames& names);
+std::string xrefName(const Settings& settings, const FileNames& names);
 
 // After a scan in command mode: turns the collected sourceName into the full name of the
 // file (device directory, path with "/" separators, ".ASM" unless addDefaultExtension is

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,24 @@ struct Settings {
   std::string depFile{};                     // the make rule of the run, or empty for none
   std::vector<std::string> depTargets{};     // its targets, or empty for the object file(s)
   bool depPhony = false;                     // an empty rule for each included file
+  // Binary images of the object files (--bin): binFile names the one image, or is empty for
+  // names made from the object files'. Each covers the lowest to the highest address written,
+  // or exactly binRange when it is given, and holds fill wherever nothing is written.
+  bool binImage = false;
+  std::string binFile{};
+  std::optional<uint8_t> fill{};  // 0xFF (an erased EPROM) when not given
+  struct AddressRange {
+    uint32_t start = 0;  // the first address
+    uint32_t end = 0;    // the address after the last, at most 65536
+    bool operator==(const AddressRange&) const = default;
+  };
+  std::optional<AddressRange> binRange{};
+  // The source-level debugging file (--sld) and the cross-reference (--xref); each file name
+  // empty for the one made from the object file's or the listing's.
+  bool sld = false;
+  std::string sldFile{};
+  bool xref = false;
+  std::string xrefFile{};
   bool operator==(const Settings&) const = default;
 };
 

@@ -379,6 +379,11 @@ class Environment {
     setenv(name, value, 1);
     tzset();
   }
+  void unset(const char* name) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    unsetenv(name);
+  }
   ~Environment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
       it->second ? setenv(it->first.c_str(), it->second->c_str(), 1) : unsetenv(it->first.c_str());
@@ -389,19 +394,30 @@ class Environment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST(DriverRunStamp, FileTimeInLocalTimeAndSourceDateEpochInUtc) {
+// "Created:" is the file's time in the local zone; under SOURCE_DATE_EPOCH it is the earlier
+// of the file's time and SOURCE_DATE_EPOCH, in UTC, as "Assembled:" is.
+TEST(DriverRunStamp, CreatedIsTheFileTimeOrUnderSourceDateEpochTheEarlierInUtc) {
   ASM180_POSIX_HOST_ONLY("a Windows process takes its time zone from the system, not from TZ");
   struct Case {
     const char* tz;
-    const char* stamp;
+    const char* epoch;  // nullptr: unset
+    const char* created;
+    const char* assembled;  // nullptr: the clock's, not compared
   } cases[] = {
-      {"UTC", " File: prog.asm Created: 12/01/1990 14:05:09 Assembled: 11/14/2023 22:13:20"},
-      {"EST5", " File: prog.asm Created: 12/01/1990  9:05:09 Assembled: 11/14/2023 22:13:20"},
+      {"EST5", nullptr, "12/01/1990  9:05:09", nullptr},
+      {"UTC", "1700000000", "12/01/1990 14:05:09", "11/14/2023 22:13:20"},
+      {"EST5", "1700000000", "12/01/1990 14:05:09", "11/14/2023 22:13:20"},
+      // A file newer than SOURCE_DATE_EPOCH (a fresh checkout) shows SOURCE_DATE_EPOCH.
+      {"EST5", "660000000", "11/30/1990 21:20:00", "11/30/1990 21:20:00"},
+      {"UTC", "660000000", "11/30/1990 21:20:00", "11/30/1990 21:20:00"},
   };
   for (const Case& c : cases) {
     Environment env;
     env.set("TZ", c.tz);
-    env.set("SOURCE_DATE_EPOCH", "1700000000");
+    if (c.epoch != nullptr)
+      env.set("SOURCE_DATE_EPOCH", c.epoch);
+    else
+      env.unset("SOURCE_DATE_EPOCH");
     TempDir dir;
     makeFiles(dir, {"prog.asm"});
     test::setModificationTime(dir.file("prog.asm"), 1990, 12, 1, 14, 5, 9);
@@ -410,7 +426,11 @@ TEST(DriverRunStamp, FileTimeInLocalTimeAndSourceDateEpochInUtc) {
     host::Host h{console, host::systemFileSystem(), host::systemClock()};
     FakePhases phases;
     EXPECT_EQ(runDriver(h, {"prog"}, phases), 0);
-    EXPECT_EQ(phases.runStamp, c.stamp) << c.tz;
+    const std::string head = std::string(" File: prog.asm Created: ") + c.created + " Assembled: ";
+    if (c.assembled != nullptr)
+      EXPECT_EQ(phases.runStamp, head + c.assembled) << c.tz << " " << c.epoch;
+    else
+      EXPECT_EQ(phases.runStamp.substr(0, head.size()), head) << c.tz;
   }
 }
 

@@ -66,7 +66,8 @@ TEST(MonitorExample, AssemblesCleanlyIntoObjectListingAndSymbolFile) {
   EXPECT_EQ(run.result.status, 0) << run.result.out << run.result.err;
   EXPECT_NE(run.result.out.find("     0 Errors detected"), std::string::npos) << run.result.out;
   std::string listing = readFile(run.dir.file("monitor.lst"));
-  EXPECT_EQ(listing.rfind("Title: Z180 MONITOR File: monitor.asm Created:  1/15/2026  8:30:00 "
+  // The copy is newer than SOURCE_DATE_EPOCH, which "Created:" then shows.
+  EXPECT_EQ(listing.rfind("Title: Z180 MONITOR File: monitor.asm Created:  1/01/2026  0:00:00 "
                           "Assembled:  1/01/2026  0:00:00\r\n",
                           0),
             0u);

@@ -309,16 +309,28 @@ TEST_F(ListingFiles, OnAFullDiskAreReportedAndTheRunFinishes) {
   EXPECT_EQ(test::readFile(dir.file("prog.obj")).substr(0, 13), ":020000003E05");
 }
 
+// Under SOURCE_DATE_EPOCH the run time is that time, and the source's time is its own or,
+// when the file is newer (a fresh checkout), SOURCE_DATE_EPOCH: two builds of one commit
+// give the same listing.
 TEST_F(ListingFiles, HeadingCarriesTheSourceTimeAndTheReproducibleRunTime) {
-  test::writeFile(dir.file("prog.asm"), " .TITLE \"MONITOR\"\n");
-  test::setModificationTime(dir.file("prog.asm"), 1990, 12, 1, 14, 5, 9);
-  test::RunResult r = test::runAsm180(dir.path(), {"prog"}, "", {"SOURCE_DATE_EPOCH=604371600"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string heading =
-      "Title: MONITOR File: prog.asm Created: 12/01/1990 14:05:09 Assembled:  2/25/1989  1:00:00";
-  EXPECT_EQ(
-      test::readFile(dir.file("prog.lst")),
-      lines({heading, "000001 0000 " + code("") + "  .TITLE \"MONITOR\"", "", "\f" + heading}));
+  struct Case {
+    const char* epoch;
+    const char* stamp;
+  } cases[] = {
+      {"SOURCE_DATE_EPOCH=700000000", "Created: 12/01/1990 14:05:09 Assembled:  3/07/1992 20:26:40"},
+      {"SOURCE_DATE_EPOCH=604371600", "Created:  2/25/1989  1:00:00 Assembled:  2/25/1989  1:00:00"},
+  };
+  for (const Case& c : cases) {
+    test::writeFile(dir.file("prog.asm"), " .TITLE \"MONITOR\"\n");
+    test::setModificationTime(dir.file("prog.asm"), 1990, 12, 1, 14, 5, 9);
+    test::RunResult r = test::runAsm180(dir.path(), {"prog"}, "", {c.epoch});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string heading = std::string("Title: MONITOR File: prog.asm ") + c.stamp;
+    EXPECT_EQ(
+        test::readFile(dir.file("prog.lst")),
+        lines({heading, "000001 0000 " + code("") + "  .TITLE \"MONITOR\"", "", "\f" + heading}))
+        << c.epoch;
+  }
 }
 
 TEST_F(ListingFiles, PageLengthsTooShortForAPageFinishAsAUserExpects) {

@@ -57,6 +57,7 @@ class LoggingFileSystem : public FaultyFileSystem {
       inner_->close();
     }
     host::DateTime modificationTime() override { return inner_->modificationTime(); }
+    std::optional<int64_t> modificationSeconds() override { return inner_->modificationSeconds(); }
     const std::string& name() const override { return inner_->name(); }
 
    protected:

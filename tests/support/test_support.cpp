@@ -65,6 +65,7 @@ class Limited : public Base {
   void seek(uint64_t position) override { inner_->seek(position); }
   void close() override { inner_->close(); }
   host::DateTime modificationTime() override { return inner_->modificationTime(); }
+  std::optional<int64_t> modificationSeconds() override { return inner_->modificationSeconds(); }
   const std::string& name() const override { return inner_->name(); }
 
  protected:

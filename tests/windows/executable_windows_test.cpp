@@ -221,22 +221,28 @@ TEST(WindowsExecutable, TheSourceIsKnownByItsFileNotItsSpelling) {
   EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"PROG.MAC", "sub"}));
 }
 
-// The modification time in Windows' zone (which Wine takes from TZ), the stamp of
-// SOURCE_DATE_EPOCH in UTC.
+// The modification time in Windows' zone (which Wine takes from TZ); under SOURCE_DATE_EPOCH
+// the earlier of the file's time and SOURCE_DATE_EPOCH, in UTC.
 TEST(WindowsExecutable, FileTimesInTheZoneOfWindows) {
   struct Case {
-    std::string zone, created;
-  } cases[] = {{"UTC", "12/01/1990 14:05:09"}, {"EST5", "12/01/1990  9:05:09"}};
+    std::string zone, epoch, created;
+  } cases[] = {
+      {"UTC", "", "12/01/1990 14:05:09"},
+      {"EST5", "", "12/01/1990  9:05:09"},
+      {"EST5", "SOURCE_DATE_EPOCH=1700000000", "12/01/1990 14:05:09"},
+      {"EST5", "SOURCE_DATE_EPOCH=660000000", "11/30/1990 21:20:00"},
+  };
   for (const Case& c : cases) {
     TempDir dir;
     writeFile(dir.file("prog.asm"), " .TITLE \"T\"\n");
     setModificationTime(dir.file("prog.asm"), 1990, 12, 1, 14, 5, 9);
-    RunResult r = runAsm180(dir.path(), {"prog", "-M1"}, "",
-                            {"TZ=" + c.zone, "SOURCE_DATE_EPOCH=1700000000"});
+    std::vector<std::string> environment = {"TZ=" + c.zone};
+    if (!c.epoch.empty()) environment.push_back(c.epoch);
+    RunResult r = runAsm180(dir.path(), {"prog", "-M1"}, "", environment);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(lines(readFile(dir.file("prog.lst")))[0],
-              "Title: T File: prog.asm Created: " + c.created + " Assembled: 11/14/2023 22:13:20\r")
-        << c.zone;
+    const std::string head = "Title: T File: prog.asm Created: " + c.created + " Assembled: ";
+    EXPECT_EQ(lines(readFile(dir.file("prog.lst")))[0].substr(0, head.size()), head)
+        << c.zone << c.epoch;
   }
 }
 
