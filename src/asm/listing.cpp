@@ -1,6 +1,7 @@
 #include "asm/listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -157,9 +158,18 @@ void consumeSourceLine(Pass2& st, bool write) {
       "\r\n\f",    // FF
       "\r\n\f\n",  // FF LF
   };
-  const std::string_view listed = kListed[static_cast<size_t>(form)];
-  listText(st, listed);
-  if (listed.find(kFF) != std::string_view::npos) st.listing.lineOnPage = 1;
+  static constexpr auto kStartsPage = [] {
+    std::array<bool, std::size(kListed)> feeds{};
+    for (size_t f = 0; f < feeds.size(); ++f) feeds[f] = kListed[f].find(kFF) != kListed[f].npos;
+    return feeds;
+  }();
+  const auto f = static_cast<size_t>(form);
+  // The usual line end goes as a copy of known length.
+  if (kListed[f] == "\r\n")
+    listPiece(st, "\r\n", 2);
+  else
+    listText(st, kListed[f]);
+  if (kStartsPage[f]) st.listing.lineOnPage = 1;
 }
 
 // After the prefix: the source line, its line end and its diagnostics.
