@@ -1,5 +1,9 @@
 // The parts of the platform layer that every host shares.
+#include <cstdio>
+#include <cstdlib>
+
 #include "host/host.h"
+#include "host/stdio_console.h"
 
 namespace asm180::host {
 
@@ -12,6 +16,41 @@ std::optional<int64_t> parseSourceDateEpoch(const char* text) {
     value = value * 10 + (*p - '0');
   }
   return value;
+}
+
+void StdioConsole::write(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    throwIoError("standard output", errno);
+}
+
+bool StdioConsole::readLine(std::string& text) {
+  std::fflush(stdout);
+  text.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getc(stdin)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (text.size() < 255) text.push_back(static_cast<char>(c));
+  }
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return any;
+}
+
+void StdioConsole::errorLine(std::string_view text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+void StdioConsole::flush() {
+  if (std::fflush(stdout) != 0) throwIoError("standard output", errno);
+}
+
+bool StdioConsole::colorsWanted() {
+  const char* noColor = std::getenv("NO_COLOR");
+  return noColor == nullptr || *noColor == '\0';
 }
 
 }  // namespace asm180::host

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/stdio_console.h"
 
 namespace asm180::host {
 
@@ -361,38 +362,9 @@ class PosixFileSystem : public FileSystem {
   int lastError_ = 0;
 };
 
-class PosixConsole : public Console {
+class PosixConsole : public StdioConsole {
  public:
-  void write(std::string_view text) override {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-      throwIoError("standard output", errno);
-  }
-  bool readLine(std::string& text) override {
-    std::fflush(stdout);
-    text.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(stdin)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      if (text.size() < 255) text.push_back(static_cast<char>(c));
-    }
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    return any;
-  }
-  void errorLine(std::string_view text) override {
-    std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-  }
-  void flush() override {
-    if (std::fflush(stdout) != 0) throwIoError("standard output", errno);
-  }
-  bool errorColorsAllowed() override {
-    const char* noColor = std::getenv("NO_COLOR");
-    return isatty(STDERR_FILENO) == 1 && (noColor == nullptr || *noColor == '\0');
-  }
+  bool errorColorsAllowed() override { return isatty(STDERR_FILENO) == 1 && colorsWanted(); }
 };
 
 class PosixClock : public Clock {

@@ -18,6 +18,7 @@
 #include <random>
 
 #include "host/host.h"
+#include "host/stdio_console.h"
 
 namespace asm180::host {
 
@@ -677,7 +678,7 @@ class WindowsFileSystem : public FileSystem {
   int lastError_ = 0;
 };
 
-class WindowsConsole : public Console {
+class WindowsConsole : public StdioConsole {
  public:
   // Text goes out and comes in as its bytes: no line end is changed on the way.
   WindowsConsole() {
@@ -685,42 +686,20 @@ class WindowsConsole : public Console {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
   }
-  void write(std::string_view text) override {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-      throwIoError("standard output", errno);
-  }
   bool readLine(std::string& text) override {
-    std::fflush(stdout);
-    text.clear();
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode))
-      return readConsoleLine(input, text);
-    int c;
-    bool any = false;
-    while ((c = std::getc(stdin)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      if (text.size() < 255) text.push_back(static_cast<char>(c));
-    }
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    return any;
-  }
-  void errorLine(std::string_view text) override {
+    if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode))
+      return StdioConsole::readLine(text);
     std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-  }
-  void flush() override {
-    if (std::fflush(stdout) != 0) throwIoError("standard output", errno);
+    text.clear();
+    return readConsoleLine(input, text);
   }
   // Only where the colours would be seen: standard error is a console that shows escape
   // sequences already (as Windows Terminal does), and NO_COLOR is unset or empty. The
   // console's mode stays as the user has it.
   bool errorColorsAllowed() override {
-    const char* noColor = std::getenv("NO_COLOR");
-    if (noColor != nullptr && *noColor != '\0') return false;
+    if (!colorsWanted()) return false;
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
            (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;

@@ -77,40 +77,25 @@ TEST(AssemblerExecutable, InterruptRemovesTheTemporaryFiles) {
   std::string source;
   for (int i = 0; i < 1000000; ++i) source += " JP LATER\n";
   writeFile(dir.file("PROG.ASM"), source + "LATER:\n");
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    std::vector<std::string> command = executableCommand();
-    command.insert(command.end(), {"PROG", "-M1", "-L"});
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const int pid = startAsm180(dir.path(), {"PROG", "-M1", "-L"});
   // Both files are made within the first few thousand lines; the run takes far longer.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (temporaryFiles(dir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   bool seen = temporaryFiles(dir.path()).size() == 2;
   kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = waitAsm180(pid);
   ASSERT_TRUE(seen) << "the run never had both temporary files";
   if (kWindowsHost) {
     // Wine makes SIGINT a Ctrl-C event; the program ends as Windows ends it then, with
     // STATUS_CONTROL_C_EXIT (0xC000013A), of which the exit status keeps the low byte.
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3A) << status;
+    EXPECT_EQ(status, 0x3A);
     // Wine's server closes the files of a process, and so removes them, just after it ends.
     auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!temporaryFiles(dir.path()).empty() && std::chrono::steady_clock::now() < closed)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } else {
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(status, 128 + SIGINT);
   }
   EXPECT_TRUE(temporaryFiles(dir.path()).empty());
 }

@@ -323,18 +323,7 @@ TEST(WindowsExecutable, AKilledRunLeavesNoTemporaryFile) {
   std::string source;
   for (int i = 0; i < 1000000; ++i) source += " JP LATER\n";
   writeFile(dir.file("PROG.ASM"), source + "LATER:\n");
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    std::vector<std::string> command = executableCommand();
-    command.insert(command.end(), {"PROG", "-M1", "-L"});
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const int pid = startAsm180(dir.path(), {"PROG", "-M1", "-L"});
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (temporaryFiles(dir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -342,8 +331,7 @@ TEST(WindowsExecutable, AKilledRunLeavesNoTemporaryFile) {
   // Killed while the run goes on, not in the moment between making a file and marking it.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  waitAsm180(pid);
   ASSERT_TRUE(seen) << "the run never had both temporary files";
   awaitNoTemporaryFiles(dir.path());
   EXPECT_EQ(temporaryFiles(dir.path()), std::vector<std::string>{});
