@@ -362,8 +362,10 @@ void listSymbolTable(Pass2& st) {
   // Without a listing to show it or a symbol file to fill, the table is not worth sorting.
   const bool listed = st.switches.listingRequested && st.switches.listingOn;
   if (!listed && !st.listing.symbolFile) return;
+  const std::vector<SymbolRecord*> order = st.symbols.inListingOrder();
   std::vector<ListedSymbol> symbols;
-  for (const SymbolRecord* r : st.symbols.inListingOrder())
+  symbols.reserve(order.size());
+  for (const SymbolRecord* r : order)
     if (r->code == SymbolCode::Symbol && r->defined)
       symbols.push_back({r->name, r->value, r->inSymbolFile});
 

@@ -12,9 +12,10 @@ namespace asm180 {
 
 namespace {
 
-// Records are collected up to this size before they are written. No rule fixes the blocks of
-// the object files; large ones save system calls.
-constexpr size_t kObjectBlockSize = 65536;
+// Records are collected up to this size before they are written. No rule fixes it; larger
+// blocks save a few system calls but raise the peak memory of every run by more than they
+// save in time.
+constexpr size_t kObjectBlockSize = 8192;
 
 bool perSegmentMode(const Pass2& st) {
   return st.program.segments.multipleSegments && !st.switches.singleObjectFile;
