@@ -61,9 +61,7 @@ void scan(const uint8_t* p, const uint8_t* end, Totals& t) {
   while (p < end) {
     switch (kClass[*p]) {
       case kBlank:
-      case kLineEnd:
-        ++p;
-        break;
+      case kLineEnd: ++p; break;
       case kNameStart: {
         uint32_t h = 2166136261u;
         do h = (h ^ kUpper[*p++]) * 16777619u;
@@ -90,9 +88,7 @@ void scan(const uint8_t* p, const uint8_t* end, Totals& t) {
         p = lineEnd ? static_cast<const uint8_t*>(lineEnd) : end;
         break;
       }
-      default:
-        ++p;
-        ++t.tokens;
+      default: ++p; ++t.tokens;
     }
   }
 }

@@ -38,8 +38,9 @@ constexpr std::array<uint8_t, 256> kDigitValues = [] {
   std::array<uint8_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
     const auto u = upperCase(static_cast<uint8_t>(c));
-    table[static_cast<size_t>(c)] = static_cast<uint8_t>(
-        isDigit(u) ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10 : 16);
+    table[static_cast<size_t>(c)] = static_cast<uint8_t>(isDigit(u)             ? u - '0'
+                                                         : u >= 'A' && u <= 'F' ? u - 'A' + 10
+                                                                                : 16);
   }
   return table;
 }();
@@ -119,7 +120,8 @@ void Lexer::scanName(uint8_t c) {
   const uint8_t* const text = r.buffer.data();
   size_t k = start + 1;
   while (k < last && kNameChars[text[k]] != 0) ++k;
-  if (k >= last || start + 8 > r.buffer.size() || (kPrefixBase[c] != 0 && text[start + 1] == '\'')) {
+  if (k >= last || start + 8 > r.buffer.size() ||
+      (kPrefixBase[c] != 0 && text[start + 1] == '\'')) {
     advance();
     if (const uint8_t base = kPrefixBase[c]; base != 0 && r.current == '\'') {
       advance();

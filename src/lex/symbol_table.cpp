@@ -113,7 +113,8 @@ std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
     keyed[i] = {bytes, static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])), i};
   }
   auto digit = [](const Keyed& k, int place) {
-    return static_cast<uint8_t>(place < 8 ? k.bytes >> (8 * place) : k.classes >> (8 * (place - 8)));
+    return static_cast<uint8_t>(place < 8 ? k.bytes >> (8 * place)
+                                          : k.classes >> (8 * (place - 8)));
   };
   for (int place = 0; place < 10; ++place) {
     std::array<size_t, 256> start{};

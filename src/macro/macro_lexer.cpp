@@ -237,9 +237,8 @@ void MacroProcessor::passThrough() {
         }
         case kClassComment:
           if (commentEndsAtLineEnd && inChunk)
-            q += host::findFirst(q, 0, static_cast<size_t>(chunkEnd + 1 - q), [](auto c) {
-              return (c == 13) | (c == 10) | (c == kEndMarker);
-            });
+            q += host::findFirst(q, 0, static_cast<size_t>(chunkEnd + 1 - q),
+                                 [](auto c) { return (c == 13) | (c == 10) | (c == kEndMarker); });
           else if (commentEndsAtLineEnd)
             while (*q != 13 && *q != 10 && *q != kEndMarker) ++q;
           else
