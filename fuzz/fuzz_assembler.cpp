@@ -1,6 +1,8 @@
 // The assembler on arbitrary source bytes: both passes, listing, symbol and object files,
 // with the diagnostics in the classic form or (for inputs of odd length) in the gnu form, each
-// looked up in the line map of the source.
+// looked up in the line map of the source; half of the inputs (by their length) also write
+// the binary image, in a range for some, the source-level debugging file and the
+// cross-reference.
 #include <cstdint>
 #include <string>
 
@@ -25,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   names.sourceSpecified = true;
   linemap::LineMap map(&h.fs);
   map.setIdentity("FUZZ.ASM");
-  const Settings runSettings{size % 2 == 1 ? DiagnosticsForm::Gnu : DiagnosticsForm::Classic,
-                             ColorMode::Never, false};
+  Settings runSettings{size % 2 == 1 ? DiagnosticsForm::Gnu : DiagnosticsForm::Classic,
+                       ColorMode::Never, false};
+  if (size % 4 >= 2) {
+    runSettings.binImage = runSettings.sld = runSettings.xref = true;
+    if (size % 8 >= 6) runSettings.binRange = Settings::AddressRange{0x0100, 0x0180};
+  }
   report::Reporter reporter(h.console, runSettings, map);
   try {
     runAssembler(h.host, options, names, " File: FUZZ.ASM", false, reporter);

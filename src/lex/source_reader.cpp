@@ -5,9 +5,8 @@
 namespace asm180 {
 
 size_t lineTextEnd(const uint8_t* text, size_t from, size_t to) {
-  return host::findFirst(text, from, to, [](auto c) {
-    return (c == 13) | (c == 10) | (c == 12) | (c == kEndOfInput);
-  });
+  return host::findFirst(text, from, to,
+                         [](auto c) { return host::lineEndByte(c) | (c == kEndOfInput); });
 }
 
 void SourceReader::rewind() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/host.h"
+#include "host/line_end.h"
 
 namespace asm180 {
 
@@ -32,50 +33,15 @@ struct SourceReader {
   }
 };
 
-constexpr bool isLineEndChar(uint8_t c) {
-  return c == 13 || c == 10 || c == 12;
-}
+// The line-end rule of the host, in the names the assembler uses.
+using host::extendLineEnd;
+using host::isLineEndChar;
+using host::kLineEnds;
+using host::LineEnd;
 
-// The first place from `from` up to `to` in `text` that holds CR, LF, FF or 26 (the end of the
-// input), where the text of a line ends; `to` when there is none.
+// The first place from `from` up to `to` in `text` that holds a line-end character or 26 (the
+// end of the input), where the text of a line ends; `to` when there is none.
 size_t lineTextEnd(const uint8_t* text, size_t from, size_t to);
-
-// A line end as far as it has been read: CR, then LF and FF in either order; LF, then FF;
-// FF, then LF. So LF LF is two line ends, and every form below is one.
-enum class LineEnd : uint8_t { None, CR, CRLF, CRLFFF, CRFF, CRFFLF, LF, LFFF, FF, FFLF };
-
-// The line end `form` continued by c (None, the form before any character, continued by a
-// line-end character starts one), or None when c does not belong to it.
-constexpr LineEnd extendLineEnd(LineEnd form, uint8_t c) {
-  const bool cr = c == 13, lf = c == 10, ff = c == 12;
-  switch (form) {
-    case LineEnd::None:
-      return cr ? LineEnd::CR : lf ? LineEnd::LF : ff ? LineEnd::FF : LineEnd::None;
-    case LineEnd::CR: return lf ? LineEnd::CRLF : ff ? LineEnd::CRFF : LineEnd::None;
-    case LineEnd::CRLF: return ff ? LineEnd::CRLFFF : LineEnd::None;
-    case LineEnd::CRFF: return lf ? LineEnd::CRFFLF : LineEnd::None;
-    case LineEnd::LF: return ff ? LineEnd::LFFF : LineEnd::None;
-    case LineEnd::FF: return lf ? LineEnd::FFLF : LineEnd::None;
-    default: return LineEnd::None;
-  }
-}
-
-// The rule above as a table: the form a line end has after one more character, by the form
-// so far and the character's class (0 other, 1 CR, 2 LF, 3 FF).
-struct LineEndTable {
-  std::array<uint8_t, 256> charClass{};
-  std::array<std::array<LineEnd, 4>, 10> next{};
-  constexpr LineEndTable() {
-    charClass[13] = 1;
-    charClass[10] = 2;
-    charClass[12] = 3;
-    constexpr uint8_t kClassChar[4] = {0, 13, 10, 12};
-    for (size_t form = 0; form < next.size(); ++form)
-      for (size_t k = 1; k < 4; ++k)
-        next[form][k] = extendLineEnd(static_cast<LineEnd>(form), kClassChar[k]);
-  }
-};
-inline constexpr LineEndTable kLineEnds{};
 
 // With a line-end character current: consumes one whole line end, tells its form and adds
 // the number of its characters to `length`. At the end of the input it consumes nothing and
@@ -83,8 +49,7 @@ inline constexpr LineEndTable kLineEnds{};
 inline LineEnd takeLineEnd(SourceReader& reader, uint8_t& length) {
   LineEnd form = LineEnd::None;
   for (LineEnd longer;
-       (longer = kLineEnds.next[static_cast<size_t>(form)][kLineEnds.charClass[reader.current]]) !=
-       LineEnd::None;) {
+       (longer = kLineEnds.after(form, reader.current)) != LineEnd::None;) {
     form = longer;
     reader.take();
     ++length;

@@ -5,38 +5,25 @@
 
 namespace asm180::linemap {
 
-namespace {
-
-constexpr uint8_t kLF = 10, kFF = 12, kCR = 13;
-// The bytes that may go on with a line end: none, LF, FF, or either.
-constexpr uint8_t kJoinLF = 1, kJoinFF = 2;
-// After CR, both may join; the one that does leaves the other one to join next.
-constexpr uint8_t kAfterCR = kJoinLF | kJoinFF | 4;
-
-constexpr std::array<bool, 256> kEndsLine = [] {
-  std::array<bool, 256> table{};
-  table[kLF] = table[kFF] = table[kCR] = true;
-  return table;
-}();
-
-}  // namespace
-
 void LineIndex::add(const uint8_t* text, size_t count) {
+  using host::LineEnd;
   for (size_t k = 0; k < count; ++k) {
     const uint8_t c = text[k];
-    if (!kEndsLine[c]) {
-      joining_ = 0;
-      continue;
+    const LineEnd longer = host::kLineEnds.after(form_, c);
+    if (longer != LineEnd::None) {
+      // c starts a line end, or goes on with the one just read: the next line begins after it.
+      if (form_ == LineEnd::None)
+        starts_.push_back(size_ + k + 1);
+      else
+        starts_.back() = size_ + k + 1;
+      form_ = longer;
+    } else if (host::isLineEndChar(c)) {
+      // A line-end character that the line end before cannot take begins the next one.
+      starts_.push_back(size_ + k + 1);
+      form_ = host::extendLineEnd(LineEnd::None, c);
+    } else {
+      form_ = LineEnd::None;
     }
-    const uint8_t bit = c == kLF ? kJoinLF : c == kFF ? kJoinFF : 0;
-    if ((joining_ & bit) != 0) {
-      // The byte goes on with the line end: the next line begins after it.
-      joining_ = joining_ == kAfterCR ? static_cast<uint8_t>((kJoinLF | kJoinFF) & ~bit) : 0;
-      starts_.back() = size_ + k + 1;
-      continue;
-    }
-    starts_.push_back(size_ + k + 1);
-    joining_ = c == kCR ? kAfterCR : c == kLF ? kJoinFF : kJoinLF;
   }
   size_ += count;
 }

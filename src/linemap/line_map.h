@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/line_end.h"
 
 namespace asm180::linemap {
 
@@ -55,9 +56,8 @@ struct LineColumn {
   bool operator==(const LineColumn&) const = default;
 };
 
-// The offsets at which the lines of a text begin, its lines ended as the assembler reads
-// them: with CR, then an LF and an FF in either order if they follow; with LF, then an FF if
-// it follows; with FF, then an LF if it follows.
+// The offsets at which the lines of a text begin, its lines ended as the assembler reads them
+// (host/line_end.h).
 class LineIndex {
  public:
   void add(const uint8_t* text, size_t count);  // the next bytes of the text
@@ -69,7 +69,7 @@ class LineIndex {
  private:
   std::vector<uint64_t> starts_{0};
   uint64_t size_ = 0;
-  uint8_t joining_ = 0;  // the bytes that would go on with the line end just read
+  host::LineEnd form_ = host::LineEnd::None;  // the line end read so far
 };
 
 class LineMap {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/byte_scan.h"
+#include "host/line_end.h"
 #include "macro/macro_processor.h"
 
 namespace asm180::macro {
@@ -131,29 +132,12 @@ void MacroProcessor::readToken(MacroToken& token) {
       token.kind = MacroTokenKind::LineEnd;
       append(token, first);
       nextChar();
-      // One line end is CR with an LF and an FF in either order after it, LF with an FF
-      // after it, or FF with an LF after it; so LF LF is two line ends.
-      if (first == 13) {
-        if (lookahead == 10) {
-          append(token, 10);
-          nextChar();
-          if (lookahead == 12) {
-            append(token, 12);
-            nextChar();
-          }
-        } else if (lookahead == 12) {
-          append(token, 12);
-          nextChar();
-          if (lookahead == 10) {
-            append(token, 10);
-            nextChar();
-          }
-        }
-      } else if (first == 10 && lookahead == 12) {
-        append(token, 12);
-        nextChar();
-      } else if (first == 12 && lookahead == 10) {
-        append(token, 10);
+      // One line end as the host's rule reads it, so LF LF is two; VT stands alone.
+      for (host::LineEnd form = host::extendLineEnd(host::LineEnd::None, first), longer;
+           form != host::LineEnd::None &&
+           (longer = host::kLineEnds.after(form, lookahead)) != host::LineEnd::None;
+           form = longer) {
+        append(token, lookahead);
         nextChar();
       }
       if (output.notesPending()) output.writePendingNotes();
