@@ -1,11 +1,13 @@
 #include "asm/listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "asm/diagnostics.h"
+#include "asm/hex_text.h"
 #include "asm/pass2.h"
 #include "lex/source_reader.h"
 #include "pass/records.h"
@@ -14,7 +16,6 @@ namespace asm180 {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 constexpr char kFF = 12;
@@ -58,20 +59,21 @@ void writeOutSymbolFile(Pass2& st) {
   l.symbolBuffer.clear();
 }
 
+// listChars for the pieces of a line: copied straight into the block where they fit in it,
+// which they nearly always do; the blocks break as listChars breaks them.
+[[gnu::always_inline]] inline void listPiece(Pass2& st, const char* text, size_t count) {
+  ListingState& l = st.listing;
+  if (l.listingFill + count <= kListingBufferSize && st.switches.listingRequested &&
+      st.switches.listingOn) {
+    std::memcpy(l.listingBuffer.data() + l.listingFill, text, count);
+    l.listingFill += count;
+    return;
+  }
+  listChars(st, text, count);
+}
+
 void listText(Pass2& st, std::string_view text) {
-  listChars(st, text.data(), text.size());
-}
-
-void putHexByte(char* out, uint8_t byte) {
-  out[0] = kHexDigits[byte >> 4];
-  out[1] = kHexDigits[byte & 0xF];
-}
-
-void listHexWord(Pass2& st, uint16_t value) {
-  char text[4];
-  putHexByte(text, highByte(value));
-  putHexByte(text + 2, lowByte(value));
-  listChars(st, text, sizeof text);
+  listPiece(st, text.data(), text.size());
 }
 
 // The page length the page model works with, or 0 for a listing without page breaks.
@@ -95,33 +97,33 @@ void countPageLine(Pass2& st) {
     newPage(st);
 }
 
-// Address field: an equate's value once, otherwise the listing address.
-void listAddressField(Pass2& st) {
+// The prefix of the line forms, positions 1 to 29; the source text starts after it.
+constexpr size_t kPrefixLength = 29;
+
+// Address field (positions 8-11): an equate's value once, otherwise the listing address.
+void putAddressField(Pass2& st, char* out) {
   if (st.valueShown) {
-    listHexWord(st, st.shownValue);
+    putHexWord(out, st.shownValue);
     st.valueShown = false;
   } else {
-    listHexWord(st, st.listingAddress);
+    putHexWord(out, st.listingAddress);
   }
 }
 
-// Code field: eight two-character places. A record stream can deliver more bytes than a
-// line shows; only the first eight are listed, the object file gets all of them.
-void listCodeField(Pass2& st) {
-  int shown = std::clamp<int>(st.codeByteCount, 0, static_cast<int>(st.codeBytes.size()));
-  char field[16];
-  std::memset(field, ' ', sizeof field);
-  for (int k = 0; k < shown; ++k) putHexByte(field + 2 * k, st.codeBytes[static_cast<size_t>(k)]);
-  listChars(st, field, sizeof field);
+// Code field (positions 13-28): eight two-character places. A record stream can deliver more
+// bytes than a line shows; only the first eight are listed, the object file gets all of them.
+void putCodeField(Pass2& st, char* out) {
+  int shown = std::clamp<int>(st.codeByteCount, 0, static_cast<int>(kCodeFieldBytes));
+  std::memset(out, ' ', 16);
+  for (int k = 0; k < shown; ++k) putHexByte(out + 2 * k, st.codeBytes[static_cast<size_t>(k)]);
   st.codeByteCount = 0;
 }
 
-constexpr std::array<bool, 256> kEndsLineText = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c)
-    table[static_cast<size_t>(c)] = isLineEndChar(static_cast<uint8_t>(c)) || c == kEndOfInput;
-  return table;
-}();
+// The line number and a blank (positions 1-7).
+void putLineNumber(const Pass2& st, char* out) {
+  std::memcpy(out, st.listing.lineNumberText.data(), st.listing.lineNumberText.size());
+  out[6] = ' ';
+}
 
 // Consumes the current line and its line end; with `write`, copies both to the listing, a
 // line end in the listing's own form: CR and LF, and a form feed where the source has one.
@@ -131,22 +133,20 @@ void consumeSourceLine(Pass2& st, bool write) {
   // cannot come back.
   if (!st.switches.listingRequested) return;
   SourceReader& r = st.reader;
-  // The text of the line goes a buffer's worth at a time: the current character, then the
-  // bytes after it in the buffer up to the line end.
-  while (!kEndsLineText[r.current]) {
-    if (write) listChar(st, static_cast<char>(r.current));
-    size_t k = r.position;
-    while (k < r.last && !kEndsLineText[r.buffer[k]]) ++k;
-    const size_t n = k - r.position;
-    if (write) listChars(st, reinterpret_cast<const char*>(r.buffer.data() + r.position), n);
-    r.position = k;
+  // The text of the line goes whole, or a buffer's worth at a time where it runs over the end
+  // of the block: the current character, then the bytes after it up to the line end.
+  while (!isLineEndChar(r.current) && r.current != kEndOfInput) {
+    const size_t from = r.position - 1;  // the current character
+    const size_t end = lineTextEnd(r.buffer.data(), r.position, r.last);
+    if (write) listPiece(st, reinterpret_cast<const char*>(r.buffer.data() + from), end - from);
+    r.position = end;
     r.take();
   }
   const LineEnd form = takeLineEnd(r);
   if (!write) return;
   // The characters as they came, except that a lone CR gets its LF and a line end that
   // begins with LF or FF gets CR LF before it.
-  static constexpr const char* kListed[] = {
+  static constexpr std::string_view kListed[] = {
       "",          // None: the end of the input; the last line has no line end
       "\r\n",      // CR
       "\r\n",      // CR LF
@@ -158,28 +158,57 @@ void consumeSourceLine(Pass2& st, bool write) {
       "\r\n\f",    // FF
       "\r\n\f\n",  // FF LF
   };
-  for (const char* c = kListed[static_cast<size_t>(form)]; *c != '\0'; ++c) {
-    listChar(st, *c);
-    if (*c == kFF) st.listing.lineOnPage = 1;
-  }
+  static constexpr auto kStartsPage = [] {
+    std::array<bool, std::size(kListed)> feeds{};
+    for (size_t f = 0; f < feeds.size(); ++f) feeds[f] = kListed[f].find(kFF) != kListed[f].npos;
+    return feeds;
+  }();
+  const auto f = static_cast<size_t>(form);
+  // The usual line end goes as a copy of known length.
+  if (kListed[f] == "\r\n")
+    listPiece(st, "\r\n", 2);
+  else
+    listText(st, kListed[f]);
+  if (kStartsPage[f]) st.listing.lineOnPage = 1;
 }
 
-void writeSymbolFileLine(Pass2& st, const SymbolRecord& symbol) {
+// After the prefix: the source line, its line end and its diagnostics.
+void copySourceText(Pass2& st) {
+  consumeSourceLine(st, true);
+  st.listingAddress = st.pass2Counter;
+  countPageLine(st);
+  reportLineDiagnostics(st);
+}
+
+// A symbol as its table entry shows it; the table is laid out from one array of these.
+struct ListedSymbol {
+  SymbolName name;
+  uint16_t value;
+  bool inSymbolFile;
+};
+
+void writeSymbolFileLine(Pass2& st, const ListedSymbol& symbol) {
+  // VVVV NNNNNNNN CR LF
+  char line[4 + 1 + 8 + 2];
+  putHexWord(line, symbol.value);
+  line[4] = ' ';
+  std::memcpy(line + 5, symbol.name.data(), symbol.name.size());
+  line[13] = kCR;
+  line[14] = kLF;
   std::string& out = st.listing.symbolBuffer;
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(symbol.value >> shift) & 0xF];
-  out += ' ';
-  out.append(symbol.name.data(), symbol.name.size());
-  out += kCR;
-  out += kLF;
+  out.append(line, sizeof line);
   if (out.size() >= kListingBufferSize) writeOutSymbolFile(st);
 }
 
-void listSymbolEntry(Pass2& st, const SymbolRecord& symbol) {
+void listSymbolEntry(Pass2& st, const ListedSymbol& symbol) {
   if (symbol.inSymbolFile && st.listing.symbolFile) writeSymbolFileLine(st, symbol);
-  listText(st, std::string_view(symbol.name.data(), symbol.name.size()));
-  listChar(st, '=');
-  listHexWord(st, symbol.value);
-  listBlanks(st, 2);
+  // NNNNNNNN=VVVV and two blanks
+  char entry[8 + 1 + 4 + 2];
+  std::memcpy(entry, symbol.name.data(), symbol.name.size());
+  entry[8] = '=';
+  putHexWord(entry + 9, symbol.value);
+  entry[13] = entry[14] = ' ';
+  listPiece(st, entry, sizeof entry);
 }
 
 }  // namespace
@@ -274,44 +303,52 @@ void advanceLineNumber(Pass2& st) {
 }
 
 void listLineNumber(Pass2& st) {
-  listChars(st, st.listing.lineNumberText.data(), st.listing.lineNumberText.size());
-  listChar(st, ' ');
+  char text[7];
+  putLineNumber(st, text);
+  listChars(st, text, sizeof text);
 }
 
+// Each form's prefix is put together first and listed whole.
 void listFullLine(Pass2& st) {
-  listLineNumber(st);
-  listAddressField(st);
-  listChar(st, ' ');
-  listCodeField(st);
+  char prefix[kPrefixLength];
+  putLineNumber(st, prefix);
+  putAddressField(st, prefix + 7);
+  prefix[11] = ' ';
+  putCodeField(st, prefix + 12);
+  prefix[28] = ' ';
   st.listingAddress = st.pass2Counter;
-  copySourceLine(st);
+  advanceLineNumber(st);
+  listPiece(st, prefix, sizeof prefix);
+  copySourceText(st);
 }
 
 void listCodeOnlyLine(Pass2& st) {
-  listBlanks(st, 7);
-  listAddressField(st);
-  listChar(st, ' ');
-  listCodeField(st);
+  char prefix[kPrefixLength - 1];
+  std::memset(prefix, ' ', 7);
+  putAddressField(st, prefix + 7);
+  prefix[11] = ' ';
+  putCodeField(st, prefix + 12);
   st.listingAddress = st.pass2Counter;
+  listPiece(st, prefix, sizeof prefix);
   listLineEnd(st);
   reportLineDiagnostics(st);
 }
 
 void listSourceOnlyLine(Pass2& st) {
-  listLineNumber(st);
+  char prefix[kPrefixLength];
+  putLineNumber(st, prefix);
+  std::memset(prefix + 7, ' ', kPrefixLength - 7);
   st.codeByteCount = 0;
-  listBlanks(st, 21);
-  copySourceLine(st);
+  advanceLineNumber(st);
+  listPiece(st, prefix, sizeof prefix);
+  copySourceText(st);
   st.listingAddress = st.pass2Counter;
 }
 
 void copySourceLine(Pass2& st) {
   advanceLineNumber(st);
   listChar(st, ' ');
-  consumeSourceLine(st, true);
-  st.listingAddress = st.pass2Counter;
-  countPageLine(st);
-  reportLineDiagnostics(st);
+  copySourceText(st);
 }
 
 void skipSourceLine(Pass2& st) {
@@ -325,9 +362,12 @@ void listSymbolTable(Pass2& st) {
   // Without a listing to show it or a symbol file to fill, the table is not worth sorting.
   const bool listed = st.switches.listingRequested && st.switches.listingOn;
   if (!listed && !st.listing.symbolFile) return;
-  std::vector<SymbolRecord*> symbols;
-  for (SymbolRecord* record : st.symbols.inListingOrder())
-    if (record->code == SymbolCode::Symbol && record->defined) symbols.push_back(record);
+  const std::vector<SymbolRecord*> order = st.symbols.inListingOrder();
+  std::vector<ListedSymbol> symbols;
+  symbols.reserve(order.size());
+  for (const SymbolRecord* r : order)
+    if (r->code == SymbolCode::Symbol && r->defined)
+      symbols.push_back({r->name, r->value, r->inSymbolFile});
 
   // A width below 16 still gets one column.
   const size_t cols = static_cast<size_t>(std::max(st.switches.pageWidth / 16, 1));
@@ -343,7 +383,7 @@ void listSymbolTable(Pass2& st) {
     newPage(st);
     const size_t rows = std::min(rowsPerPage, n);
     for (size_t row = 0; row < rows; ++row) {
-      for (size_t k = row; k < n; k += rowsPerPage) listSymbolEntry(st, *symbols[first + k]);
+      for (size_t k = row; k < n; k += rowsPerPage) listSymbolEntry(st, symbols[first + k]);
       listLineEnd(st);
     }
     first += n;

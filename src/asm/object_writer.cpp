@@ -1,5 +1,8 @@
 #include "asm/object_writer.h"
 
+#include <cstring>
+
+#include "asm/hex_text.h"
 #include "asm/pass2.h"
 #include "lex/symbol_table.h"
 #include "pass/records.h"
@@ -9,8 +12,9 @@ namespace asm180 {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-// Records are collected up to this size before they are written.
+// Records are collected up to this size before they are written. No rule fixes it; larger
+// blocks save a few system calls but raise the peak memory of every run by more than they
+// save in time.
 constexpr size_t kObjectBlockSize = 8192;
 
 bool perSegmentMode(const Pass2& st) {
@@ -63,8 +67,8 @@ void writeRecord(Pass2& st, bool end) {
   // Summed in a local: the stores into the line would make a member be read back each time.
   uint16_t checksum = 0;
   auto hex = [&](uint8_t b) {
-    line[n++] = kHexDigits[b >> 4];
-    line[n++] = kHexDigits[b & 0x0F];
+    putHexByte(line + n, b);
+    n += 2;
   };
   auto put = [&](uint8_t b) {
     hex(b);
@@ -142,12 +146,34 @@ void openObjectOutput(Pass2& st) {
     selectFile(st, segmentFileName(*st.program.segments.SegmentTable[0]));
 }
 
-void addObjectByte(Pass2& st, uint8_t byte) {
+namespace {
+
+void addByteAt(Pass2& st, uint8_t byte, uint16_t address) {
   ObjectWriter& ow = st.object;
-  if (ow.recordByteCount >= static_cast<int16_t>(ow.recordBytes.size())) writeRecord(st, false);
-  if (ow.recordByteCount == 0)
-    ow.recordAddress = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
+  if (ow.recordByteCount >= static_cast<int16_t>(kRecordBytes)) writeRecord(st, false);
+  if (ow.recordByteCount == 0) ow.recordAddress = address;
   ow.recordBytes[static_cast<size_t>(ow.recordByteCount++)] = byte;
+}
+
+}  // namespace
+
+void addObjectByte(Pass2& st, uint8_t byte) {
+  addByteAt(st, byte, static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter));
+}
+
+void addObjectCode(Pass2& st, const uint8_t* code, size_t count) {
+  ObjectWriter& ow = st.object;
+  const auto address = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
+  if (ow.recordByteCount >= static_cast<int16_t>(kRecordBytes)) writeRecord(st, false);
+  const auto used = static_cast<size_t>(ow.recordByteCount);
+  if (used + count <= kRecordBytes) {
+    if (used == 0) ow.recordAddress = address;
+    std::memcpy(ow.recordBytes.data() + used, code, kMaxCodePiece);
+    ow.recordByteCount = static_cast<int16_t>(used + count);
+    return;
+  }
+  // The record fills up within the piece: the rest starts the next one.
+  for (size_t i = 0; i < count; ++i) addByteAt(st, code[i], static_cast<uint16_t>(address + i));
 }
 
 void flushObjectRecord(Pass2& st) {

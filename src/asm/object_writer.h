@@ -10,14 +10,19 @@
 
 #include "asm/binary_image.h"
 #include "host/host.h"
+#include "pass/records.h"
 
 namespace asm180 {
 
 struct Pass2;
 struct SymbolRecord;
 
+// The data bytes of one record at most.
+constexpr size_t kRecordBytes = 16;
+
 struct ObjectWriter {
-  std::array<uint8_t, 16> recordBytes{};
+  // The record being built, and room after it for a piece of code copied whole.
+  std::array<uint8_t, kRecordBytes + kMaxCodePiece> recordBytes{};
   int16_t recordByteCount = 0;
   uint16_t recordAddress = 0;
   uint16_t recordChecksum = 0;
@@ -40,6 +45,9 @@ std::string segmentFileName(const SymbolRecord& segment);
 void openObjectOutput(Pass2& st);
 // Called before pass2Counter advances: the byte goes to activeSegmentBase + pass2Counter.
 void addObjectByte(Pass2& st, uint8_t byte);
+// The same for a piece of code at consecutive addresses from there: at most kMaxCodePiece
+// bytes, in room for kMaxCodePiece.
+void addObjectCode(Pass2& st, const uint8_t* code, size_t count);
 void flushObjectRecord(Pass2& st);
 void switchObjectSegment(Pass2& st, uint16_t segment);
 // completeObjectOutput writes the end records and closes the files; commitObjectOutput, once

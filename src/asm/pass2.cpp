@@ -1,6 +1,8 @@
 // The record loop of pass 2: each record's action on the object file and the listing.
 #include "asm/pass2.h"
 
+#include <cstring>
+
 #include "asm/assembler.h"
 #include "asm/diagnostics.h"
 #include "settings/command.h"
@@ -159,25 +161,33 @@ void listStatementLine(Pass2& st, bool hidden) {
 void handleRecord(Pass2& st, uint8_t type) {
   // The records of nearly every line first: its code and its line end, listed or not.
   if (type >= RecBytes && type <= RecBytes + 7) {
-    for (int i = 0; i < type; ++i) emitCodeByte(st, st.records.byte());
+    uint8_t code[kMaxCodePiece]{};
+    st.records.code(code, type);
+    emitCode(st, code, type);
   } else if (type == RecLineEnd || type == RecLineHidden) {
     listStatementLine(st, type == RecLineHidden);
   } else if (static_cast<int8_t>(type) <= RecEnd) {
     handleFirstGroup(st, type);
   } else if (type == RecFixup) {
-    uint8_t code[kMaxFixupCode];
+    uint8_t code[kMaxFixupCode]{};
     const size_t length = st.records.fixedCode(st.pass2Counter, code);
-    for (size_t i = 0; i < length; ++i) emitCodeByte(st, code[i]);
+    emitCode(st, code, length);
   }
   // The other types from 28 to 127 are not written by pass 1: passed over.
 }
 
-void emitCodeByte(Pass2& st, uint8_t byte) {
+void emitCode(Pass2& st, const uint8_t* code, size_t count) {
   // The listing shows at most 8 bytes per line; the object file gets every byte.
-  if (st.codeByteCount < static_cast<int16_t>(st.codeBytes.size()))
-    st.codeBytes[static_cast<size_t>(st.codeByteCount++)] = byte;
-  addObjectByte(st, byte);
-  st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + 1);
+  const auto shown = static_cast<size_t>(st.codeByteCount);
+  if (shown + count <= kCodeFieldBytes) {
+    std::memcpy(st.codeBytes.data() + shown, code, kMaxCodePiece);
+    st.codeByteCount = static_cast<int16_t>(shown + count);
+  } else {
+    for (size_t i = 0; i < count && st.codeByteCount < static_cast<int16_t>(kCodeFieldBytes); ++i)
+      st.codeBytes[static_cast<size_t>(st.codeByteCount++)] = code[i];
+  }
+  addObjectCode(st, code, count);
+  st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + count);
 }
 
 void runPass2(Pass2& st) {

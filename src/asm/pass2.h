@@ -16,6 +16,9 @@
 
 namespace asm180 {
 
+// The code bytes a listing line shows.
+constexpr size_t kCodeFieldBytes = 8;
+
 struct Pass2 {
   // The record stream that pass 1 wrote becomes the reader's.
   Pass2(AssemblerRun& run, PassFile&& stream)
@@ -57,7 +60,9 @@ struct Pass2 {
   uint16_t activeSegmentBase = 0;
   bool valueShown = false;  // the next listing line shows shownValue instead
   uint16_t shownValue = 0;
-  std::array<uint8_t, 8> codeBytes{};  // the code field of the next listing line
+  // The code field of the next listing line: kCodeFieldBytes, and room after them for a piece
+  // of code copied whole.
+  std::array<uint8_t, kCodeFieldBytes + kMaxCodePiece> codeBytes{};
   int16_t codeByteCount = 0;
   // The source line a record consumed last was listed: the lines inside its strings follow
   // it.
@@ -73,7 +78,8 @@ struct Pass2 {
 void runPass2(Pass2& st);
 // One record, whose type byte has just been read.
 void handleRecord(Pass2& st, uint8_t type);
-// One code byte to the listing's code field and the object file.
-void emitCodeByte(Pass2& st, uint8_t byte);
+// Code bytes to the listing's code field and the object file: a piece of at most
+// kMaxCodePiece, in room for kMaxCodePiece.
+void emitCode(Pass2& st, const uint8_t* code, size_t count);
 
 }  // namespace asm180

@@ -8,8 +8,14 @@
 
 namespace asm180::host {
 
+// Whether c is a line-end character; c may also be a vector of bytes, each compared (as
+// findFirst in host/byte_scan.h takes it).
+template <class Byte>
+constexpr auto lineEndByte(Byte c) {
+  return (c == 13) | (c == 10) | (c == 12);
+}
 constexpr bool isLineEndChar(uint8_t c) {
-  return c == 13 || c == 10 || c == 12;
+  return lineEndByte(c) != 0;
 }
 
 // A line end as far as it has been read: CR, then LF and FF in either order; LF, then FF;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "host/byte_scan.h"
+
 namespace asm180 {
 
 namespace {
@@ -32,11 +34,18 @@ constexpr uint8_t upperCase(uint8_t c) {
 }
 
 // Value of c as a digit in any base up to 16, or 16 when it is none.
+constexpr std::array<uint8_t, 256> kDigitValues = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const auto u = upperCase(static_cast<uint8_t>(c));
+    table[static_cast<size_t>(c)] = static_cast<uint8_t>(isDigit(u)             ? u - '0'
+                                                         : u >= 'A' && u <= 'F' ? u - 'A' + 10
+                                                                                : 16);
+  }
+  return table;
+}();
 uint8_t digitValue(uint8_t c) {
-  if (isDigit(c)) return static_cast<uint8_t>(c - '0');
-  c = upperCase(c);
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return 16;
+  return kDigitValues[c];
 }
 
 // The upper-case form of every character that may continue a name, 0 for the others.
@@ -101,6 +110,47 @@ bool Lexer::readNameWhole(uint64_t& name, size_t& consumed) {
   return true;
 }
 
+// A name or a prefixed number (B'101) from the current character c, which the buffer holds at
+// position - 1. Where the name and the character after it lie in the buffer too, as nearly
+// always, the name is taken in one step; otherwise a character at a time.
+void Lexer::scanName(uint8_t c) {
+  SourceReader& r = reader_;
+  const size_t start = r.position - 1;
+  const size_t last = r.last;
+  const uint8_t* const text = r.buffer.data();
+  size_t k = start + 1;
+  while (k < last && kNameChars[text[k]] != 0) ++k;
+  if (k >= last || start + 8 > r.buffer.size() ||
+      (kPrefixBase[c] != 0 && text[start + 1] == '\'')) {
+    advance();
+    if (const uint8_t base = kPrefixBase[c]; base != 0 && r.current == '\'') {
+      advance();
+      readPrefixedDigits(base);
+    } else {
+      readName(c);
+    }
+    return;
+  }
+  Token& t = token_;
+  t.nameLength = static_cast<uint8_t>(t.name.size());
+  uint64_t w;
+  std::memcpy(&w, text + start, sizeof w);
+  const uint64_t keep = nameBytesMask(k - start);
+  w = (w & keep) | (kBlankName & ~keep);
+  w ^= ((w + kBlankName) & 0x8080808080808080u) >> 2;
+  std::memcpy(t.name.data(), &w, sizeof w);
+  // Every character up to the one after the name has been read.
+  columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - start));
+  r.position = k + 1;
+  r.current = text[k];
+  if (r.current == ':') {
+    advance();
+    t.code = TokLabel;
+    return;
+  }
+  lookupCurrentName();
+}
+
 // The first character has been read already. The name is gathered in a word and stored
 // whole: stored a byte at a time, it would stall the look-up that loads it as a word.
 void Lexer::readName(uint8_t first) {
@@ -152,6 +202,52 @@ void Lexer::readPrefixedDigits(uint8_t base) {
 
 void Lexer::readNumber() {
   SourceReader& r = reader_;
+  // The digits and the character after them in the buffer, as nearly always: taken in one
+  // step, with the same rules as below.
+  {
+    const size_t first = r.position - 1;
+    const uint8_t* const text = r.buffer.data();
+    const bool zero = text[first] == '0';
+    size_t k = first + (zero ? 1 : 0);
+    while (k < r.last && kDigitValues[text[k]] < 16) ++k;
+    if (k < r.last && !(zero && k == first + 1 && upperCase(text[k]) == 'X')) {
+      const uint8_t* const run = text + first + (zero ? 1 : 0);
+      size_t n = static_cast<size_t>(text + k - run);
+      uint8_t base;
+      bool suffix = true;
+      switch (upperCase(text[k])) {
+        case 'H': base = 16; break;
+        case 'O':
+        case 'Q': base = 8; break;
+        default:
+          suffix = false;
+          switch (n > 0 ? upperCase(run[n - 1]) : '0') {
+            case 'B':
+              --n;
+              base = 2;
+              break;
+            case 'D':
+              --n;
+              base = 10;
+              break;
+            default: base = zero ? 8 : 10;
+          }
+      }
+      uint16_t value = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const uint8_t d = kDigitValues[run[i]];
+        if (d >= base) break;
+        value = static_cast<uint16_t>(value * base + d);
+      }
+      columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - first));
+      r.position = k + 1;
+      r.current = text[k];
+      if (suffix) advance();
+      token_.code = TokNumber;
+      token_.value = value;
+      return;
+    }
+  }
   bool leadingZero = false;
   if (r.current == '0') {
     leadingZero = true;
@@ -385,17 +481,12 @@ bool inComment(uint8_t c) {
 
 void Lexer::readComment() {
   uint8_t remembered = columnCounter_;
-  // The column is set anew at the end, so the comment is passed over a block at a time.
+  // The column is set anew at the end, so the comment is passed over a block at a time: up to
+  // the first control character but a tab.
   SourceReader& r = reader_;
   while (inComment(r.current)) {
-    size_t k = r.position;
-    // Eight bytes at a time while none of them is a control character.
-    for (uint64_t w; k + 8 <= r.last; k += 8) {
-      std::memcpy(&w, &r.buffer[k], 8);
-      if (((w - 0x2020202020202020u) & ~w & 0x8080808080808080u) != 0) break;
-    }
-    while (k < r.last && inComment(r.buffer[k])) ++k;
-    r.position = k;
+    r.position = host::findFirst(r.buffer.data(), r.position, r.last,
+                                 [](auto c) { return (c < 32) & (c != kTab); });
     advance();
   }
   token_.code = TokBlank;
@@ -453,13 +544,7 @@ void Lexer::scanToken() {
     return;
   }
   if (kNameChars[c] != 0) {
-    advance();
-    if (const uint8_t base = kPrefixBase[c]; base != 0 && reader_.current == '\'') {
-      advance();
-      readPrefixedDigits(base);
-    } else {
-      readName(c);
-    }
+    scanName(c);
     return;
   }
   switch (c) {

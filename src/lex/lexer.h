@@ -65,6 +65,7 @@ class Lexer {
  private:
   [[gnu::always_inline]] void advance() { readChar(); }
   void skipBlanks();
+  void scanName(uint8_t c);
   void readName(uint8_t first);
   bool readNameWhole(uint64_t& name, size_t& consumed);
   [[gnu::noinline]] void readPrefixedDigits(uint8_t base);

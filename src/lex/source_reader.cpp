@@ -1,6 +1,13 @@
 #include "lex/source_reader.h"
 
+#include "host/byte_scan.h"
+
 namespace asm180 {
+
+size_t lineTextEnd(const uint8_t* text, size_t from, size_t to) {
+  return host::findFirst(text, from, to,
+                         [](auto c) { return host::lineEndByte(c) | (c == kEndOfInput); });
+}
 
 void SourceReader::rewind() {
   if (file) file->seek(0);

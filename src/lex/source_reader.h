@@ -39,6 +39,10 @@ using host::isLineEndChar;
 using host::kLineEnds;
 using host::LineEnd;
 
+// The first place from `from` up to `to` in `text` that holds a line-end character or 26 (the
+// end of the input), where the text of a line ends; `to` when there is none.
+size_t lineTextEnd(const uint8_t* text, size_t from, size_t to);
+
 // With a line-end character current: consumes one whole line end, tells its form and adds
 // the number of its characters to `length`. At the end of the input it consumes nothing and
 // gives None.

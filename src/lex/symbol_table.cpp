@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "lex/keywords.h"
 
@@ -94,29 +95,42 @@ void SymbolTable::grow() {
 }
 
 std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
-  // Each record's place is computed once: the classes of its first two characters, then its
-  // name as a number whose digits are the bytes, so that comparing numbers compares the
-  // bytes as unsigned characters (blank < "." < digits < letters < "_").
+  // The place of each record is (class of the first character, class of the second, name),
+  // the name as a number whose digits are its bytes, so that a larger number is a larger name
+  // (blank < "." < digits < letters < "_"). A radix sort on those ten bytes, least significant
+  // first, gives that order in ten passes at most, each stable; a byte that all records share
+  // costs no pass.
   struct Keyed {
-    uint16_t classes;
     uint64_t bytes;
-    SymbolRecord* record;
+    uint16_t classes;
+    uint32_t index;
   };
-  std::vector<Keyed> keyed;
-  keyed.reserve(count_);
+  std::vector<Keyed> keyed(count_), sorted(count_);
   for (uint32_t i = 0; i < count_; ++i) {
-    SymbolRecord& r = record(i);
+    const SymbolRecord& r = record(i);
     uint64_t bytes = 0;
     for (char c : r.name) bytes = bytes << 8 | static_cast<uint8_t>(c);
-    keyed.push_back(
-        {static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])), bytes, &r});
+    keyed[i] = {bytes, static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])), i};
   }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return a.classes != b.classes ? a.classes < b.classes : a.bytes < b.bytes;
-  });
+  auto digit = [](const Keyed& k, int place) {
+    return static_cast<uint8_t>(place < 8 ? k.bytes >> (8 * place)
+                                          : k.classes >> (8 * (place - 8)));
+  };
+  for (int place = 0; place < 10; ++place) {
+    std::array<size_t, 256> start{};
+    for (const Keyed& k : keyed) ++start[digit(k, place)];
+    if (std::find(start.begin(), start.end(), keyed.size()) != start.end()) continue;
+    size_t sum = 0;
+    for (size_t& s : start) sum += std::exchange(s, sum);
+    for (const Keyed& k : keyed) sorted[start[digit(k, place)]++] = k;
+    keyed.swap(sorted);
+  }
+  // Freed before the order is made, so that the sort needs no more memory at its peak than
+  // the keys and their copy.
+  std::vector<Keyed>().swap(sorted);
   std::vector<SymbolRecord*> order;
   order.reserve(keyed.size());
-  for (const Keyed& k : keyed) order.push_back(k.record);
+  for (const Keyed& k : keyed) order.push_back(&record(k.index));
   return order;
 }
 

@@ -150,6 +150,7 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
       savedRightQuote = {runClass[rightQuote], lexClass[rightQuote]};
       runClass[leftQuote] = 0;
       lexClass[leftQuote] = 4;
+      updateScanTables();
       giveBack(block);
       return;
     }
@@ -170,6 +171,7 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
         runClass[commentStart] = 0;
         lexClass[commentStart] = 5;
       }
+      updateScanTables();
       giveBack(block);
       return;
     }

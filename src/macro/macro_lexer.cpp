@@ -2,6 +2,7 @@
 // quote, comment and class settings.
 #include <cstring>
 
+#include "host/byte_scan.h"
 #include "host/line_end.h"
 #include "macro/macro_processor.h"
 
@@ -46,6 +47,22 @@ void MacroProcessor::resetClassTables() {
   for (int c = 'A'; c <= 'Z'; ++c) nameClass[c] = nameClass[c + 32] = 1;
   for (int c = '0'; c <= '9'; ++c) nameClass[c] = 1;
   nameClass['_'] = nameClass['.'] = 1;
+  updateScanTables();
+}
+
+void MacroProcessor::updateScanTables() {
+  spanScan = true;
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t k = lexClass[c];
+    const bool unseen = k == kClassText || k == kClassBlank || k == kClassLineEnd ||
+                        k == kClassOpen || k == kClassClose || k == kClassComma;
+    stopClass[c] = unseen ? 0 : 1;
+    // A text run goes on over every byte of runClass, blanks over blanks and tabs, whatever
+    // their class: such a byte must not stop the scan, or it would be taken for a token start.
+    if (!unseen && (runClass[c] != 0 || c == ' ' || c == '\t')) spanScan = false;
+  }
+  // Every text ends with it: the scan always stops there.
+  stopClass[kEndMarker] = 1;
 }
 
 // Appends the lookahead and the characters after it while they belong to the token. Runs of
@@ -169,6 +186,54 @@ void MacroProcessor::passThrough() {
   // Every token ahead starts at p; the lookahead is the character just before readPosition.
   const uint8_t* const start = readPosition - 1;
   const uint8_t* p = start;
+  if (spanScan) {
+    // Between two bytes of stopClass every token is copied unchanged, so only those bytes
+    // are looked at: the names are checked, the comments passed over; anything else stops.
+    // Where that cannot tell whether a token goes on in the next text or is too long (the
+    // end of the text, a long span), the tokens from the span's start are walked one by one.
+    // A file's chunk ends with its end marker: up to there a comment is scanned 16 bytes at a
+    // time.
+    const uint8_t* const chunkEnd =
+        current->kind == SourceKind::FileSource ? current->chunkEnd : nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const bool inChunk = chunkEnd != nullptr &&
+                         at >= reinterpret_cast<uintptr_t>(current->buffer->text.data()) &&
+                         at < reinterpret_cast<uintptr_t>(chunkEnd);
+    for (;;) {
+      const uint8_t* const span = p;
+      while (stopClass[*p] == 0) ++p;
+      if (*p == kEndMarker || p - span > kTokenMax) {
+        p = span;
+        break;
+      }
+      const uint8_t* q = p + 1;
+      switch (lexClass[*p]) {
+        case kClassName: {
+          while (nameClass[*q] != 0) ++q;
+          if (*q == kEndMarker || q - p > kTokenMax) goto stop;
+          size_t length = static_cast<size_t>(q - p);
+          if (length > kMacroNameMax) length = kMacroNameMax;
+          if (!table.mayBeDefined(length, fold(p[0]), fold(p[length - 1]))) break;
+          char name[kMacroNameMax];
+          for (size_t i = 0; i < length; ++i) name[i] = static_cast<char>(fold(p[i]));
+          if (table.lookupMacro(std::string_view(name, length)) != nullptr) goto stop;
+          break;
+        }
+        case kClassComment:
+          if (commentEndsAtLineEnd && inChunk)
+            q += host::findFirst(q, 0, static_cast<size_t>(chunkEnd + 1 - q),
+                                 [](auto c) { return (c == 13) | (c == 10) | (c == kEndMarker); });
+          else if (commentEndsAtLineEnd)
+            while (*q != 13 && *q != 10 && *q != kEndMarker) ++q;
+          else
+            while (*q != commentEnd && *q != kEndMarker) ++q;
+          if (*q == kEndMarker || q - p > kTokenMax) goto stop;
+          break;
+        default: goto stop;
+      }
+      p = q;
+    }
+  }
   for (;;) {
     const uint8_t c = *p;
     const uint8_t* q = p + 1;

@@ -204,6 +204,12 @@ class MacroProcessor {
   std::array<uint8_t, 256> lexClass{};
   std::array<uint8_t, 256> runClass{};
   std::array<uint8_t, 256> nameClass{};
+  // For passThrough, from the tables above (updateScanTables): the bytes that start a token
+  // which is not copied unseen (a name, a quote, a comment, the end marker, an illegal
+  // character), and whether none of them can stand inside a token of the other kinds, so that
+  // the text between two of them is copied without being split into tokens.
+  std::array<uint8_t, 256> stopClass{};
+  bool spanScan = false;
 
   // Special characters and the classes they had before they became special.
   uint8_t leftQuote = '`';
@@ -280,6 +286,8 @@ class MacroProcessor {
   // would write unchanged; stops before anything that needs the token path.
   void passThrough();
   void resetClassTables();
+  // After every change of the class tables.
+  void updateScanTables();
   // A message about the token just read, or about another place.
   void report(uint8_t code) { reportAt(code, originOfToken()); }
   void reportAt(uint8_t code, const linemap::Origin& where) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "host/host.h"
@@ -47,6 +48,16 @@ class PassFile {
   uint8_t readByte() {
     if (position < filled) return buffer[position++];
     return readBlock();
+  }
+  // Pass 2: the next n bytes, n at most kMaxCodePiece, into `out`, which has room for
+  // kMaxCodePiece: where they lie in the block, that many are copied at once.
+  void readCode(uint8_t* out, size_t n) {
+    if (position + kMaxCodePiece <= filled) {
+      std::memcpy(out, buffer.data() + position, kMaxCodePiece);
+      position += n;
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = readByte();
   }
   // Closes and removes the temporary file if it was created.
   void removeFile();

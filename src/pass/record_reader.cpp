@@ -20,7 +20,7 @@ size_t RecordReader::fixedCode(uint16_t address, uint8_t* code) {
     fields[k].kind = static_cast<FixupKind>(byte());
     fields[k].offset = byte();
   }
-  for (size_t k = 0; k < length; ++k) code[k] = byte();
+  this->code(code, length);
   const auto end = static_cast<uint16_t>(address + length);
   // A field that would not lie within the code (only a damaged stream has one) is left out.
   auto usable = [&](const Pending& f) {

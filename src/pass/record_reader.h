@@ -12,7 +12,7 @@
 namespace asm180 {
 
 // The longest code a RecFixup record carries.
-constexpr size_t kMaxFixupCode = 8;
+constexpr size_t kMaxFixupCode = kMaxCodePiece;
 
 class RecordReader {
  public:
@@ -22,6 +22,8 @@ class RecordReader {
 
   // The next byte: a record type, or the payload of the record just begun.
   uint8_t byte() { return file_.readByte(); }
+  // The next n bytes of payload, n at most kMaxCodePiece, into room for kMaxCodePiece.
+  void code(uint8_t* out, size_t n) { file_.readCode(out, n); }
   // A 16-bit payload value, high byte first.
   uint16_t word() {
     uint8_t high = byte();

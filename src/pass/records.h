@@ -2,6 +2,7 @@
 // its payload. Two-byte values in payloads are written high byte first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace asm180 {
@@ -30,6 +31,9 @@ enum RecordType : uint8_t {
   // bytes with the fields at zero; (expr) for each field.
   RecFixup = 30,
 };
+
+// The most code bytes one record carries (RecBytes, RecFixup).
+constexpr size_t kMaxCodePiece = 8;
 
 constexpr uint8_t lowByte(uint16_t value) {
   return static_cast<uint8_t>(value);

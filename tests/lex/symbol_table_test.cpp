@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "expr/expression.h"
@@ -75,6 +77,37 @@ TEST(SymbolTable, ListingOrderIsByClassPairThenName) {
     table.lookup(makeSymbolName(n), true);
   EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"_", "_A", ".Z", "9Z", "A_", "A1", "AB",
                                                            "K", "L", "X", "X."}));
+}
+
+TEST(SymbolTable, ListingOrderOfManyNamesSharingPrefixesIsTheOrderOfTheirKeys) {
+  // Names of one to eight characters from a few classes, many sharing their first bytes or
+  // their last, so that every byte position decides some pairs and some positions none.
+  SymbolTable table;
+  table.clear();
+  const std::string alphabet = "._09AKLZ";
+  uint32_t seed = 12345;
+  std::vector<std::string> names;
+  for (int k = 0; k < 3000; ++k) {
+    std::string name;
+    seed = seed * 1103515245u + 12345u;
+    const size_t length = 1 + (seed >> 16) % 8;
+    for (size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      name += alphabet[(seed >> 16) % (i < 2 ? alphabet.size() : 2)];
+    }
+    table.lookup(makeSymbolName(name), true);
+  }
+  std::vector<std::string> expected;
+  for (uint32_t i = 0; i < table.size(); ++i) expected.push_back(trimmedName(table.record(i).name));
+  // By the classes of the first two characters (a blank after a one-character name), then by
+  // the name padded with blanks as unsigned bytes.
+  auto key = [](const std::string& n) {
+    const std::string padded = n + std::string(8 - n.size(), ' ');
+    return std::make_tuple(CharClass(padded[0]), CharClass(padded[1]), padded);
+  };
+  std::sort(expected.begin(), expected.end(),
+            [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+  EXPECT_EQ(listingOrder(table), expected);
 }
 
 TEST(SymbolTable, CharClassOfEveryCharacter) {
