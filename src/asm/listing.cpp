@@ -366,8 +366,7 @@ void listSymbolTable(Pass2& st) {
   std::vector<ListedSymbol> symbols;
   symbols.reserve(order.size());
   for (const SymbolRecord* r : order)
-    if (r->code == SymbolCode::Symbol && r->defined)
-      symbols.push_back({r->name, r->value, r->inSymbolFile});
+    if (r->listed()) symbols.push_back({r->name, r->value, r->inSymbolFile});
 
   // A width below 16 still gets one column.
   const size_t cols = static_cast<size_t>(std::max(st.switches.pageWidth / 16, 1));

@@ -30,24 +30,18 @@ void writeBuffer(Pass2& st) {
   ow.buffer.clear();
 }
 
-std::unique_ptr<host::OutputFile> startOutput(Pass2& st, const std::string& name) {
-  std::unique_ptr<host::OutputFile> file = st.host.fs.createOutput(name);
-  if (!file) host::throwIoError(name, st.host.fs.lastError());
-  return file;
-}
-
 // Makes the current object file the one of this name, starting it (and its image) when it is
 // new.
 void selectFile(Pass2& st, const std::string& name) {
   ObjectWriter& ow = st.object;
   auto it = ow.files.find(name);
   if (it == ow.files.end()) {
-    std::unique_ptr<host::OutputFile> file = startOutput(st, name);
+    std::unique_ptr<host::OutputFile> file = st.host.fs.startOutput(name);
     ow.fileOrder.push_back(file.get());
     it = ow.files.emplace(name, std::move(file)).first;
     if (st.settings != nullptr && st.settings->binImage)
       ow.images[name] = std::make_unique<BinaryImage>(
-          startOutput(st, settings::imageName(*st.settings, name)), *st.settings);
+          st.host.fs.startOutput(settings::imageName(*st.settings, name)), *st.settings);
   }
   ow.file = it->second.get();
   if (!ow.images.empty()) ow.image = ow.images[name].get();

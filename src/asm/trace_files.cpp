@@ -55,7 +55,7 @@ UserPlace userPlace(const linemap::LineMap& map, uint32_t line, uint8_t column) 
 std::vector<SymbolRecord*> listedSymbols(SymbolTable& symbols) {
   std::vector<SymbolRecord*> listed;
   for (SymbolRecord* record : symbols.inListingOrder())
-    if (record->code == SymbolCode::Symbol && record->defined) listed.push_back(record);
+    if (record->listed()) listed.push_back(record);
   return listed;
 }
 
@@ -195,18 +195,14 @@ void writeXref(Pass2& st, host::OutputFile& file) {
   out.flush();
 }
 
-std::unique_ptr<host::OutputFile> startOutput(Pass2& st, const std::string& name) {
-  std::unique_ptr<host::OutputFile> file = st.host.fs.createOutput(name);
-  if (!file) host::throwIoError(name, st.host.fs.lastError());
-  return file;
-}
-
 }  // namespace
 
 void openTraceFiles(Pass2& st) {
   const Settings& settings = *st.settings;
-  if (settings.sld) st.traceFiles.sld = startOutput(st, settings::sldName(settings, st.names));
-  if (settings.xref) st.traceFiles.xref = startOutput(st, settings::xrefName(settings, st.names));
+  if (settings.sld)
+    st.traceFiles.sld = st.host.fs.startOutput(settings::sldName(settings, st.names));
+  if (settings.xref)
+    st.traceFiles.xref = st.host.fs.startOutput(settings::xrefName(settings, st.names));
 }
 
 void completeTraceFiles(Pass2& st) {

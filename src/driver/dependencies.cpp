@@ -9,8 +9,7 @@ namespace asm180::driver {
 DependencyFileWriter::DependencyFileWriter(host::FileSystem& fs, const Settings& settings,
                                            const linemap::LineMap& map, std::string sourceName)
     : settings_(settings), map_(map), sourceName_(std::move(sourceName)) {
-  file_ = fs.createOutput(settings.depFile);
-  if (!file_) host::throwIoError(settings.depFile, fs.lastError());
+  file_ = fs.startOutput(settings.depFile);
 }
 
 void DependencyFileWriter::complete(const std::vector<std::string>& objectFiles) {

@@ -1,8 +1,9 @@
 // The parts of the platform layer that every host shares.
+#include "host/host.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host.h"
 #include "host/stdio_console.h"
 
 namespace asm180::host {
@@ -16,6 +17,12 @@ std::optional<int64_t> parseSourceDateEpoch(const char* text) {
     value = value * 10 + (*p - '0');
   }
   return value;
+}
+
+std::unique_ptr<OutputFile> FileSystem::startOutput(const std::string& name) {
+  std::unique_ptr<OutputFile> file = createOutput(name);
+  if (!file) throwIoError(name, lastError());
+  return file;
 }
 
 void StdioConsole::write(std::string_view text) {

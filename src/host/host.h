@@ -92,6 +92,8 @@ class FileSystem {
   // exists and is not a regular file (a device, a FIFO) is opened and written directly.
   // Returns nullptr when the output cannot be started (lastError() says why).
   virtual std::unique_ptr<OutputFile> createOutput(const std::string& name) = 0;
+  // createOutput for an output the run cannot go on without: a failure throws FatalError.
+  std::unique_ptr<OutputFile> startOutput(const std::string& name);
   virtual bool remove(const std::string& name) = 0;
   virtual bool exists(const std::string& name) = 0;
   // Names of the entries of a directory ("" is the current directory); empty when unreadable.

@@ -49,6 +49,10 @@ struct SymbolRecord {
   bool inSymbolFile = false;   // placed here, the record packs into 24 bytes
   uint16_t segmentOrigin = 0;  // segment names only
   uint32_t index = 0;  // record number, a stable handle for the expression file
+
+  // A defined symbol of the program: one that the listing's symbol table shows, and with it
+  // the symbol file, the source-level debugging file and the cross-reference.
+  bool listed() const { return code == SymbolCode::Symbol && defined; }
 };
 
 // Records are never moved or freed during a run, so pointers to them stay valid.
