@@ -48,6 +48,44 @@ uint8_t digitValue(uint8_t c) {
   return kDigitValues[c];
 }
 
+// The value of the n digits of a number and whether the character after them, H, O or Q, is
+// its suffix. B and D are hexadecimal digits and so already among the digits; as the last
+// digit they still name the base.
+struct NumberValue {
+  uint16_t value;
+  bool suffix;
+};
+[[gnu::always_inline]] inline NumberValue numberValue(const uint8_t* run, size_t n, uint8_t after,
+                                                      bool leadingZero) {
+  uint8_t base;
+  bool suffix = true;
+  switch (upperCase(after)) {
+    case 'H': base = 16; break;
+    case 'O':
+    case 'Q': base = 8; break;
+    default:
+      suffix = false;
+      switch (n > 0 ? upperCase(run[n - 1]) : '0') {
+        case 'B':
+          --n;
+          base = 2;
+          break;
+        case 'D':
+          --n;
+          base = 10;
+          break;
+        default: base = leadingZero ? 8 : 10;
+      }
+  }
+  uint16_t value = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t d = kDigitValues[run[i]];
+    if (d >= base) break;
+    value = static_cast<uint16_t>(value * base + d);
+  }
+  return {value, suffix};
+}
+
 // The upper-case form of every character that may continue a name, 0 for the others.
 constexpr std::array<char, 256> kNameChars = [] {
   std::array<char, 256> table{};
@@ -212,39 +250,14 @@ void Lexer::readNumber() {
     while (k < r.last && kDigitValues[text[k]] < 16) ++k;
     if (k < r.last && !(zero && k == first + 1 && upperCase(text[k]) == 'X')) {
       const uint8_t* const run = text + first + (zero ? 1 : 0);
-      size_t n = static_cast<size_t>(text + k - run);
-      uint8_t base;
-      bool suffix = true;
-      switch (upperCase(text[k])) {
-        case 'H': base = 16; break;
-        case 'O':
-        case 'Q': base = 8; break;
-        default:
-          suffix = false;
-          switch (n > 0 ? upperCase(run[n - 1]) : '0') {
-            case 'B':
-              --n;
-              base = 2;
-              break;
-            case 'D':
-              --n;
-              base = 10;
-              break;
-            default: base = zero ? 8 : 10;
-          }
-      }
-      uint16_t value = 0;
-      for (size_t i = 0; i < n; ++i) {
-        const uint8_t d = kDigitValues[run[i]];
-        if (d >= base) break;
-        value = static_cast<uint16_t>(value * base + d);
-      }
+      const NumberValue number =
+          numberValue(run, static_cast<size_t>(text + k - run), text[k], zero);
       columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - first));
       r.position = k + 1;
       r.current = text[k];
-      if (suffix) advance();
+      if (number.suffix) advance();
       token_.code = TokNumber;
-      token_.value = value;
+      token_.value = number.value;
       return;
     }
   }
@@ -282,42 +295,10 @@ void Lexer::readNumber() {
       n = digits.size();
     }
   }
-  // B and D are hexadecimal digits and so already collected; as the last digit they
-  // still name the base.
-  uint8_t base;
-  bool suffix = false;
-  switch (upperCase(r.current)) {
-    case 'H':
-      base = 16;
-      suffix = true;
-      break;
-    case 'O':
-    case 'Q':
-      base = 8;
-      suffix = true;
-      break;
-    default:
-      switch (n > 0 ? upperCase(run[n - 1]) : '0') {
-        case 'B':
-          --n;
-          base = 2;
-          break;
-        case 'D':
-          --n;
-          base = 10;
-          break;
-        default: base = leadingZero ? 8 : 10;
-      }
-  }
-  uint16_t value = 0;
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t d = digitValue(run[i]);
-    if (d >= base) break;
-    value = static_cast<uint16_t>(value * base + d);
-  }
-  if (suffix) advance();
+  const NumberValue number = numberValue(run, n, r.current, leadingZero);
+  if (number.suffix) advance();
   token_.code = TokNumber;
-  token_.value = value;
+  token_.value = number.value;
 }
 
 // One character of a string or character constant, with backslash escapes.
