@@ -181,6 +181,14 @@ void MacroProcessor::readToken(MacroToken& token) {
   }
 }
 
+[[gnu::always_inline]] inline bool MacroProcessor::namesMacro(const uint8_t* name, size_t length) {
+  if (length > kMacroNameMax) length = kMacroNameMax;
+  if (!table.mayBeDefined(length, fold(name[0]), fold(name[length - 1]))) return false;
+  char folded[kMacroNameMax];
+  for (size_t i = 0; i < length; ++i) folded[i] = static_cast<char>(fold(name[i]));
+  return table.lookupMacro(std::string_view(folded, length)) != nullptr;
+}
+
 void MacroProcessor::passThrough() {
   if (activePrefix >= 0 || lookahead == kEndMarker || output.notesPending()) return;
   // Every token ahead starts at p; the lookahead is the character just before readPosition.
@@ -211,12 +219,7 @@ void MacroProcessor::passThrough() {
         case kClassName: {
           while (nameClass[*q] != 0) ++q;
           if (*q == kEndMarker || q - p > kTokenMax) goto stop;
-          size_t length = static_cast<size_t>(q - p);
-          if (length > kMacroNameMax) length = kMacroNameMax;
-          if (!table.mayBeDefined(length, fold(p[0]), fold(p[length - 1]))) break;
-          char name[kMacroNameMax];
-          for (size_t i = 0; i < length; ++i) name[i] = static_cast<char>(fold(p[i]));
-          if (table.lookupMacro(std::string_view(name, length)) != nullptr) goto stop;
+          if (namesMacro(p, static_cast<size_t>(q - p))) goto stop;
           break;
         }
         case kClassComment:
@@ -246,12 +249,7 @@ void MacroProcessor::passThrough() {
         break;
       case kClassName: {
         while (nameClass[*q] != 0) ++q;
-        size_t length = static_cast<size_t>(q - p);
-        if (length > kMacroNameMax) length = kMacroNameMax;
-        if (!table.mayBeDefined(length, fold(p[0]), fold(p[length - 1]))) break;
-        char name[kMacroNameMax];
-        for (size_t i = 0; i < length; ++i) name[i] = static_cast<char>(fold(p[i]));
-        if (table.lookupMacro(std::string_view(name, length)) != nullptr) goto stop;
+        if (namesMacro(p, static_cast<size_t>(q - p))) goto stop;
         break;
       }
       case kClassComment:

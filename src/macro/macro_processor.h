@@ -285,6 +285,8 @@ class MacroProcessor {
   // Copies to the output, straight from the current text, the tokens ahead that the main loop
   // would write unchanged; stops before anything that needs the token path.
   void passThrough();
+  // Whether the name of `length` bytes at `name`, cut as the lexer cuts names, is a macro's.
+  bool namesMacro(const uint8_t* name, size_t length);
   void resetClassTables();
   // After every change of the class tables.
   void updateScanTables();
