@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -53,6 +55,43 @@ TEST(HostTemporaryFiles, AreUniqueExclusiveAndRemovedWithTheirObject) {
     EXPECT_EQ(std::string(e.what()).rfind("none/prog.mac.", 0), 0u) << e.what();
     EXPECT_NE(std::string(e.what()).find(".tmp: No such file or directory"), std::string::npos);
   }
+}
+
+TEST(HostOutputFiles, TheFinalNameChangesOnlyWhenTheOutputIsCommitted) {
+  TempDir dir;
+  ChangeDir cd(dir.path());
+  auto& fs = host::systemFileSystem();
+  test::writeFile("prog.lst", "old listing\n");
+  {
+    auto output = fs.createOutput("prog.lst");
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->name(), "prog.lst");
+    EXPECT_EQ(output->write("new", 3), 3u);
+    // The temporary stands beside the final name, which is unchanged until the commit.
+    std::vector<std::string> names = test::listDir(".");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].rfind("prog.lst.", 0), 0u) << names[1];
+    EXPECT_EQ(test::readFile("prog.lst"), "old listing\n");
+    EXPECT_TRUE(output->commit());
+  }
+  EXPECT_EQ(test::readFile("prog.lst"), "new");
+  EXPECT_EQ(test::listDir("."), std::vector<std::string>{"prog.lst"});
+  // Abandoned, an output leaves the old file as it was and nothing else.
+  {
+    auto output = fs.createOutput("prog.lst");
+    output->write("half", 4);
+  }
+  EXPECT_EQ(test::readFile("prog.lst"), "new");
+  EXPECT_EQ(test::listDir("."), std::vector<std::string>{"prog.lst"});
+  // A new name appears only on commit.
+  {
+    auto output = fs.createOutput("PROG.OBJ");
+    output->close();
+    EXPECT_FALSE(test::fileExists("PROG.OBJ"));
+    EXPECT_TRUE(output->commit());
+  }
+  EXPECT_EQ(test::readFile("PROG.OBJ"), "");
+  EXPECT_EQ(test::listDir("."), (std::vector<std::string>{"PROG.OBJ", "prog.lst"}));
 }
 
 TEST(HostOutputFiles, NamesAsLongAsTheHostAllows) {

@@ -173,36 +173,12 @@ TEST(WindowsHostFiles, AnOpenFileCanBeRemovedAsOnPosix) {
   EXPECT_FALSE(test::fileExists(name));
 }
 
-TEST(WindowsHostOutputFiles, TheFinalNameChangesOnlyWhenTheOutputIsCommitted) {
+TEST(WindowsHostOutputFiles, AReadOnlyFileOrADirectoryInTheWayIsNeverReplaced) {
   TempDir dir;
   ChangeDir cd(dir.path());
   auto& fs = host::systemFileSystem();
-  test::writeFile("prog.lst", "old listing\n");
-  {
-    auto output = fs.createOutput("prog.lst");
-    ASSERT_NE(output, nullptr);
-    EXPECT_EQ(output->write("new", 3), 3u);
-    // The temporary stands beside the final name, which is unchanged until the commit.
-    std::vector<std::string> names = test::listDir(".");
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1].rfind("prog.lst.", 0), 0u) << names[1];
-    EXPECT_EQ(test::readFile("prog.lst"), "old listing\n");
-    EXPECT_TRUE(output->commit());
-  }
-  EXPECT_EQ(test::readFile("prog.lst"), "new");
-  EXPECT_EQ(test::listDir("."), std::vector<std::string>{"prog.lst"});
-  {
-    auto output = fs.createOutput("prog.lst");
-    output->write("half", 4);
-  }
-  EXPECT_EQ(test::readFile("prog.lst"), "new");
-  {
-    auto output = fs.createOutput("PROG.OBJ");
-    output->close();
-    EXPECT_FALSE(test::fileExists("prog.obj"));
-    EXPECT_TRUE(output->commit());
-  }
-  EXPECT_EQ(test::listDir("."), (std::vector<std::string>{"PROG.OBJ", "prog.lst"}));
+  test::writeFile("prog.lst", "new");
+  test::writeFile("PROG.OBJ", "");
   // Windows replaces no read-only file: such an output cannot be made, and nothing is left.
   std::filesystem::permissions("prog.lst", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
