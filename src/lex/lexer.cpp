@@ -358,13 +358,7 @@ void Lexer::readString() {
   while (r.current != '"' && t.text.size() < 254) {
     const uint8_t cls = kLineEnds.charClass[r.current];
     if (cls != 0) {
-      const LineEnd longer = kLineEnds.next[static_cast<size_t>(form)][cls];
-      if (form == LineEnd::None || longer == LineEnd::None) {
-        ++linesInStrings_;
-        form = kLineEnds.next[0][cls];
-      } else {
-        form = longer;
-      }
+      countLineEndInString(form, cls);
     } else {
       // The end of the input right after a line end: no line begins there.
       if (r.current == kEndOfInput && form != LineEnd::None) --linesInStrings_;
@@ -440,16 +434,19 @@ void Lexer::readLineEndAfterString() {
        (longer = kLineEnds.next[static_cast<size_t>(token)][kLineEnds.charClass[r.current]]) !=
        LineEnd::None;) {
     token = longer;
-    const uint8_t cls = kLineEnds.charClass[r.current];
-    const LineEnd continued = kLineEnds.next[static_cast<size_t>(form)][cls];
-    if (form == LineEnd::None || continued == LineEnd::None) {
-      ++linesInStrings_;
-      form = kLineEnds.next[0][cls];
-    } else {
-      form = continued;
-    }
+    countLineEndInString(form, kLineEnds.charClass[r.current]);
     readChar();
   }
+}
+
+void Lexer::countLineEndInString(LineEnd& form, uint8_t cls) {
+  const LineEnd longer = kLineEnds.next[static_cast<size_t>(form)][cls];
+  if (form != LineEnd::None && longer != LineEnd::None) {
+    form = longer;
+    return;
+  }
+  ++linesInStrings_;
+  form = kLineEnds.next[0][cls];
 }
 
 namespace {

@@ -75,6 +75,9 @@ class Lexer {
   [[gnu::noinline]] void readCharConstant();
   [[gnu::noinline]] void readLineEnd();
   void readLineEndAfterString();
+  // A line-end character of class cls inside a string or right after it: it goes on with the
+  // line end `form`, or begins a new one, which is one more line of the source.
+  void countLineEndInString(LineEnd& form, uint8_t cls);
   [[gnu::noinline]] void readComment();
   void single(TokenCode code);
   void emptyNameOperator(TokenCode code);
