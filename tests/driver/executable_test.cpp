@@ -58,18 +58,22 @@ TEST(Executable, DialogueAtThePrompt) {
 
 TEST(Executable, EndOfInputAtThePromptEndsAtOnce) {
   TempDir dir;
-  // Under Wine starting a program can take seconds: the bound is that time and one more.
+  // Under Wine starting a program can take seconds, and more on a loaded machine: the bound
+  // is twice that time and two seconds more. A run that kept waiting for input would hang
+  // until the run is stopped, three seconds after the bound.
   std::chrono::steady_clock::duration startUp{};
   if (test::kWindowsHost) {
     auto before = std::chrono::steady_clock::now();
     runAsm180(dir.path(), {"--version"});
     startUp = std::chrono::steady_clock::now() - before;
   }
+  const auto bound = std::chrono::seconds(2) + 2 * startUp;
+  const auto stopAfter = std::chrono::duration_cast<std::chrono::seconds>(bound).count() + 3;
   auto start = std::chrono::steady_clock::now();
-  test::RunResult r = runAsm180(dir.path(), {}, "", {}, 5);
+  test::RunResult r = runAsm180(dir.path(), {}, "", {}, static_cast<int>(stopAfter));
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(r.timedOut);
-  EXPECT_LT(elapsed, std::chrono::seconds(1) + startUp);
+  EXPECT_LT(elapsed, bound);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(afterBanner(r.out), kPrompt + "\nno source file given\n");
 }
