@@ -471,6 +471,16 @@ void Lexer::readComment() {
   columnCounter_ = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
 }
 
+void Lexer::readBlanks() {
+  token_.code = TokBlank;
+  skipBlanks();
+}
+
+void Lexer::readDollarNumber() {
+  advance();
+  readPrefixedDigits(16);
+}
+
 void Lexer::single(TokenCode code) {
   token_.code = code;
   advance();
@@ -527,14 +537,8 @@ void Lexer::scanToken() {
   }
   switch (c) {
     case ' ':
-    case kTab:
-      t.code = TokBlank;
-      skipBlanks();
-      return;
-    case '$':
-      advance();
-      readPrefixedDigits(16);
-      return;
+    case kTab: readBlanks(); return;
+    case '$': readDollarNumber(); return;
     case kCR:
     case kLF:
     case kFF: readLineEnd(); return;
