@@ -159,16 +159,8 @@ void Lexer::scanName(uint8_t c) {
   size_t k = start + 1;
   while (k < last && kNameChars[text[k]] != 0) ++k;
   if (k >= last || start + 8 > r.buffer.size() ||
-      (kPrefixBase[c] != 0 && text[start + 1] == '\'')) {
-    advance();
-    if (const uint8_t base = kPrefixBase[c]; base != 0 && r.current == '\'') {
-      advance();
-      readPrefixedDigits(base);
-    } else {
-      readName(c);
-    }
-    return;
-  }
+      (kPrefixBase[c] != 0 && text[start + 1] == '\''))
+    return scanNameByChars(c);
   Token& t = token_;
   t.nameLength = static_cast<uint8_t>(t.name.size());
   uint64_t w;
@@ -181,12 +173,28 @@ void Lexer::scanName(uint8_t c) {
   columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - start));
   r.position = k + 1;
   r.current = text[k];
-  if (r.current == ':') {
+  if (r.current == ':') return readLabelColon();
+  // A name met lately is set here; the cases that call out stay in their own functions, so
+  // that this common path needs no stack frame.
+  SymbolRecord* const s = symbols_.recentRecord(w);
+  if (s == nullptr) return lookupCurrentName();
+  setName(s);
+}
+
+void Lexer::scanNameByChars(uint8_t c) {
+  SourceReader& r = reader_;
+  advance();
+  if (const uint8_t base = kPrefixBase[c]; base != 0 && r.current == '\'') {
     advance();
-    t.code = TokLabel;
-    return;
+    readPrefixedDigits(base);
+  } else {
+    readName(c);
   }
-  lookupCurrentName();
+}
+
+void Lexer::readLabelColon() {
+  advance();
+  token_.code = TokLabel;
 }
 
 // The first character has been read already. The name is gathered in a word and stored
@@ -591,7 +599,11 @@ void Lexer::skipToEndOfLine() {
 
 void Lexer::lookupCurrentName() {
   Token& t = token_;
-  SymbolRecord* r = symbols_.lookup(t.name, true);
+  setName(symbols_.lookup(t.name, true));
+}
+
+void Lexer::setName(SymbolRecord* r) {
+  Token& t = token_;
   t.kind = r->kind;
   t.code = tokenCode(r->code);
   t.symbol = r;

@@ -41,7 +41,7 @@ class Lexer {
   void skipToEndOfLine();
   // Looks the current token's name up with insertion and sets its kind, code and symbol
   // (also used when the statement dispatcher rewrites an operator word as a mnemonic).
-  void lookupCurrentName();
+  [[gnu::noinline]] void lookupCurrentName();
 
   Token& token() { return token_; }
   const Token& token() const { return token_; }
@@ -66,6 +66,10 @@ class Lexer {
   [[gnu::always_inline]] void advance() { readChar(); }
   void skipBlanks();
   void scanName(uint8_t c);
+  [[gnu::noinline]] void scanNameByChars(uint8_t c);
+  [[gnu::noinline]] void readLabelColon();
+  // The token's kind, code and symbol from the name's record.
+  void setName(SymbolRecord* r);
   void readName(uint8_t first);
   bool readNameWhole(uint64_t& name, size_t& consumed);
   [[gnu::noinline]] void readPrefixedDigits(uint8_t base);
