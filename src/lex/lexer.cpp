@@ -249,7 +249,7 @@ void Lexer::readPrefixedDigits(uint8_t base) {
 void Lexer::readNumber() {
   SourceReader& r = reader_;
   // The digits and the character after them in the buffer, as nearly always: taken in one
-  // step, with the same rules as below.
+  // step, with the same rules as readNumberByChars.
   {
     const size_t first = r.position - 1;
     const uint8_t* const text = r.buffer.data();
@@ -263,12 +263,17 @@ void Lexer::readNumber() {
       columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - first));
       r.position = k + 1;
       r.current = text[k];
-      if (number.suffix) advance();
       token_.code = TokNumber;
       token_.value = number.value;
+      if (number.suffix) advance();
       return;
     }
   }
+  readNumberByChars();
+}
+
+void Lexer::readNumberByChars() {
+  SourceReader& r = reader_;
   bool leadingZero = false;
   if (r.current == '0') {
     leadingZero = true;
@@ -425,7 +430,11 @@ void Lexer::readLineEnd() {
     ++columnCounter_;
     return;
   }
-  takeLineEnd(r, columnCounter_);
+  readLongLineEnd();
+}
+
+void Lexer::readLongLineEnd() {
+  takeLineEnd(reader_, columnCounter_);
 }
 
 // The token is the line end as the lexer always takes it; its characters go on with the line

@@ -28,8 +28,8 @@ class Lexer {
 
   // readChar: the next character becomes current, and the column counts it.
   [[gnu::always_inline]] void readChar() {
-    reader_.take();
     ++columnCounter_;
+    reader_.take();
   }
   uint8_t currentChar() const { return reader_.current; }
 
@@ -74,11 +74,14 @@ class Lexer {
   bool readNameWhole(uint64_t& name, size_t& consumed);
   [[gnu::noinline]] void readPrefixedDigits(uint8_t base);
   [[gnu::noinline]] void readNumber();
+  [[gnu::noinline]] void readNumberByChars();
   uint8_t readEscapedChar();
   [[gnu::noinline]] void readString();
   [[gnu::noinline]] void readCharConstant();
   [[gnu::noinline]] void readLineEnd();
-  void readLineEndAfterString();
+  [[gnu::noinline]] void readLineEndAfterString();
+  // A line end that may run on, or whose next line begins in the next block.
+  [[gnu::noinline]] void readLongLineEnd();
   // A line-end character of class cls inside a string or right after it: it goes on with the
   // line end `form`, or begins a new one, which is one more line of the source.
   void countLineEndInString(LineEnd& form, uint8_t cls);
