@@ -539,6 +539,41 @@ void Lexer::start() {
 }
 
 void Lexer::scanToken() {
+  scan<false>();
+}
+
+// A blank token leaves nothing behind that the next token does not set again, so nextToken
+// goes on to the next token at once, as a tail call that keeps it without a stack frame.
+void Lexer::nextToken() {
+  scan<true>();
+}
+
+void Lexer::blanksThenToken() {
+  skipBlanks();
+  scan<true>();
+}
+
+// These two go on in a loop: comments and bad characters may alternate without end, and a
+// call for each would deepen the stack. Blanks never follow blanks, so blanksThenToken's
+// call goes at most two deep.
+void Lexer::commentThenToken() {
+  readComment();
+  scanPastBlankTokens();
+}
+
+void Lexer::badCharacterThenToken() {
+  badCharacter();
+  scanPastBlankTokens();
+}
+
+void Lexer::scanPastBlankTokens() {
+  do {
+    scan<false>();
+  } while (token_.code == TokBlank);
+}
+
+template <bool kPastBlanks>
+void Lexer::scan() {
   Token& t = token_;
   const uint8_t c = reader_.current;
   t.column = static_cast<uint8_t>(columnCounter_ + 1);
@@ -554,14 +589,14 @@ void Lexer::scanToken() {
   }
   switch (c) {
     case ' ':
-    case kTab: readBlanks(); return;
+    case kTab: return kPastBlanks ? blanksThenToken() : readBlanks();
     case '$': readDollarNumber(); return;
     case kCR:
     case kLF:
     case kFF: readLineEnd(); return;
     case '"': readString(); return;
     case '\'': readCharConstant(); return;
-    case ';': readComment(); return;
+    case ';': return kPastBlanks ? commentThenToken() : readComment();
     case ',': return single(TokComma);
     case '[': return single(TokLBracket);
     case ']': return single(TokRBracket);
@@ -587,17 +622,8 @@ void Lexer::scanToken() {
       t.code = TokEndOfFile;
       columnCounter_ = 1;
       return;
-    default: badCharacter(); return;
+    default: return kPastBlanks ? badCharacterThenToken() : badCharacter();
   }
-}
-
-void Lexer::nextToken() {
-  // A blank token leaves nothing behind that the next token does not set again, so plain
-  // blanks and tabs are passed over here at once.
-  skipBlanks();
-  do {
-    scanToken();
-  } while (token_.code == TokBlank);
 }
 
 void Lexer::skipToEndOfLine() {

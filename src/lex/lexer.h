@@ -89,6 +89,13 @@ class Lexer {
   // Out of line, like every case of scanToken that may refill the buffer, so that the
   // common cases need no stack frame.
   [[gnu::noinline]] void readBlanks();
+  // One token; past blanks, a blank token is passed over for the token after it.
+  template <bool kPastBlanks>
+  void scan();
+  [[gnu::noinline]] void blanksThenToken();
+  [[gnu::noinline]] void commentThenToken();
+  [[gnu::noinline]] void badCharacterThenToken();
+  void scanPastBlankTokens();
   [[gnu::noinline]] void readDollarNumber();
   void single(TokenCode code);
   void emptyNameOperator(TokenCode code);

@@ -409,6 +409,20 @@ TEST(LexerCalls, NextTokenSkipsBlanksAndSkipToEndOfLinePassesALineEnd) {
   EXPECT_EQ(f.lexer.token().code, TokEndOfFile);
 }
 
+TEST(LexerCalls, NextTokenPassesAnyRunOfBadCharactersAndComments) {
+  // Each bad character and each comment is a blank token of its own; a run of them as long
+  // as a block holds many times over must not deepen the stack as it goes.
+  std::string line = "A ";
+  for (int k = 0; k < 200000; ++k) line += "\x01;c";
+  LexFixture f(line + "\nB");
+  f.lexer.nextToken();
+  EXPECT_EQ(test::renderToken(f.lexer.token()), "A/68@1");
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().code, TokEndOfLine);
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().code, TokB);
+}
+
 TEST(LexerNames, EveryNameIsEnteredAndKeepsItsRecord) {
   LexFixture f("LDX ldx Ldxyzzyq1 LDXYZZYQ2\n");
   const size_t before = f.run.symbols.size();
