@@ -472,20 +472,37 @@ bool inComment(uint8_t c) {
   return c >= 32 || c == kTab;
 }
 
+// The first control character but a tab from `from` on in the buffer; `last` when none.
+size_t commentEnd(const SourceReader& r, size_t from) {
+  return host::findFirst(r.buffer.data(), from, r.last,
+                         [](auto c) { return (c < 32) & (c != kTab); });
+}
+
 }  // namespace
 
+// The column is set anew, so the comment is passed over a block at a time: up to the first
+// control character but a tab. One that ends in its block, as nearly all do, is passed over
+// here without a call.
 void Lexer::readComment() {
-  uint8_t remembered = columnCounter_;
-  // The column is set anew at the end, so the comment is passed over a block at a time: up to
-  // the first control character but a tab.
-  SourceReader& r = reader_;
-  while (inComment(r.current)) {
-    r.position = host::findFirst(r.buffer.data(), r.position, r.last,
-                                 [](auto c) { return (c < 32) & (c != kTab); });
-    advance();
-  }
   token_.code = TokBlank;
+  const uint8_t remembered = columnCounter_;
   columnCounter_ = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
+  SourceReader& r = reader_;
+  if (!inComment(r.current)) return;
+  const size_t end = commentEnd(r, r.position);
+  if (end == r.last) return readCommentAcrossBlocks();
+  r.current = r.buffer[end];
+  r.position = end + 1;
+}
+
+void Lexer::readCommentAcrossBlocks() {
+  SourceReader& r = reader_;
+  r.position = r.last;
+  r.take();
+  while (inComment(r.current)) {
+    r.position = commentEnd(r, r.position);
+    r.take();
+  }
 }
 
 void Lexer::readBlanks() {

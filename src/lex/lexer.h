@@ -86,6 +86,7 @@ class Lexer {
   // line end `form`, or begins a new one, which is one more line of the source.
   void countLineEndInString(LineEnd& form, uint8_t cls);
   [[gnu::noinline]] void readComment();
+  [[gnu::noinline]] void readCommentAcrossBlocks();
   // Out of line, like every case of scanToken that may refill the buffer, so that the
   // common cases need no stack frame.
   [[gnu::noinline]] void readBlanks();
