@@ -127,6 +127,16 @@ void Lexer::skipBlanks() {
   while (isBlank(reader_.current)) advance();
 }
 
+// The blanks in the block are passed over without a call; false when a run of them reaches
+// the block's end, where the caller goes on with skipBlanks out of line.
+[[gnu::always_inline]] inline bool Lexer::skipBlanksInBlock() {
+  while (isBlank(reader_.current)) {
+    if (!reader_.takeInBlock()) return false;
+    ++columnCounter_;
+  }
+  return true;
+}
+
 // A name whose characters all lie in the buffer is loaded as one word: the bytes after its
 // end become blanks, and its lower-case letters, the only name characters from 60 hex up,
 // lose bit 20 hex. Gives false, having read nothing, when the name may reach past the buffer.
@@ -507,6 +517,10 @@ void Lexer::readCommentAcrossBlocks() {
 
 void Lexer::readBlanks() {
   token_.code = TokBlank;
+  if (!skipBlanksInBlock()) skipBlanksAcrossBlocks();
+}
+
+void Lexer::skipBlanksAcrossBlocks() {
   skipBlanks();
 }
 
@@ -566,6 +580,11 @@ void Lexer::nextToken() {
 }
 
 void Lexer::blanksThenToken() {
+  if (!skipBlanksInBlock()) return blanksAcrossBlocks();
+  scan<true>();
+}
+
+void Lexer::blanksAcrossBlocks() {
   skipBlanks();
   scan<true>();
 }

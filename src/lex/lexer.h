@@ -65,6 +65,8 @@ class Lexer {
  private:
   [[gnu::always_inline]] void advance() { readChar(); }
   void skipBlanks();
+  bool skipBlanksInBlock();
+  [[gnu::noinline]] void skipBlanksAcrossBlocks();
   void scanName(uint8_t c);
   [[gnu::noinline]] void scanNameByChars(uint8_t c);
   [[gnu::noinline]] void readLabelColon();
@@ -94,6 +96,7 @@ class Lexer {
   template <bool kPastBlanks>
   void scan();
   [[gnu::noinline]] void blanksThenToken();
+  [[gnu::noinline]] void blanksAcrossBlocks();
   [[gnu::noinline]] void commentThenToken();
   [[gnu::noinline]] void badCharacterThenToken();
   void scanPastBlankTokens();

@@ -29,8 +29,13 @@ struct SourceReader {
   // readChar: makes the next character current. The refill and the take after it stay out
   // of line, so that a take at the end of a function leaves it without a stack frame.
   [[gnu::always_inline]] void take() {
-    if (position >= last) return refillAndTake();
+    if (!takeInBlock()) refillAndTake();
+  }
+  // The same while the block holds a next character; at its end, false, with nothing taken.
+  [[gnu::always_inline]] bool takeInBlock() {
+    if (position >= last) return false;
     current = buffer[position++];
+    return true;
   }
   [[gnu::noinline]] void refillAndTake();
 };
