@@ -168,8 +168,7 @@ void Lexer::scanName(uint8_t c) {
   const uint8_t* const text = r.buffer.data();
   size_t k = start + 1;
   while (k < last && kNameChars[text[k]] != 0) ++k;
-  if (k >= last || start + 8 > r.buffer.size() ||
-      (kPrefixBase[c] != 0 && text[start + 1] == '\''))
+  if (k >= last || start + 8 > r.buffer.size() || (kPrefixBase[c] != 0 && text[start + 1] == '\''))
     return scanNameByChars(c);
   Token& t = token_;
   t.nameLength = static_cast<uint8_t>(t.name.size());
