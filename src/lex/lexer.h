@@ -92,6 +92,7 @@ class Lexer {
   // Out of line, like every case of scanToken that may refill the buffer, so that the
   // common cases need no stack frame.
   [[gnu::noinline]] void readBlanks();
+  [[gnu::noinline]] void readDollarNumber();
   // One token; past blanks, a blank token is passed over for the token after it.
   template <bool kPastBlanks>
   void scan();
@@ -100,7 +101,6 @@ class Lexer {
   [[gnu::noinline]] void commentThenToken();
   [[gnu::noinline]] void badCharacterThenToken();
   void scanPastBlankTokens();
-  [[gnu::noinline]] void readDollarNumber();
   void single(TokenCode code);
   void emptyNameOperator(TokenCode code);
   [[gnu::noinline]] void shiftOrCompare(TokenCode shift, TokenCode compare);
