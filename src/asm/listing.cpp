@@ -177,7 +177,8 @@ void copySourceText(Pass2& st) {
   consumeSourceLine(st, true);
   st.listingAddress = st.pass2Counter;
   countPageLine(st);
-  reportLineDiagnostics(st);
+  // Most lines have none: no call for them.
+  if (!st.diagnostics.empty()) reportLineDiagnostics(st);
 }
 
 // A symbol as its table entry shows it; the table is laid out from one array of these.
@@ -331,7 +332,7 @@ void listCodeOnlyLine(Pass2& st) {
   st.listingAddress = st.pass2Counter;
   listPiece(st, prefix, sizeof prefix);
   listLineEnd(st);
-  reportLineDiagnostics(st);
+  if (!st.diagnostics.empty()) reportLineDiagnostics(st);
 }
 
 void listSourceOnlyLine(Pass2& st) {

@@ -149,15 +149,11 @@ void addByteAt(Pass2& st, uint8_t byte, uint16_t address) {
   ow.recordBytes[static_cast<size_t>(ow.recordByteCount++)] = byte;
 }
 
-}  // namespace
-
-void addObjectByte(Pass2& st, uint8_t byte) {
-  addByteAt(st, byte, static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter));
-}
-
-void addObjectCode(Pass2& st, const uint8_t* code, size_t count) {
+// A piece that does not fit into the record being filled: out of line, so that the common
+// path of addObjectCode calls nothing.
+[[gnu::noinline]] void addCodeAcrossRecords(Pass2& st, const uint8_t* code, size_t count,
+                                            uint16_t address) {
   ObjectWriter& ow = st.object;
-  const auto address = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
   if (ow.recordByteCount >= static_cast<int16_t>(kRecordBytes)) writeRecord(st, false);
   const auto used = static_cast<size_t>(ow.recordByteCount);
   if (used + count <= kRecordBytes) {
@@ -168,6 +164,21 @@ void addObjectCode(Pass2& st, const uint8_t* code, size_t count) {
   }
   // The record fills up within the piece: the rest starts the next one.
   for (size_t i = 0; i < count; ++i) addByteAt(st, code[i], static_cast<uint16_t>(address + i));
+}
+
+}  // namespace
+
+void addObjectByte(Pass2& st, uint8_t byte) {
+  addByteAt(st, byte, static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter));
+}
+
+void addObjectCode(Pass2& st, const uint8_t* code, size_t count, uint16_t address) {
+  ObjectWriter& ow = st.object;
+  const auto used = static_cast<size_t>(ow.recordByteCount);
+  if (used + count > kRecordBytes) return addCodeAcrossRecords(st, code, count, address);
+  if (used == 0) ow.recordAddress = address;
+  std::memcpy(ow.recordBytes.data() + used, code, kMaxCodePiece);
+  ow.recordByteCount = static_cast<int16_t>(used + count);
 }
 
 void flushObjectRecord(Pass2& st) {

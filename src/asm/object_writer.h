@@ -45,9 +45,9 @@ std::string segmentFileName(const SymbolRecord& segment);
 void openObjectOutput(Pass2& st);
 // Called before pass2Counter advances: the byte goes to activeSegmentBase + pass2Counter.
 void addObjectByte(Pass2& st, uint8_t byte);
-// The same for a piece of code at consecutive addresses from there: at most kMaxCodePiece
-// bytes, in room for kMaxCodePiece.
-void addObjectCode(Pass2& st, const uint8_t* code, size_t count);
+// A piece of code at consecutive addresses from `address` (activeSegmentBase plus the
+// counter before it advanced): at most kMaxCodePiece bytes, in room for kMaxCodePiece.
+void addObjectCode(Pass2& st, const uint8_t* code, size_t count, uint16_t address);
 void flushObjectRecord(Pass2& st);
 void switchObjectSegment(Pass2& st, uint16_t segment);
 // completeObjectOutput writes the end records and closes the files; commitObjectOutput, once

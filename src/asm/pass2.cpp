@@ -186,8 +186,9 @@ void emitCode(Pass2& st, const uint8_t* code, size_t count) {
     for (size_t i = 0; i < count && st.codeByteCount < static_cast<int16_t>(kCodeFieldBytes); ++i)
       st.codeBytes[static_cast<size_t>(st.codeByteCount++)] = code[i];
   }
-  addObjectCode(st, code, count);
+  const auto address = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
   st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + count);
+  addObjectCode(st, code, count, address);
 }
 
 void runPass2(Pass2& st) {

@@ -49,7 +49,7 @@ void Pass1::addPendingLabel() {
   e.symbol = t.symbol;
 }
 
-void Pass1::definePendingLabels(bool valueKnown, bool redefinable, bool equate) {
+void Pass1::defineEachPendingLabel(bool valueKnown, bool redefinable, bool equate) {
   PendingLabels& p = pendingLabels;
   for (int16_t k = 0; k < p.count; ++k) {
     PendingLabel& e = p.entries[static_cast<size_t>(k)];

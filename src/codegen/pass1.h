@@ -137,10 +137,16 @@ class Pass1 {
   void addPendingLabel();
   // Defines the pending labels with lineAddress ("attempt to redefine symbol" for a refused
   // redefinition); an equate gives them the value of its expression there.
-  void definePendingLabels(bool valueKnown, bool redefinable, bool equate = false);
+  // Most statements have none, and are told so without a call.
+  void definePendingLabels(bool valueKnown, bool redefinable, bool equate = false) {
+    if (pendingLabels.count > 0) defineEachPendingLabel(valueKnown, redefinable, equate);
+  }
   // Defines them as deferred and appends one assignment element per label to the expression
   // stored last ("attempt to redefine this symbol not allowed" for a refused redefinition).
   void definePendingLabelsDeferred(bool redefinable);
+
+ private:
+  void defineEachPendingLabel(bool valueKnown, bool redefinable, bool equate);
 };
 
 // The writers of code are inline: every statement goes through one of them, mostly with a

@@ -7,14 +7,17 @@ namespace {
 // Index 1023 holds nothing but a block-end marker.
 constexpr uint16_t kLastElementIndex = kExpressionBlockElements - 1;
 
-StoredElement pack(const ExpressionElement& e) {
-  uint32_t index = e.symbol != nullptr ? e.symbol->index : kNoSymbolIndex;
-  return StoredElement{e.kind,
-                       static_cast<uint8_t>(e.value),
-                       static_cast<uint8_t>(e.value >> 8),
-                       {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8),
-                        static_cast<uint8_t>(index >> 16), static_cast<uint8_t>(index >> 24)},
-                       e.column};
+// Field by field into its place, which the compiler joins into a few wide stores.
+void pack(const ExpressionElement& e, StoredElement& to) {
+  const uint32_t index = e.symbol != nullptr ? e.symbol->index : kNoSymbolIndex;
+  to.kind = e.kind;
+  to.valueLow = static_cast<uint8_t>(e.value);
+  to.valueHigh = static_cast<uint8_t>(e.value >> 8);
+  to.symbol[0] = static_cast<uint8_t>(index);
+  to.symbol[1] = static_cast<uint8_t>(index >> 8);
+  to.symbol[2] = static_cast<uint8_t>(index >> 16);
+  to.symbol[3] = static_cast<uint8_t>(index >> 24);
+  to.column = e.column;
 }
 
 uint16_t valueOf(const StoredElement& e) {
@@ -111,7 +114,7 @@ void ExpressionFile::reset() {
 void ExpressionFile::appendElement(const ExpressionElement& element) {
   if (element.kind == ElementKind::ExprStart) overflowed = false;
   if (writeIndex >= kLastElementIndex && !spill(element)) return;
-  block[writeIndex] = pack(element);
+  pack(element, block[writeIndex]);
   ++writeIndex;
 }
 

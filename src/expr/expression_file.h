@@ -64,7 +64,7 @@ class ExpressionFile {
  private:
   void writeBlock();
   void createFileIfNeeded();
-  bool spill(const ExpressionElement& element);
+  [[gnu::noinline]] bool spill(const ExpressionElement& element);
   void loadNextBlock();
   SymbolRecord* symbolOf(const StoredElement& e);
 

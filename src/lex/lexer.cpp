@@ -127,6 +127,16 @@ void Lexer::skipBlanks() {
   while (isBlank(reader_.current)) advance();
 }
 
+// The blanks in the block are passed over without a call; false when a run of them reaches
+// the block's end, where the caller goes on with skipBlanks out of line.
+[[gnu::always_inline]] inline bool Lexer::skipBlanksInBlock() {
+  while (isBlank(reader_.current)) {
+    if (!reader_.takeInBlock()) return false;
+    ++columnCounter_;
+  }
+  return true;
+}
+
 // A name whose characters all lie in the buffer is loaded as one word: the bytes after its
 // end become blanks, and its lower-case letters, the only name characters from 60 hex up,
 // lose bit 20 hex. Gives false, having read nothing, when the name may reach past the buffer.
@@ -158,17 +168,8 @@ void Lexer::scanName(uint8_t c) {
   const uint8_t* const text = r.buffer.data();
   size_t k = start + 1;
   while (k < last && kNameChars[text[k]] != 0) ++k;
-  if (k >= last || start + 8 > r.buffer.size() ||
-      (kPrefixBase[c] != 0 && text[start + 1] == '\'')) {
-    advance();
-    if (const uint8_t base = kPrefixBase[c]; base != 0 && r.current == '\'') {
-      advance();
-      readPrefixedDigits(base);
-    } else {
-      readName(c);
-    }
-    return;
-  }
+  if (k >= last || start + 8 > r.buffer.size() || (kPrefixBase[c] != 0 && text[start + 1] == '\''))
+    return scanNameByChars(c);
   Token& t = token_;
   t.nameLength = static_cast<uint8_t>(t.name.size());
   uint64_t w;
@@ -181,12 +182,28 @@ void Lexer::scanName(uint8_t c) {
   columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - start));
   r.position = k + 1;
   r.current = text[k];
-  if (r.current == ':') {
+  if (r.current == ':') return readLabelColon();
+  // A name met lately is set here; the cases that call out stay in their own functions, so
+  // that this common path needs no stack frame.
+  SymbolRecord* const s = symbols_.recentRecord(w);
+  if (s == nullptr) return lookupCurrentName();
+  setName(s);
+}
+
+void Lexer::scanNameByChars(uint8_t c) {
+  SourceReader& r = reader_;
+  advance();
+  if (const uint8_t base = kPrefixBase[c]; base != 0 && r.current == '\'') {
     advance();
-    t.code = TokLabel;
-    return;
+    readPrefixedDigits(base);
+  } else {
+    readName(c);
   }
-  lookupCurrentName();
+}
+
+void Lexer::readLabelColon() {
+  advance();
+  token_.code = TokLabel;
 }
 
 // The first character has been read already. The name is gathered in a word and stored
@@ -241,7 +258,7 @@ void Lexer::readPrefixedDigits(uint8_t base) {
 void Lexer::readNumber() {
   SourceReader& r = reader_;
   // The digits and the character after them in the buffer, as nearly always: taken in one
-  // step, with the same rules as below.
+  // step, with the same rules as readNumberByChars.
   {
     const size_t first = r.position - 1;
     const uint8_t* const text = r.buffer.data();
@@ -255,12 +272,17 @@ void Lexer::readNumber() {
       columnCounter_ = static_cast<uint8_t>(columnCounter_ + (k - first));
       r.position = k + 1;
       r.current = text[k];
-      if (number.suffix) advance();
       token_.code = TokNumber;
       token_.value = number.value;
+      if (number.suffix) advance();
       return;
     }
   }
+  readNumberByChars();
+}
+
+void Lexer::readNumberByChars() {
+  SourceReader& r = reader_;
   bool leadingZero = false;
   if (r.current == '0') {
     leadingZero = true;
@@ -417,7 +439,11 @@ void Lexer::readLineEnd() {
     ++columnCounter_;
     return;
   }
-  takeLineEnd(r, columnCounter_);
+  readLongLineEnd();
+}
+
+void Lexer::readLongLineEnd() {
+  takeLineEnd(reader_, columnCounter_);
 }
 
 // The token is the line end as the lexer always takes it; its characters go on with the line
@@ -455,20 +481,51 @@ bool inComment(uint8_t c) {
   return c >= 32 || c == kTab;
 }
 
+// The first control character but a tab from `from` on in the buffer; `last` when none.
+size_t commentEnd(const SourceReader& r, size_t from) {
+  return host::findFirst(r.buffer.data(), from, r.last,
+                         [](auto c) { return (c < 32) & (c != kTab); });
+}
+
 }  // namespace
 
+// The column is set anew, so the comment is passed over a block at a time: up to the first
+// control character but a tab. One that ends in its block, as nearly all do, is passed over
+// here without a call.
 void Lexer::readComment() {
-  uint8_t remembered = columnCounter_;
-  // The column is set anew at the end, so the comment is passed over a block at a time: up to
-  // the first control character but a tab.
-  SourceReader& r = reader_;
-  while (inComment(r.current)) {
-    r.position = host::findFirst(r.buffer.data(), r.position, r.last,
-                                 [](auto c) { return (c < 32) & (c != kTab); });
-    advance();
-  }
   token_.code = TokBlank;
+  const uint8_t remembered = columnCounter_;
   columnCounter_ = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
+  SourceReader& r = reader_;
+  if (!inComment(r.current)) return;
+  const size_t end = commentEnd(r, r.position);
+  if (end == r.last) return readCommentAcrossBlocks();
+  r.current = r.buffer[end];
+  r.position = end + 1;
+}
+
+void Lexer::readCommentAcrossBlocks() {
+  SourceReader& r = reader_;
+  r.position = r.last;
+  r.take();
+  while (inComment(r.current)) {
+    r.position = commentEnd(r, r.position);
+    r.take();
+  }
+}
+
+void Lexer::readBlanks() {
+  token_.code = TokBlank;
+  if (!skipBlanksInBlock()) skipBlanksAcrossBlocks();
+}
+
+void Lexer::skipBlanksAcrossBlocks() {
+  skipBlanks();
+}
+
+void Lexer::readDollarNumber() {
+  advance();
+  readPrefixedDigits(16);
 }
 
 void Lexer::single(TokenCode code) {
@@ -512,6 +569,46 @@ void Lexer::start() {
 }
 
 void Lexer::scanToken() {
+  scan<false>();
+}
+
+// A blank token leaves nothing behind that the next token does not set again, so nextToken
+// goes on to the next token at once, as a tail call that keeps it without a stack frame.
+void Lexer::nextToken() {
+  scan<true>();
+}
+
+void Lexer::blanksThenToken() {
+  if (!skipBlanksInBlock()) return blanksAcrossBlocks();
+  scan<true>();
+}
+
+void Lexer::blanksAcrossBlocks() {
+  skipBlanks();
+  scan<true>();
+}
+
+// These two go on in a loop: comments and bad characters may alternate without end, and a
+// call for each would deepen the stack. Blanks never follow blanks, so blanksThenToken's
+// call goes at most two deep.
+void Lexer::commentThenToken() {
+  readComment();
+  scanPastBlankTokens();
+}
+
+void Lexer::badCharacterThenToken() {
+  badCharacter();
+  scanPastBlankTokens();
+}
+
+void Lexer::scanPastBlankTokens() {
+  do {
+    scan<false>();
+  } while (token_.code == TokBlank);
+}
+
+template <bool kPastBlanks>
+void Lexer::scan() {
   Token& t = token_;
   const uint8_t c = reader_.current;
   t.column = static_cast<uint8_t>(columnCounter_ + 1);
@@ -527,20 +624,14 @@ void Lexer::scanToken() {
   }
   switch (c) {
     case ' ':
-    case kTab:
-      t.code = TokBlank;
-      skipBlanks();
-      return;
-    case '$':
-      advance();
-      readPrefixedDigits(16);
-      return;
+    case kTab: return kPastBlanks ? blanksThenToken() : readBlanks();
+    case '$': readDollarNumber(); return;
     case kCR:
     case kLF:
     case kFF: readLineEnd(); return;
     case '"': readString(); return;
     case '\'': readCharConstant(); return;
-    case ';': readComment(); return;
+    case ';': return kPastBlanks ? commentThenToken() : readComment();
     case ',': return single(TokComma);
     case '[': return single(TokLBracket);
     case ']': return single(TokRBracket);
@@ -566,17 +657,8 @@ void Lexer::scanToken() {
       t.code = TokEndOfFile;
       columnCounter_ = 1;
       return;
-    default: badCharacter(); return;
+    default: return kPastBlanks ? badCharacterThenToken() : badCharacter();
   }
-}
-
-void Lexer::nextToken() {
-  // A blank token leaves nothing behind that the next token does not set again, so plain
-  // blanks and tabs are passed over here at once.
-  skipBlanks();
-  do {
-    scanToken();
-  } while (token_.code == TokBlank);
 }
 
 void Lexer::skipToEndOfLine() {
@@ -587,7 +669,11 @@ void Lexer::skipToEndOfLine() {
 
 void Lexer::lookupCurrentName() {
   Token& t = token_;
-  SymbolRecord* r = symbols_.lookup(t.name, true);
+  setName(symbols_.lookup(t.name, true));
+}
+
+void Lexer::setName(SymbolRecord* r) {
+  Token& t = token_;
   t.kind = r->kind;
   t.code = tokenCode(r->code);
   t.symbol = r;

@@ -28,8 +28,8 @@ class Lexer {
 
   // readChar: the next character becomes current, and the column counts it.
   [[gnu::always_inline]] void readChar() {
-    reader_.take();
     ++columnCounter_;
+    reader_.take();
   }
   uint8_t currentChar() const { return reader_.current; }
 
@@ -41,7 +41,7 @@ class Lexer {
   void skipToEndOfLine();
   // Looks the current token's name up with insertion and sets its kind, code and symbol
   // (also used when the statement dispatcher rewrites an operator word as a mnemonic).
-  void lookupCurrentName();
+  [[gnu::noinline]] void lookupCurrentName();
 
   Token& token() { return token_; }
   const Token& token() const { return token_; }
@@ -65,20 +65,42 @@ class Lexer {
  private:
   [[gnu::always_inline]] void advance() { readChar(); }
   void skipBlanks();
+  bool skipBlanksInBlock();
+  [[gnu::noinline]] void skipBlanksAcrossBlocks();
   void scanName(uint8_t c);
+  [[gnu::noinline]] void scanNameByChars(uint8_t c);
+  [[gnu::noinline]] void readLabelColon();
+  // The token's kind, code and symbol from the name's record.
+  void setName(SymbolRecord* r);
   void readName(uint8_t first);
   bool readNameWhole(uint64_t& name, size_t& consumed);
   [[gnu::noinline]] void readPrefixedDigits(uint8_t base);
   [[gnu::noinline]] void readNumber();
+  [[gnu::noinline]] void readNumberByChars();
   uint8_t readEscapedChar();
   [[gnu::noinline]] void readString();
   [[gnu::noinline]] void readCharConstant();
   [[gnu::noinline]] void readLineEnd();
-  void readLineEndAfterString();
+  [[gnu::noinline]] void readLineEndAfterString();
+  // A line end that may run on, or whose next line begins in the next block.
+  [[gnu::noinline]] void readLongLineEnd();
   // A line-end character of class cls inside a string or right after it: it goes on with the
   // line end `form`, or begins a new one, which is one more line of the source.
   void countLineEndInString(LineEnd& form, uint8_t cls);
   [[gnu::noinline]] void readComment();
+  [[gnu::noinline]] void readCommentAcrossBlocks();
+  // Out of line, like every case of scanToken that may refill the buffer, so that the
+  // common cases need no stack frame.
+  [[gnu::noinline]] void readBlanks();
+  [[gnu::noinline]] void readDollarNumber();
+  // One token; past blanks, a blank token is passed over for the token after it.
+  template <bool kPastBlanks>
+  void scan();
+  [[gnu::noinline]] void blanksThenToken();
+  [[gnu::noinline]] void blanksAcrossBlocks();
+  [[gnu::noinline]] void commentThenToken();
+  [[gnu::noinline]] void badCharacterThenToken();
+  void scanPastBlankTokens();
   void single(TokenCode code);
   void emptyNameOperator(TokenCode code);
   [[gnu::noinline]] void shiftOrCompare(TokenCode shift, TokenCode compare);

@@ -29,4 +29,9 @@ void SourceReader::refill() {
   position = 0;
 }
 
+void SourceReader::refillAndTake() {
+  refill();
+  current = buffer[position++];
+}
+
 }  // namespace asm180

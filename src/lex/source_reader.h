@@ -26,11 +26,18 @@ struct SourceReader {
   void rewind();
   // Reads the next block; at the end of the input the buffer holds character 26 alone.
   [[gnu::noinline]] void refill();
-  // readChar: makes the next character current; the refill stays out of line.
+  // readChar: makes the next character current. The refill and the take after it stay out
+  // of line, so that a take at the end of a function leaves it without a stack frame.
   [[gnu::always_inline]] void take() {
-    if (position >= last) refill();
-    current = buffer[position++];
+    if (!takeInBlock()) refillAndTake();
   }
+  // The same while the block holds a next character; at its end, false, with nothing taken.
+  [[gnu::always_inline]] bool takeInBlock() {
+    if (position >= last) return false;
+    current = buffer[position++];
+    return true;
+  }
+  [[gnu::noinline]] void refillAndTake();
 };
 
 // The line-end rule of the host, in the names the assembler uses.

@@ -64,12 +64,17 @@ class SymbolTable {
   SymbolRecord* lookup(const SymbolName& name, bool insert) {
     uint64_t key;
     std::memcpy(&key, name.data(), sizeof key);
-    // One multiplication carries every byte of the name into the top byte.
-    RecentName& recent = recent_[(key * 0x9E3779B97F4A7C15u) >> 54];
+    RecentName& recent = recentSlot(key);
     if (recent.key == key && recent.record != nullptr) return recent.record;
     SymbolRecord* r = find(key, insert);
     if (r != nullptr) recent = RecentName{key, r};
     return r;
+  }
+  // The record of a name looked up lately, held as a word in memory order; nullptr when it
+  // must be looked up.
+  SymbolRecord* recentRecord(uint64_t key) {
+    const RecentName& recent = recentSlot(key);
+    return recent.key == key ? recent.record : nullptr;
   }
   SymbolRecord& record(uint32_t index) {
     return blocks_[index / kBlockRecords][index % kBlockRecords];
@@ -99,6 +104,8 @@ class SymbolTable {
   };
   static constexpr size_t kRecentNames = 1024;  // the top ten bits of a hash pick one
   std::array<RecentName, kRecentNames> recent_{};
+  // One multiplication carries every byte of the name into the top bits.
+  RecentName& recentSlot(uint64_t key) { return recent_[(key * 0x9E3779B97F4A7C15u) >> 54]; }
 
   // The records live in blocks that never move; a power of two keeps record() a shift.
   static constexpr size_t kBlockRecords = 1024;

@@ -6,16 +6,23 @@ void RecordWriter::literal(const uint8_t* bytes, size_t count) {
   PassFile& pf = file_;
   while (count > 0) {
     size_t n = count < 8 ? count : 8;
-    if (pf.position + n + 1 <= pf.buffer.size()) {
-      // The whole record fits into the block: no byte needs the overflow check.
-      pf.buffer[pf.position] = static_cast<uint8_t>(RecBytes + n - 1);
-      // A plain loop: a library copy of one to four bytes costs a call.
-      for (size_t i = 0; i < n; ++i) pf.buffer[pf.position + 1 + i] = bytes[i];
-      pf.position += n + 1;
-    } else {
-      pf.emitByte(static_cast<uint8_t>(RecBytes + n - 1));
-      for (size_t i = 0; i < n; ++i) pf.emitByte(bytes[i]);
-    }
+    // A record that does not fit into the block goes out of line, so that this path, where
+    // no byte needs the overflow check, calls nothing.
+    if (pf.position + n + 1 > pf.buffer.size()) return literalAcrossBlocks(bytes, count);
+    pf.buffer[pf.position] = static_cast<uint8_t>(RecBytes + n - 1);
+    // A plain loop: a library copy of one to four bytes costs a call.
+    for (size_t i = 0; i < n; ++i) pf.buffer[pf.position + 1 + i] = bytes[i];
+    pf.position += n + 1;
+    bytes += n;
+    count -= n;
+  }
+}
+
+void RecordWriter::literalAcrossBlocks(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    size_t n = count < 8 ? count : 8;
+    file_.emitByte(static_cast<uint8_t>(RecBytes + n - 1));
+    file_.emitBytes(bytes, n);
     bytes += n;
     count -= n;
   }

@@ -57,6 +57,7 @@ class RecordWriter {
 
  private:
   void fixupHeader(uint8_t length, uint8_t fields);
+  [[gnu::noinline]] void literalAcrossBlocks(const uint8_t* bytes, size_t count);
   void word(uint16_t value) {
     file_.emitByte(highByte(value));
     file_.emitByte(lowByte(value));

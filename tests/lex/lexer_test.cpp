@@ -327,6 +327,28 @@ TEST(LexerReader, TokensAcrossBlockBoundaries) {
   }
 }
 
+// Comment lines of at most 100 characters, `length` bytes in all; `lines` counts them.
+std::string commentLines(size_t length, int& lines) {
+  std::string text;
+  lines = 0;
+  while (text.size() < length) {
+    size_t n = std::min<size_t>(100, length - text.size());
+    if (length - text.size() - n == 1) --n;  // no line of a single line end
+    text += n == 1 ? std::string("\n") : ";" + std::string(n - 2, 'f') + "\n";
+    ++lines;
+  }
+  return text;
+}
+
+// Reads the line ends of `lines` lines with scan, as pass 1 does.
+void passLines(LexFixture& f, int lines) {
+  for (int ends = 0; ends < lines;) {
+    f.scan();
+    if (f.lexer.token().code == TokEndOfLine) ++ends;
+    ASSERT_NE(f.lexer.token().code, TokEndOfFile);
+  }
+}
+
 TEST(LexerReader, EveryTokenReadsTheSameWhereverABlockEnds) {
   // Names, numbers and comments are taken from the buffer a run at a time; where a block
   // ends inside one, it must still read as it does anywhere else.
@@ -335,22 +357,23 @@ TEST(LexerReader, EveryTokenReadsTheSameWhereverABlockEnds) {
   LexFixture alone(line);
   const std::string expected = scanAll(alone);
   for (size_t offset = 8192 - 60; offset <= 8192 + 4; ++offset) {
-    // Comment lines of at most 100 characters put the line at the offset.
-    std::string text;
+    // Comment lines put the line at the offset.
     int fillerLines = 0;
-    while (text.size() < offset) {
-      size_t length = std::min<size_t>(100, offset - text.size());
-      if (offset - text.size() - length == 1) --length;  // no line of a single line end
-      text += length == 1 ? std::string("\n") : ";" + std::string(length - 2, 'f') + "\n";
-      ++fillerLines;
-    }
-    LexFixture f(text + line);
-    for (int ends = 0; ends < fillerLines;) {
-      f.scan();
-      if (f.lexer.token().code == TokEndOfLine) ++ends;
-      ASSERT_NE(f.lexer.token().code, TokEndOfFile) << offset;
-    }
+    LexFixture f(commentLines(offset, fillerLines) + line);
+    passLines(f, fillerLines);
     EXPECT_EQ(scanAll(f), expected) << offset;
+  }
+}
+
+TEST(LexerReader, NextTokenPassesBlanksWhereverABlockEnds) {
+  for (size_t offset = 8192 - 8; offset <= 8192 + 1; ++offset) {
+    int fillerLines = 0;
+    LexFixture f(commentLines(offset, fillerLines) + "A \t  \t B\n");
+    passLines(f, fillerLines);
+    f.lexer.nextToken();
+    EXPECT_EQ(test::renderToken(f.lexer.token()), "A/68@1") << offset;
+    f.lexer.nextToken();
+    EXPECT_EQ(test::renderToken(f.lexer.token()), "B/70@8") << offset;
   }
 }
 
@@ -407,6 +430,20 @@ TEST(LexerCalls, NextTokenSkipsBlanksAndSkipToEndOfLinePassesALineEnd) {
   EXPECT_EQ(f.lexer.token().code, TokEndOfFile);
   f.lexer.skipToEndOfLine();
   EXPECT_EQ(f.lexer.token().code, TokEndOfFile);
+}
+
+TEST(LexerCalls, NextTokenPassesAnyRunOfBadCharactersAndComments) {
+  // Each bad character and each comment is a blank token of its own; a run of them as long
+  // as a block holds many times over must not deepen the stack as it goes.
+  std::string line = "A ";
+  for (int k = 0; k < 200000; ++k) line += "\x01;c";
+  LexFixture f(line + "\nB");
+  f.lexer.nextToken();
+  EXPECT_EQ(test::renderToken(f.lexer.token()), "A/68@1");
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().code, TokEndOfLine);
+  f.lexer.nextToken();
+  EXPECT_EQ(f.lexer.token().code, TokB);
 }
 
 TEST(LexerNames, EveryNameIsEnteredAndKeepsItsRecord) {
