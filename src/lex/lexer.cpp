@@ -516,11 +516,7 @@ void Lexer::readCommentAcrossBlocks() {
 
 void Lexer::readBlanks() {
   token_.code = TokBlank;
-  if (!skipBlanksInBlock()) skipBlanksAcrossBlocks();
-}
-
-void Lexer::skipBlanksAcrossBlocks() {
-  skipBlanks();
+  if (!skipBlanksInBlock()) skipBlanks();
 }
 
 void Lexer::readDollarNumber() {

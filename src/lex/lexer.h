@@ -64,9 +64,9 @@ class Lexer {
 
  private:
   [[gnu::always_inline]] void advance() { readChar(); }
-  void skipBlanks();
+  // Blanks across a block's end too; only the rare paths call it, so it stays out of line.
+  [[gnu::noinline]] void skipBlanks();
   bool skipBlanksInBlock();
-  [[gnu::noinline]] void skipBlanksAcrossBlocks();
   void scanName(uint8_t c);
   [[gnu::noinline]] void scanNameByChars(uint8_t c);
   [[gnu::noinline]] void readLabelColon();
