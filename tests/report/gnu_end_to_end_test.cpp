@@ -41,9 +41,15 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
       {"in the source, in both passes",
        {{{"prog.asm", "        ORG 100H\n        jp NOWHERE\n"}}},
        {},
-       "prog.asm:1:11: warning: undefined opcode\n"
+       "prog.asm:1:11: error: undefined opcode\n"
        "prog.asm:1:11: note: did you mean '.ORG'?\n"
-       "prog.asm:2:12: warning: undefined symbol on second pass\n"},
+       "prog.asm:2:12: error: undefined symbol on second pass\n"},
+      // Both fail the run; the classic form's letters E and W choose the listing's banners.
+      {"an error and a warning of the classic form",
+       {{{"prog.asm", "        .ORG LATER\nLATER:  nop\n        ld a,300\n"}}},
+       {},
+       "prog.asm:1:19: error: origin expr must be evaluateable on first pass\n"
+       "prog.asm:3:17: error: expression must be in range -128 to 255\n"},
       {"in a file included two levels deep, and on a line after an include",
        {{{"prog.asm", "        nop\n        include(a.asm)\n  nop\n        ld a,(ix+200)\n"},
          {"a.asm", "  nop\n  nop\n  nop\n  include(b.asm)\n  DW 1\n"},
@@ -51,27 +57,27 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
        {},
        "In file included from a.asm:4,\n"
        "                 from prog.asm:2:\n"
-       "b.asm:3:11: warning: expression must be in range -128 to 255\n"
+       "b.asm:3:11: error: expression must be in range -128 to 255\n"
        "In file included from prog.asm:2:\n"
-       "a.asm:5:4: warning: undefined opcode\n"
+       "a.asm:5:4: error: undefined opcode\n"
        "a.asm:5:4: note: did you mean '.DW'?\n"
-       "prog.asm:4:21: warning: expression must be in range -128 to +127\n"},
+       "prog.asm:4:21: error: expression must be in range -128 to +127\n"},
       {"in text copied after a macro call on the same line",
        {{{"prog.asm", defines + "        NOP2 ORG 5\n"}}},
        {},
        // "        nop ORG 5": the G of ORG, column 15 of the output, is column 16 here.
-       "prog.asm:5:16: warning: unnecessary expressions\n"},
+       "prog.asm:5:16: error: unnecessary expressions\n"},
       {"inside a macro's expansion, and inside a call over two lines",
        {{{"prog.asm", defines + "        LOADA(300)\n        PAIR(hl,\n             1, 400)\n"}}},
        {},
-       "prog.asm:5:9: warning: expression must be in range -128 to 255\n"
+       "prog.asm:5:9: error: expression must be in range -128 to 255\n"
        "prog.asm:1:1: note: in expansion of macro 'LOADA'\n"
-       "prog.asm:6:9: warning: expression must be in range -128 to 255\n"
+       "prog.asm:6:9: error: expression must be in range -128 to 255\n"
        "prog.asm:3:1: note: in expansion of macro 'PAIR'\n"},
       {"with the macro phase off",
        {{{"prog.asm", "  nop\n        DB 1\n"}}},
        {"-M1"},
-       "prog.asm:2:10: warning: undefined opcode\n"
+       "prog.asm:2:10: error: undefined opcode\n"
        "prog.asm:2:10: note: did you mean '.DB'?\n"},
       {"a message of the macro phase: an open quote in an included file",
        {{{"prog.asm", "  nop\n  include(q.inc)\n"}, {"q.inc", "  nop\n  `abc\n"}}},
@@ -79,23 +85,23 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
        // The assembler then reads "  abc" where the quote began.
        "In file included from prog.asm:2:\n"
        "q.inc:2:3: error: no end of string found or too long( > 4096 chars )\n"
-       "q.inc:2:3: warning: undefined opcode\n"},
+       "q.inc:2:3: error: undefined opcode\n"},
       // A string over a line end takes two lines of the file: the lines after it count both.
       {"after a string over a line end, in both passes",
        {{{"prog.asm", "        .DB \"ab\ncd\", 1\n        ld a,(ix+200)\n        jp NOWHERE\n"}}},
        {},
-       "prog.asm:3:21: warning: expression must be in range -128 to +127\n"
-       "prog.asm:4:12: warning: undefined symbol on second pass\n"},
+       "prog.asm:3:21: error: expression must be in range -128 to +127\n"
+       "prog.asm:4:12: error: undefined symbol on second pass\n"},
       {"after a string over a line end, with the macro phase off",
        {{{"prog.asm", "        .DB \"ab\ncd\", 1\n        ld a,(ix+200)\n        jp NOWHERE\n"}}},
        {"-M1"},
-       "prog.asm:3:21: warning: expression must be in range -128 to +127\n"
-       "prog.asm:4:12: warning: undefined symbol on second pass\n"},
+       "prog.asm:3:21: error: expression must be in range -128 to +127\n"
+       "prog.asm:4:12: error: undefined symbol on second pass\n"},
       {"the notes a macro message writes into the output stand at the message",
        {{{"prog.asm", "  nop \x01\n  nop\n"}}},
        {},
        "prog.asm:1:7: error: illegal character found in source--blank substituted\n"
-       "prog.asm:1:7: warning: undefined opcode\n"},
+       "prog.asm:1:7: error: undefined opcode\n"},
       {"the driver's own",
        {{{"prog.asm", "  nop\n"}}},
        {"+X", "prog"},
@@ -125,9 +131,9 @@ TEST(GnuDiagnostics, AreTheSameWhateverTheLinesEndWith) {
       "        LOADA(300) ; load\n"
       "        DB 1\n";
   const std::string expected =
-      "prog.asm:3:9: warning: expression must be in range -128 to 255\n"
+      "prog.asm:3:9: error: expression must be in range -128 to 255\n"
       "prog.asm:1:1: note: in expansion of macro 'LOADA'\n"
-      "prog.asm:4:10: warning: undefined opcode\n"
+      "prog.asm:4:10: error: undefined opcode\n"
       "prog.asm:4:10: note: did you mean '.DB'?\n";
   for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
     std::string text;
@@ -140,15 +146,18 @@ TEST(GnuDiagnostics, AreTheSameWhateverTheLinesEndWith) {
 
 TEST(GnuDiagnostics, LeaveBannerProgressAndSummaryOnStandardOutput) {
   TempDir dir;
-  test::RunResult r = runIn(dir, {{{"prog.asm", "  ORG 5\n"}}}, {"--diagnostics=gnu", "prog"});
+  test::RunResult r =
+      runIn(dir, {{{"prog.asm", "  .ORG LATER\nLATER: ORG 5\n"}}}, {"--diagnostics=gnu", "prog"});
   EXPECT_NE(r.out.find("Orvane(tm) 180z assembler."), std::string::npos);
-  EXPECT_NE(r.out.find("start assembly\nsecond pass\n000001 lines assembled\n     1 Errors "
+  EXPECT_NE(r.out.find("start assembly\nsecond pass\n000002 lines assembled\n     2 Errors "
                        "detected\n"),
             std::string::npos)
       << r.out;
-  // The listing is that of the classic form.
-  EXPECT_NE(test::readFile(dir.file("prog.lst")).find("  *****  Warning  ***** undefined opcode"),
+  // The listing is that of the classic form, with its two banners.
+  const std::string listing = test::readFile(dir.file("prog.lst"));
+  EXPECT_NE(listing.find("  ******  Error  ****** origin expr must be evaluateable on first pass"),
             std::string::npos);
+  EXPECT_NE(listing.find("  *****  Warning  ***** undefined opcode"), std::string::npos);
 }
 
 TEST(QuietRuns, PrintNothingWithoutDiagnosticsAndOnlyThemAndTheCountOtherwise) {
@@ -166,7 +175,7 @@ TEST(QuietRuns, PrintNothingWithoutDiagnosticsAndOnlyThemAndTheCountOtherwise) {
       {{"--quiet", "--diagnostics=gnu"},
        "  ORG 5\n",
        "     1 Errors detected\n",
-       "prog.asm:1:5: warning: undefined opcode\nprog.asm:1:5: note: did you mean '.ORG'?\n",
+       "prog.asm:1:5: error: undefined opcode\nprog.asm:1:5: note: did you mean '.ORG'?\n",
        1},
       // A message of the macro phase alone (on a last line without line end, which gets no
       // note) still shows the count of the assembler.
@@ -196,7 +205,7 @@ TEST(ColoredDiagnostics, AreGccsColoursAndOnlyWhenAsked) {
   const std::string bold = "\33[01m\33[K", reset = "\33[m\33[K";
   TempDir dir;
   test::RunResult always = runIn(dir, files, {"--diagnostics=gnu", "--color=always", "prog"});
-  EXPECT_EQ(always.err, bold + "prog.asm:1:5:" + reset + " \33[01;35m\33[Kwarning: " + reset +
+  EXPECT_EQ(always.err, bold + "prog.asm:1:5:" + reset + " \33[01;31m\33[Kerror: " + reset +
                             "undefined opcode\n" + bold + "prog.asm:1:5:" + reset +
                             " \33[01;36m\33[Knote: " + reset + "did you mean '" + bold + ".ORG" +
                             reset + "'?\n");
