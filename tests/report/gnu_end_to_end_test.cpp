@@ -144,6 +144,54 @@ TEST(GnuDiagnostics, AreTheSameWhateverTheLinesEndWith) {
   }
 }
 
+// Tabs and a wide character before the columns: display columns move every one of them, the
+// notes' too; the classic form keeps its own.
+TEST(GnuDiagnostics, CountColumnsInBytesOrAsTheLineIsDisplayed) {
+  const Files files{
+      {{"prog.asm",
+        "\tdefine(`LOADA', `ld a,$1')dnl\n"
+        "\tLOADA(300)\n"
+        "\tORG\t5\n"
+        "\t.DB\t\"\xe6\x97\xa5\xe6\x9c\xac\", 1 ORG\n"}}};  // 日本: 6 bytes, 4 columns
+  const std::string bytes =
+      "prog.asm:2:2: error: expression must be in range -128 to 255\n"
+      "prog.asm:1:2: note: in expansion of macro 'LOADA'\n"
+      "prog.asm:3:4: error: undefined opcode\n"
+      "prog.asm:3:4: note: did you mean '.ORG'?\n"
+      "prog.asm:4:20: error: improperly formed expression--operator expected\n";
+  const std::string display =
+      "prog.asm:2:9: error: expression must be in range -128 to 255\n"
+      "prog.asm:1:9: note: in expansion of macro 'LOADA'\n"
+      "prog.asm:3:11: error: undefined opcode\n"
+      "prog.asm:3:11: note: did you mean '.ORG'?\n"
+      "prog.asm:4:29: error: improperly formed expression--operator expected\n";
+  const std::string classic =
+      " ***** expression must be in range -128 to 255 in line      1,column= 11\n"
+      " ***** undefined opcode in line      2,column=  4\n"
+      " ***** improperly formed expression--operator expected in line      3,column= 20\n"
+      "     3 Errors detected\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {{"--diagnostics=gnu"}, "     3 Errors detected\n", bytes},
+      {{"--diagnostics=gnu", "--diagnostics-column-unit=byte"}, "     3 Errors detected\n", bytes},
+      {{"--diagnostics=gnu", "--diagnostics-column-unit", "display"},
+       "     3 Errors detected\n",
+       display},
+      {{"--diagnostics-column-unit=display"}, classic, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--quiet", "prog"});
+    test::RunResult r = runIn(dir, files, args);
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 TEST(GnuDiagnostics, LeaveBannerProgressAndSummaryOnStandardOutput) {
   TempDir dir;
   test::RunResult r =
@@ -231,6 +279,8 @@ TEST(LongOptionErrors, AreOneLineAndStopTheRunBeforeAnythingIsWritten) {
       {{"prog", "--diagnostics"},
        "asm180: --diagnostics: missing value; expected classic or gnu\n"},
       {{"--quiet=1", "prog"}, "asm180: --quiet: takes no value\n"},
+      {{"--diagnostics-column-unit=char", "prog"},
+       "asm180: --diagnostics-column-unit: invalid value 'char'; expected byte or display\n"},
       {{"--listing", "prog"}, "asm180: --listing: unknown option\n"},
       {{"--version", "prog"}, "asm180: --version: must be the only argument\n"},
       // Without a source named the options are still judged first: no prompt is shown.
@@ -267,7 +317,8 @@ TEST(LongOptions, HelpListsThemAfterTheSwitches) {
   ASSERT_NE(switches, std::string::npos);
   ASSERT_NE(options, std::string::npos);
   EXPECT_LT(switches, options);
-  for (const char* option : {"--color=WHEN", "--quiet", "--help", "--version", "  --  "})
+  for (const char* option : {"--color=WHEN", "--diagnostics-column-unit=UNIT", "--quiet", "--help",
+                             "--version", "  --  "})
     EXPECT_NE(r.out.find(option, switches), std::string::npos) << option;
 }
 
