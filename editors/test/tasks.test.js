@@ -124,7 +124,8 @@ test('the build task puts each diagnostic at its place and leaves the other line
     });
     assert.equal(task.type, 'process');
     assert.equal(task.command, 'asm180');
-    const run = childProcess.spawnSync(asm180, task.args, { cwd: task.options.cwd, encoding: 'utf8' });
+    const run = childProcess.spawnSync(asm180, task.args,
+      { cwd: task.options.cwd, encoding: 'utf8' });
     assert.equal(run.status, 1, run.stderr);
     // The lines that must not become problems are there to be left out.
     assert.match(run.stderr, /^In file included from prog\.asm:2:$/m);
@@ -132,7 +133,10 @@ test('the build task puts each diagnostic at its place and leaves the other line
     const at = (name) => path.join(src, name);
     assert.deepEqual(problems(task.problemMatcher, run.stderr), [
       { file: at('defs.inc'), line: 2, column: 11, severity: 'error', message: 'undefined opcode' },
-      { file: at('defs.inc'), line: 2, column: 11, severity: 'info', message: "did you mean '.ORG'?" },
+      {
+        file: at('defs.inc'), line: 2, column: 11, severity: 'info',
+        message: "did you mean '.ORG'?",
+      },
       {
         file: at('prog.asm'), line: 3, column: 9, severity: 'error',
         message: 'expression must be in range -128 to 255',
