@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   map.setIdentity("FUZZ.ASM");
   Settings runSettings{size % 2 == 1 ? DiagnosticsForm::Gnu : DiagnosticsForm::Classic,
                        ColorMode::Never, false};
+  if (size % 16 >= 8) runSettings.columnUnit = ColumnUnit::Display;
   if (size % 4 >= 2) {
     runSettings.binImage = runSettings.sld = runSettings.xref = true;
     if (size % 8 >= 6) runSettings.binRange = Settings::AddressRange{0x0100, 0x0180};

@@ -58,13 +58,13 @@ std::string suggestedDirective(Pass1& p, unsigned message) {
 // A diagnostic of input line `line` in the gnu form, at its place in the user's files.
 void reportGnu(report::Reporter& reporter, uint32_t line, unsigned message, unsigned column,
                std::string_view suggestion) {
-  std::string_view text = storedText(message);
-  const report::Severity severity =
-      text[0] == 'E' ? report::Severity::Error : report::Severity::Warning;
+  // Every diagnostic is counted in " Errors detected" and fails the run, so an editor must
+  // show each as an error; the letter W chooses only the listing's banner.
+  const std::string_view text = storedText(message).substr(1);
   if (aboutOutputs(message))
-    reporter.unplaced(severity, text.substr(1));
+    reporter.unplaced(report::Severity::Error, text);
   else
-    reporter.atInput(line, column, severity, text.substr(1), suggestion);
+    reporter.atInput(line, column, report::Severity::Error, text, suggestion);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kDiagnosticsValues = "classic or gnu";
 constexpr std::string_view kColorValues = "auto, always or never";
+constexpr std::string_view kColumnUnitValues = "byte or display";
 constexpr std::string_view kDefineValue =
     "NAME or NAME=TEXT, NAME a macro name (a letter or _, then letters, digits, _ or .)";
 // The longest body a define in the source can give.
@@ -41,6 +42,17 @@ std::string applyColor(Settings& settings, std::string_view value) {
     settings.color = ColorMode::Never;
   } else {
     return expected(kColorValues);
+  }
+  return "";
+}
+
+std::string applyColumnUnit(Settings& settings, std::string_view value) {
+  if (value == "byte") {
+    settings.columnUnit = ColumnUnit::Byte;
+  } else if (value == "display") {
+    settings.columnUnit = ColumnUnit::Display;
+  } else {
+    return expected(kColumnUnitValues);
   }
   return "";
 }
@@ -329,6 +341,11 @@ constexpr LongOption kOptions[] = {
      "colours of the gnu diagnostics: auto (default: when standard error is a terminal and "
      "NO_COLOR is unset or empty), always or never",
      applyColor},
+    {"diagnostics-column-unit", OptionValue::Required, false, false, "UNIT", kColumnUnitValues,
+     "how the gnu diagnostics count a column: byte (default: a tab is one, as VS Code and Vim "
+     "read them) or display (a tab goes on to the next multiple of 8 and a wide character is "
+     "two, as GCC writes them and Emacs reads them)",
+     applyColumnUnit},
     {"quiet", OptionValue::None, false, false, "", "",
      "no banner and no progress lines: a run without diagnostics prints nothing, otherwise only "
      "the diagnostics and the error count",

@@ -157,6 +157,29 @@ LineColumn LineMap::lineColumn(const Place& place, bool withColumn) const {
   return at;
 }
 
+std::string LineMap::lineText(const Place& place) const {
+  if (place.inclusion >= inclusions_.size() || fs_ == nullptr) return {};
+  const uint32_t file = inclusions_[place.inclusion].file;
+  const LineIndex* index = indexOf(names_[file]);
+  if (index == nullptr) return {};
+  const uint32_t line = index->at(place.offset).line;
+  const uint64_t start = index->lineStart(line);
+  if (lastLine_.file == file && lastLine_.start == start) return lastLine_.text;
+  std::unique_ptr<host::File> input = fs_->openRead(names_[file]);
+  if (!input) return {};
+  std::string text(index->lineStart(line + 1) - start, '\0');
+  input->seek(start);
+  size_t got = 0;
+  while (got < text.size()) {
+    const size_t n = input->read(text.data() + got, text.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  text.resize(got);
+  lastLine_ = LineText{file, start, text};
+  return text;
+}
+
 Location LineMap::locate(uint32_t line, uint32_t column) const {
   const LineIndex* output = indexOf(output_);
   if (output == nullptr || pieces_.empty()) return Location{};

@@ -115,6 +115,9 @@ class LineMap {
   // The line and column of a place (column 0 when asked without one); {0, 0} when its file
   // cannot be read.
   LineColumn lineColumn(const Place& place, bool withColumn = true) const;
+  // The text of the line that holds a place, with its line end; "" when its file cannot be
+  // read. The file is read again for it: only a question about display columns needs it.
+  std::string lineText(const Place& place) const;
 
  private:
   // A piece in 16 bytes, for a macro-heavy source has one or two for every line: the offsets
@@ -164,6 +167,13 @@ class LineMap {
   std::deque<Piece> pieces_;  // a deque grows without copying what it holds
   std::string output_;
   mutable std::unordered_map<std::string, std::unique_ptr<LineIndex>> indexes_;
+  // The line lineText read last, for the diagnostics of one line come one after another.
+  struct LineText {
+    uint32_t file = UINT32_MAX;
+    uint64_t start = 0;
+    std::string text;
+  };
+  mutable LineText lastLine_;
 };
 
 }  // namespace asm180::linemap

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "report/display_column.h"
+
 namespace asm180::report {
 
 namespace {
@@ -79,7 +81,9 @@ void Reporter::placedLine(const linemap::Place& place, bool withColumn, Severity
   } else {
     includeChain(place);
     locus = map_.fileName(place.inclusion);
-    const linemap::LineColumn at = map_.lineColumn(place, withColumn);
+    linemap::LineColumn at = map_.lineColumn(place, withColumn);
+    if (at.column != 0 && settings_.columnUnit == ColumnUnit::Display)
+      at.column = displayColumn(map_.lineText(place), at.column);
     if (at.line != 0) {
       locus += ':' + std::to_string(at.line);
       if (at.column != 0) locus += ':' + std::to_string(at.column);

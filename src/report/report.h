@@ -13,6 +13,8 @@
 
 namespace asm180::report {
 
+// A diagnostic that fails the run is an Error, whatever the classic form calls it; Warning is
+// for one that does not, and a Note only explains the diagnostic before it.
 enum class Severity : uint8_t { Error, Warning, Note };
 
 class Reporter {
