@@ -184,4 +184,20 @@ Location LineMap::locate(uint32_t line, uint32_t column) const {
   return where;
 }
 
+std::string LineMap::outputLine(uint32_t line) const {
+  const LineIndex* output = indexOf(output_);
+  if (output == nullptr || line == 0) return {};
+  const uint64_t start = output->lineStart(line);
+  const uint64_t next = output->lineStart(line + 1);
+  std::unique_ptr<host::File> file = fs_->openRead(output_);
+  if (!file || next <= start) return {};
+  std::string text(static_cast<size_t>(std::min<uint64_t>(next - start, kLineTextMax)), '\0');
+  file->seek(start);
+  text.resize(file->read(text.data(), text.size()));
+  // Character 26 ends the input.
+  text.resize(std::min(text.find('\x1a'), text.size()));
+  while (!text.empty() && host::isLineEndChar(static_cast<uint8_t>(text.back()))) text.pop_back();
+  return text;
+}
+
 }  // namespace asm180::linemap

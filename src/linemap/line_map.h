@@ -112,6 +112,10 @@ class LineMap {
 
   // Where line L, column C of the output came from (column 0: the line as a whole).
   Location locate(uint32_t line, uint32_t column) const;
+  // The text of line L of the output, without its line end, as the assembler read it; at
+  // most kLineTextMax bytes, and "" when the output cannot be read.
+  static constexpr size_t kLineTextMax = 4096;
+  std::string outputLine(uint32_t line) const;
   // The line and column of a place (column 0 when asked without one); {0, 0} when its file
   // cannot be read.
   LineColumn lineColumn(const Place& place, bool withColumn = true) const;
