@@ -349,7 +349,12 @@ void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry
     // INC and DEC place the register in bits 3..5, the others in bits 0..2.
     const uint8_t r = reg8Number(c);
     emitOpcode(p, static_cast<uint8_t>(e.base + ((e.base & 7) == 0 ? r : 8 * r)), 0);
+    const uint8_t registerColumn = p.token().column;
     p.nextToken();
+    // SUB A,n as other assemblers take it: the operand after the A is left over.
+    if (c == TokA && p.code() == TokComma && e.immediate != 0)
+      p.diagnostics.hint(HintKind::ImpliedAccumulator, MsgUnnecessaryExpressions, registerColumn,
+                         p.token().column);
   } else if (c == TokLParen) {
     indirectOperand(p, ctx, e.indirect);
   } else if (isPair(c)) {

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "codegen/source_trace.h"
 #include "expr/expression.h"
@@ -62,6 +64,30 @@ struct FieldCode {
   }
 };
 
+// Where each symbol was first defined, by line and column of the assembler's input: the note
+// on a second definition compares the two spellings.
+class FirstDefinitions {
+ public:
+  struct Place {
+    uint32_t line;
+    uint8_t column;
+  };
+  // lineCounter is the count of input lines that pass 1 has completed: the statement being
+  // read is on the line after them.
+  explicit FirstDefinitions(const uint32_t& lineCounter) : lineCounter_(lineCounter) {}
+  void defined(const SymbolRecord& symbol, uint8_t column) {
+    places_.try_emplace(symbol.index, Place{lineCounter_ + 1, column});
+  }
+  const Place* find(const SymbolRecord& symbol) const {
+    auto found = places_.find(symbol.index);
+    return found != places_.end() ? &found->second : nullptr;
+  }
+
+ private:
+  const uint32_t& lineCounter_;
+  std::unordered_map<uint32_t, Place> places_;
+};
+
 class Pass1 {
  public:
   // The symbol table, the line's diagnostics and the expression store belong to the run; so
@@ -104,6 +130,8 @@ class Pass1 {
   const SymbolRecord* statementOperation = nullptr;
   // Where instructions and definitions are noted for --sld and --xref; none without them.
   SourceTrace* trace = nullptr;
+  // Kept only when the gnu form shows its notes.
+  std::unique_ptr<FirstDefinitions> firstDefinitions;
 
   // endOfSource: the end of the file was read, or the source ended itself.
   bool endOfSource() const { return endReached || lexer.endOfSource(); }

@@ -422,7 +422,11 @@ void Lexer::readCharConstant() {
   for (uint8_t c = r.current; c != kLF && c != kFF && c != kCR && c != kEndOfInput && c != '\'';
        c = r.current)
     advance();
-  if (r.current == '\'') advance();
+  if (r.current == '\'') {
+    advance();
+    // Several characters between two apostrophes: a string in the quotes of other assemblers.
+    diagnostics_.hint(HintKind::DoubleQuotes, MsgBadCharConstant);
+  }
   diagnostics_.add(MsgBadCharConstant, columnCounter_);
 }
 

@@ -85,7 +85,8 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
        // The assembler then reads "  abc" where the quote began.
        "In file included from prog.asm:2:\n"
        "q.inc:2:3: error: no end of string found or too long( > 4096 chars )\n"
-       "q.inc:2:3: error: undefined opcode\n"},
+       "q.inc:2:3: error: undefined opcode\n"
+       "q.inc:2:3: note: did you mean 'ADC'?\n"},
       // A string over a line end takes two lines of the file: the lines after it count both.
       {"after a string over a line end, in both passes",
        {{{"prog.asm", "        .DB \"ab\ncd\", 1\n        ld a,(ix+200)\n        jp NOWHERE\n"}}},
