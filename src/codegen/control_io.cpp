@@ -20,6 +20,14 @@ void emitRelative(Pass1& p, uint8_t opcode) {
   p.emit({opcode, 0}, Field{FixupKind::Relative, 1, p.column()}, std::move(target));
 }
 
+// The flag register of IN F,(C) (--undocumented), read from its spelling: F is reserved
+// nowhere, and a symbol F could not stand there.
+bool isFlagOperand(const Pass1& p) {
+  const Token& t = p.lexer.token();
+  return p.undocumented && (t.code == TokIdentifier || t.code == TokSymbol) &&
+         t.name == SymbolName{'F', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+}
+
 }  // namespace
 
 // implied ::= op
@@ -110,6 +118,7 @@ void encodeInterruptMode(Pass1& p, StatementContext&) {
 }
 
 // in ::= IN A "," "(" ( C | n ) ")" | IN r "," "(" C ")"
+//      | IN F "," "(" C ")" | IN "(" C ")"      (--undocumented: the flags only)
 void encodeIn(Pass1& p, StatementContext&) {
   beginInstruction(p);
   const TokenCode c = p.code();
@@ -124,19 +133,26 @@ void encodeIn(Pass1& p, StatementContext&) {
       emitPortOp(p, std::move(n), 0xDB, 0, p.column());
     }
     expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-  } else if (isReg8(c)) {
-    const auto opcode = static_cast<uint8_t>(0x40 + 8 * reg8Number(c));
+  } else if (isReg8(c) || isFlagOperand(p)) {
+    // F takes the place of the register field (HL) would have.
+    const auto opcode = static_cast<uint8_t>(0x40 + 8 * (isReg8(c) ? reg8Number(c) : 6));
     expectComma(p);
     expectToken(p, TokLParen, MsgImproperElement);
     expectToken(p, TokC, MsgImproperElement);
     expectToken(p, TokRParen, MsgUnmatchedParenthesis);
     p.emit({0xED, opcode});
+  } else if (c == TokLParen && p.undocumented) {
+    p.nextToken();
+    expectToken(p, TokC, MsgImproperElement);
+    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    p.emit({0xED, 0x70});
   } else {
     p.warn(MsgImproperElement);
   }
 }
 
 // out ::= OUT "(" C ")" "," r | OUT "(" n ")" "," A
+//       | OUT "(" C ")" "," n      (--undocumented: n known here, and 0)
 void encodeOut(Pass1& p, StatementContext&) {
   beginInstruction(p);
   expectToken(p, TokLParen, MsgImproperElement);
@@ -144,9 +160,20 @@ void encodeOut(Pass1& p, StatementContext&) {
     p.nextToken();
     expectToken(p, TokRParen, MsgUnmatchedParenthesis);
     expectToken(p, TokComma, MsgCommaExpected);
-    if (isReg8(p.code())) {
-      p.emit({0xED, static_cast<uint8_t>(0x41 + 8 * reg8Number(p.code()))});
+    const TokenCode source = p.code();
+    if (isReg8(source)) {
+      p.emit({0xED, static_cast<uint8_t>(0x41 + 8 * reg8Number(source))});
       p.nextToken();
+    } else if (p.undocumented && !isRegisterToken(source) && source != TokLParen) {
+      // Only 0 has an encoding (the Z80 drives 0 where a register would go), so the value must
+      // be known here, where the statement's code is settled.
+      ExprResult n = p.parseOperand();
+      if (n.evaluated && n.value == 0) {
+        p.emit({0xED, 0x71});
+      } else {
+        p.warn(MsgImproperElement);
+        if (!n.evaluated) p.parser.discard(std::move(n));
+      }
     } else {
       p.warn(MsgImproperElement);
     }

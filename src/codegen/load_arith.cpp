@@ -1,7 +1,8 @@
 // Loads, exchanges, stack, arithmetic, rotates and bit operations.
 //
 // In the grammars, r is A, B, C, D, E, H or L; rr is BC, DE, HL or SP; xy is IX or IY; "(xy+d)"
-// is the indexed operand (the sign starts the displacement d); n, nn and b are expressions.
+// is the indexed operand (the sign starts the displacement d); n, nn and b are expressions;
+// half is IXH, IXL, IYH or IYL, which only --undocumented reserves.
 #include <cstdint>
 
 #include "codegen/encoders.h"
@@ -94,12 +95,12 @@ void loadIndirectDestination(Pass1& p, StatementContext& ctx) {
   }
 }
 
-// LD A "," ( r | "(" ( HL | BC | DE | xy+d | nn ) ")" | R | I | n )
+// LD A "," ( r | half | "(" ( HL | BC | DE | xy+d | nn ) ")" | R | I | n )
 void loadAccumulator(Pass1& p, StatementContext& ctx) {
   expectComma(p);
   const TokenCode c = p.code();
-  if (isReg8(c)) {
-    emitOpcode(p, static_cast<uint8_t>(0x78 + reg8Number(c)), 0);
+  if (const ByteRegister source = byteRegister(c); source.number >= 0) {
+    emitOpcode(p, static_cast<uint8_t>(0x78 + source.number), source.prefix);
     p.nextToken();
   } else if (c == TokLParen) {
     p.nextToken();
@@ -125,18 +126,29 @@ void loadAccumulator(Pass1& p, StatementContext& ctx) {
   }
 }
 
-// LD r "," ( r | "(" ( HL | xy+d ) ")" | n )    (r other than A)
+// LD r "," ( r | half | "(" ( HL | xy+d ) ")" | n )    (r other than A)
+//  | LD half "," ( r | half | n )
+// A half and H or L never stand together (fitTogether).
 void loadRegister(Pass1& p, StatementContext& ctx) {
-  ctx.registerNumber = reg8Number(p.code());
+  const ByteRegister destination = byteRegister(p.code());
+  ctx.registerNumber = static_cast<uint16_t>(destination.number);
   const uint8_t row = static_cast<uint8_t>(8 * ctx.registerNumber);
   expectComma(p);
   const TokenCode c = p.code();
-  if (isReg8(c)) {
-    emitOpcode(p, static_cast<uint8_t>(0x40 + row + reg8Number(c)), 0);
+  if (const ByteRegister source = byteRegister(c); source.number >= 0) {
+    if (!fitTogether(destination, source)) {
+      p.warn(MsgImproperElement);
+      return;
+    }
+    emitOpcode(p, static_cast<uint8_t>(0x40 + row + source.number),
+               destination.prefix | source.prefix);
     p.nextToken();
   } else if (c == TokLParen) {
     p.nextToken();
-    if (p.code() == TokHL) {
+    // A half has no memory operand: the prefix it needs is already that of (IX+d) or (IY+d).
+    if (destination.prefix != 0) {
+      p.warn(MsgImproperElement);
+    } else if (p.code() == TokHL) {
       p.nextToken();
       expectToken(p, TokRParen, MsgUnmatchedParenthesis);
       emitOpcode(p, static_cast<uint8_t>(0x46 + row), 0);
@@ -149,7 +161,8 @@ void loadRegister(Pass1& p, StatementContext& ctx) {
     }
   } else {
     ExprResult n = p.parseOperand();
-    emitImmediateByteOp(p, std::move(n), static_cast<uint8_t>(0x06 + row), 0, p.column());
+    emitImmediateByteOp(p, std::move(n), static_cast<uint8_t>(0x06 + row), destination.prefix,
+                        p.column());
   }
 }
 
@@ -215,7 +228,7 @@ bool indirectOperand(Pass1& p, StatementContext& ctx, uint8_t hlOpcode) {
 
 }  // namespace
 
-// load ::= LD "(" ... | LD A "," ... | LD r "," ... | LD ( I | R ) "," A
+// load ::= LD "(" ... | LD A "," ... | LD ( r | half ) "," ... | LD ( I | R ) "," A
 //        | LD SP "," ... | LD ( BC | DE | HL | xy ) "," ...
 void encodeLoad(Pass1& p, StatementContext& ctx) {
   beginInstruction(p);
@@ -224,7 +237,7 @@ void encodeLoad(Pass1& p, StatementContext& ctx) {
     loadIndirectDestination(p, ctx);
   } else if (c == TokA) {
     loadAccumulator(p, ctx);
-  } else if (isReg8(c)) {
+  } else if (isReg8(c) || isIndexHalf(c)) {
     loadRegister(p, ctx);
   } else if (c == TokI || c == TokR) {
     expectComma(p);
@@ -291,7 +304,7 @@ void encodePushPop(Pass1& p, StatementContext&, const InstructionEntry& e) {
   p.nextToken();
 }
 
-// arith ::= op A "," ( r | "(" ( HL | xy+d ) ")" | n )
+// arith ::= op A "," ( r | half | "(" ( HL | xy+d ) ")" | n )
 //         | op HL "," rr
 //         | op xy "," ( BC | DE | SP | xy )      (the same xy; ADD only)
 void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
@@ -300,8 +313,8 @@ void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEn
   if (c == TokA) {
     expectComma(p);
     const TokenCode src = p.code();
-    if (isReg8(src)) {
-      emitOpcode(p, static_cast<uint8_t>(e.base + reg8Number(src)), 0);
+    if (const ByteRegister r = byteRegister(src); r.number >= 0) {
+      emitOpcode(p, static_cast<uint8_t>(e.base + r.number), r.prefix);
       p.nextToken();
     } else if (src == TokLParen) {
       indirectOperand(p, ctx, e.indirect);
@@ -337,7 +350,7 @@ void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEn
   }
 }
 
-// single ::= op ( r | "(" ( HL | xy+d ) ")" | rr | xy | n )
+// single ::= op ( r | half | "(" ( HL | xy+d ) ")" | rr | xy | n )
 // The accumulator is not written. Every mnemonic of the family is tried with every form: a
 // form the mnemonic lacks is reported and written with 0 for its missing opcode. A register
 // that fits no form of INC or DEC (AF, I, R, a condition) starts no immediate either: it is
@@ -345,10 +358,10 @@ void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEn
 void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
   beginInstruction(p);
   const TokenCode c = p.code();
-  if (isReg8(c)) {
+  if (const ByteRegister reg = byteRegister(c); reg.number >= 0) {
     // INC and DEC place the register in bits 3..5, the others in bits 0..2.
-    const uint8_t r = reg8Number(c);
-    emitOpcode(p, static_cast<uint8_t>(e.base + ((e.base & 7) == 0 ? r : 8 * r)), 0);
+    const auto r = static_cast<uint8_t>(reg.number);
+    emitOpcode(p, static_cast<uint8_t>(e.base + ((e.base & 7) == 0 ? r : 8 * r)), reg.prefix);
     p.nextToken();
   } else if (c == TokLParen) {
     indirectOperand(p, ctx, e.indirect);

@@ -104,6 +104,9 @@ class Pass1 {
   const SymbolRecord* statementOperation = nullptr;
   // Where instructions and definitions are noted for --sld and --xref; none without them.
   SourceTrace* trace = nullptr;
+  // --undocumented: the names of the undocumented instructions and registers are reserved,
+  // and IN and OUT take their undocumented forms.
+  bool undocumented = false;
 
   // endOfSource: the end of the file was read, or the source ended itself.
   bool endOfSource() const { return endReached || lexer.endOfSource(); }
