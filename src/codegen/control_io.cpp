@@ -22,10 +22,41 @@ void emitRelative(Pass1& p, uint8_t opcode) {
 
 // The flag register of IN F,(C) (--undocumented), read from its spelling: F is reserved
 // nowhere, and a symbol F could not stand there.
-bool isFlagOperand(const Pass1& p) {
-  const Token& t = p.lexer.token();
-  return p.undocumented && (t.code == TokIdentifier || t.code == TokSymbol) &&
+bool isFlagOperand(const Token& t) {
+  return (t.code == TokIdentifier || t.code == TokSymbol) &&
          t.name == SymbolName{'F', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+}
+
+// IN F "," "(" C ")" | IN "(" C ")"      (--undocumented)
+// The byte read sets the flags only: the register field is the one (HL) would have. Written in
+// any case, like IN r,(C). The undocumented forms stay out of line, off the paths of the others.
+[[gnu::noinline]] void inFlags(Pass1& p) {
+  if (p.code() != TokLParen && !isFlagOperand(p.token())) {
+    p.warn(MsgImproperElement);
+    return;
+  }
+  if (p.code() != TokLParen) expectComma(p);
+  expectToken(p, TokLParen, MsgImproperElement);
+  expectToken(p, TokC, MsgImproperElement);
+  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  p.emit({0xED, 0x70});
+}
+
+// OUT "(" C ")" "," n      (--undocumented, n current)
+// Only 0 has an encoding (the Z80 drives 0 where a register would go), so the value must be
+// known here, where the statement's code is settled.
+[[gnu::noinline]] void outZero(Pass1& p) {
+  if (isRegisterToken(p.code()) || p.code() == TokLParen) {
+    p.warn(MsgImproperElement);
+    return;
+  }
+  ExprResult n = p.parseOperand();
+  if (n.evaluated && n.value == 0) {
+    p.emit({0xED, 0x71});
+  } else {
+    p.warn(MsgImproperElement);
+    if (!n.evaluated) p.parser.discard(std::move(n));
+  }
 }
 
 }  // namespace
@@ -133,19 +164,15 @@ void encodeIn(Pass1& p, StatementContext&) {
       emitPortOp(p, std::move(n), 0xDB, 0, p.column());
     }
     expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-  } else if (isReg8(c) || isFlagOperand(p)) {
-    // F takes the place of the register field (HL) would have.
-    const auto opcode = static_cast<uint8_t>(0x40 + 8 * (isReg8(c) ? reg8Number(c) : 6));
+  } else if (isReg8(c)) {
+    const auto opcode = static_cast<uint8_t>(0x40 + 8 * reg8Number(c));
     expectComma(p);
     expectToken(p, TokLParen, MsgImproperElement);
     expectToken(p, TokC, MsgImproperElement);
     expectToken(p, TokRParen, MsgUnmatchedParenthesis);
     p.emit({0xED, opcode});
-  } else if (c == TokLParen && p.undocumented) {
-    p.nextToken();
-    expectToken(p, TokC, MsgImproperElement);
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-    p.emit({0xED, 0x70});
+  } else if (p.undocumented) {
+    inFlags(p);
   } else {
     p.warn(MsgImproperElement);
   }
@@ -164,16 +191,8 @@ void encodeOut(Pass1& p, StatementContext&) {
     if (isReg8(source)) {
       p.emit({0xED, static_cast<uint8_t>(0x41 + 8 * reg8Number(source))});
       p.nextToken();
-    } else if (p.undocumented && !isRegisterToken(source) && source != TokLParen) {
-      // Only 0 has an encoding (the Z80 drives 0 where a register would go), so the value must
-      // be known here, where the statement's code is settled.
-      ExprResult n = p.parseOperand();
-      if (n.evaluated && n.value == 0) {
-        p.emit({0xED, 0x71});
-      } else {
-        p.warn(MsgImproperElement);
-        if (!n.evaluated) p.parser.discard(std::move(n));
-      }
+    } else if (p.undocumented) {
+      outZero(p);
     } else {
       p.warn(MsgImproperElement);
     }

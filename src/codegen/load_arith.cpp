@@ -18,6 +18,15 @@ uint8_t pairOpcode(uint8_t base, TokenCode code) {
   return static_cast<uint8_t>(base + 16 * pairNumber(code));
 }
 
+// The opcode with the current half of IX or IY in its register field (at bit `shift`), after
+// the prefix of its index register; the half is passed over. Out of line, so that the paths
+// of the plain registers stay as short as they were.
+[[gnu::noinline]] void emitWithHalf(Pass1& p, uint8_t opcode, unsigned shift) {
+  const TokenCode half = p.code();
+  emitOpcode(p, static_cast<uint8_t>(opcode + (halfField(half) << shift)), halfPrefix(half));
+  p.nextToken();
+}
+
 // A prefix, an opcode and a displacement in one piece.
 void emitPrefixDisp(Pass1& p, const StatementContext& ctx, uint8_t opcode, Displacement&& d) {
   p.emit({ctx.indexPrefix, opcode, 0}, Field{FixupKind::Displacement, 2, d.column},
@@ -99,8 +108,8 @@ void loadIndirectDestination(Pass1& p, StatementContext& ctx) {
 void loadAccumulator(Pass1& p, StatementContext& ctx) {
   expectComma(p);
   const TokenCode c = p.code();
-  if (const ByteRegister source = byteRegister(c); source.number >= 0) {
-    emitOpcode(p, static_cast<uint8_t>(0x78 + source.number), source.prefix);
+  if (isReg8(c)) {
+    emitOpcode(p, static_cast<uint8_t>(0x78 + reg8Number(c)), 0);
     p.nextToken();
   } else if (c == TokLParen) {
     p.nextToken();
@@ -120,35 +129,26 @@ void loadAccumulator(Pass1& p, StatementContext& ctx) {
   } else if (c == TokR || c == TokI) {
     emitOpcode(p, c == TokR ? 0x5F : 0x57, 0xED);
     p.nextToken();
+  } else if (isIndexHalf(c)) {
+    emitWithHalf(p, 0x78, 0);
   } else {
     ExprResult n = p.parseOperand();
     emitImmediateByteOp(p, std::move(n), 0x3E, 0, p.column());
   }
 }
 
-// LD r "," ( r | half | "(" ( HL | xy+d ) ")" | n )    (r other than A)
-//  | LD half "," ( r | half | n )
-// A half and H or L never stand together (fitTogether).
+// LD r "," ( r | half | "(" ( HL | xy+d ) ")" | n )    (r other than A; a half not after H or L)
 void loadRegister(Pass1& p, StatementContext& ctx) {
-  const ByteRegister destination = byteRegister(p.code());
-  ctx.registerNumber = static_cast<uint16_t>(destination.number);
+  ctx.registerNumber = reg8Number(p.code());
   const uint8_t row = static_cast<uint8_t>(8 * ctx.registerNumber);
   expectComma(p);
   const TokenCode c = p.code();
-  if (const ByteRegister source = byteRegister(c); source.number >= 0) {
-    if (!fitTogether(destination, source)) {
-      p.warn(MsgImproperElement);
-      return;
-    }
-    emitOpcode(p, static_cast<uint8_t>(0x40 + row + source.number),
-               destination.prefix | source.prefix);
+  if (isReg8(c)) {
+    emitOpcode(p, static_cast<uint8_t>(0x40 + row + reg8Number(c)), 0);
     p.nextToken();
   } else if (c == TokLParen) {
     p.nextToken();
-    // A half has no memory operand: the prefix it needs is already that of (IX+d) or (IY+d).
-    if (destination.prefix != 0) {
-      p.warn(MsgImproperElement);
-    } else if (p.code() == TokHL) {
+    if (p.code() == TokHL) {
       p.nextToken();
       expectToken(p, TokRParen, MsgUnmatchedParenthesis);
       emitOpcode(p, static_cast<uint8_t>(0x46 + row), 0);
@@ -159,10 +159,37 @@ void loadRegister(Pass1& p, StatementContext& ctx) {
     } else {
       p.warn(MsgImproperElement);
     }
+  } else if (isIndexHalf(c)) {
+    // Under the prefix the field of H or L is the half itself: LD H,IXH has no encoding.
+    if (ctx.registerNumber == 4 || ctx.registerNumber == 5)
+      p.warn(MsgImproperElement);
+    else
+      emitWithHalf(p, static_cast<uint8_t>(0x40 + row), 0);
   } else {
     ExprResult n = p.parseOperand();
-    emitImmediateByteOp(p, std::move(n), static_cast<uint8_t>(0x06 + row), destination.prefix,
-                        p.column());
+    emitImmediateByteOp(p, std::move(n), static_cast<uint8_t>(0x06 + row), 0, p.column());
+  }
+}
+
+// LD half "," ( r | half | n )    (r not H or L; the second half of the same index register)
+[[gnu::noinline]] void loadIndexHalf(Pass1& p) {
+  const TokenCode destination = p.code();
+  const uint8_t prefix = halfPrefix(destination);
+  const auto row = static_cast<uint8_t>(8 * halfField(destination));
+  expectComma(p);
+  const TokenCode c = p.code();
+  if (isReg8(c) && c != TokH && c != TokL) {
+    emitOpcode(p, static_cast<uint8_t>(0x40 + row + reg8Number(c)), prefix);
+    p.nextToken();
+  } else if (isIndexHalf(c) && halfPrefix(c) == prefix) {
+    emitWithHalf(p, static_cast<uint8_t>(0x40 + row), 0);
+  } else if (isReg8(c) || isIndexHalf(c) || c == TokLParen) {
+    // Under the prefix H and L are the halves, an instruction has one prefix, and a half has
+    // no memory operand.
+    p.warn(MsgImproperElement);
+  } else {
+    ExprResult n = p.parseOperand();
+    emitImmediateByteOp(p, std::move(n), static_cast<uint8_t>(0x06 + row), prefix, p.column());
   }
 }
 
@@ -228,8 +255,8 @@ bool indirectOperand(Pass1& p, StatementContext& ctx, uint8_t hlOpcode) {
 
 }  // namespace
 
-// load ::= LD "(" ... | LD A "," ... | LD ( r | half ) "," ... | LD ( I | R ) "," A
-//        | LD SP "," ... | LD ( BC | DE | HL | xy ) "," ...
+// load ::= LD "(" ... | LD A "," ... | LD r "," ... | LD ( I | R ) "," A
+//        | LD SP "," ... | LD ( BC | DE | HL | xy ) "," ... | LD half "," ...
 void encodeLoad(Pass1& p, StatementContext& ctx) {
   beginInstruction(p);
   const TokenCode c = p.code();
@@ -237,7 +264,7 @@ void encodeLoad(Pass1& p, StatementContext& ctx) {
     loadIndirectDestination(p, ctx);
   } else if (c == TokA) {
     loadAccumulator(p, ctx);
-  } else if (isReg8(c) || isIndexHalf(c)) {
+  } else if (isReg8(c)) {
     loadRegister(p, ctx);
   } else if (c == TokI || c == TokR) {
     expectComma(p);
@@ -247,6 +274,8 @@ void encodeLoad(Pass1& p, StatementContext& ctx) {
     loadStackPointer(p);
   } else if (c == TokBC || c == TokDE || c == TokHL || isIndex(c)) {
     loadWordRegister(p);
+  } else if (isIndexHalf(c)) {
+    loadIndexHalf(p);
   } else {
     p.warn(MsgImproperElement);
   }
@@ -313,11 +342,13 @@ void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEn
   if (c == TokA) {
     expectComma(p);
     const TokenCode src = p.code();
-    if (const ByteRegister r = byteRegister(src); r.number >= 0) {
-      emitOpcode(p, static_cast<uint8_t>(e.base + r.number), r.prefix);
+    if (isReg8(src)) {
+      emitOpcode(p, static_cast<uint8_t>(e.base + reg8Number(src)), 0);
       p.nextToken();
     } else if (src == TokLParen) {
       indirectOperand(p, ctx, e.indirect);
+    } else if (isIndexHalf(src)) {
+      emitWithHalf(p, e.base, 0);
     } else {
       ExprResult n = p.parseOperand();
       emitImmediateByteOp(p, std::move(n), e.immediate, 0, p.column());
@@ -358,10 +389,10 @@ void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEn
 void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
   beginInstruction(p);
   const TokenCode c = p.code();
-  if (const ByteRegister reg = byteRegister(c); reg.number >= 0) {
+  if (isReg8(c)) {
     // INC and DEC place the register in bits 3..5, the others in bits 0..2.
-    const auto r = static_cast<uint8_t>(reg.number);
-    emitOpcode(p, static_cast<uint8_t>(e.base + ((e.base & 7) == 0 ? r : 8 * r)), reg.prefix);
+    const uint8_t r = reg8Number(c);
+    emitOpcode(p, static_cast<uint8_t>(e.base + ((e.base & 7) == 0 ? r : 8 * r)), 0);
     p.nextToken();
   } else if (c == TokLParen) {
     indirectOperand(p, ctx, e.indirect);
@@ -373,6 +404,8 @@ void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry
     if (e.pair == 0) p.warn(MsgImproperElement);
     emitOpcode(p, static_cast<uint8_t>(e.pair + 0x20), registerInfo(c).prefix);
     p.nextToken();
+  } else if (isIndexHalf(c)) {
+    emitWithHalf(p, e.base, (e.base & 7) == 0 ? 0 : 3);
   } else if (e.immediate == 0 && isRegisterToken(c)) {
     p.warn(MsgImproperElement);
   } else {

@@ -86,27 +86,12 @@ constexpr uint8_t conditionNumber(TokenCode code) {
   return static_cast<uint8_t>(registerInfo(code).condition);
 }
 
-// An 8-bit register operand: A, B ... L, or a half of IX or IY with its prefix.
-struct ByteRegister {
-  int8_t number = -1;  // the 3-bit field; -1 for any other token
-  uint8_t prefix = 0;
-};
-
-constexpr ByteRegister byteRegister(TokenCode code) {
-  if (isReg8(code)) return {static_cast<int8_t>(reg8Number(code)), 0};
-  if (!isIndexHalf(code)) return {};
-  const bool high = code == TokenCode::TokIXH || code == TokenCode::TokIYH;
-  const bool ix = code == TokenCode::TokIXH || code == TokenCode::TokIXL;
-  return {static_cast<int8_t>(high ? 4 : 5), static_cast<uint8_t>(ix ? 0xDD : 0xFD)};
+// The prefix of a half's index register, and the register field it takes: that of H or L.
+constexpr uint8_t halfPrefix(TokenCode half) {
+  return half == TokenCode::TokIXH || half == TokenCode::TokIXL ? 0xDD : 0xFD;
 }
-
-// Two 8-bit registers of one instruction share its prefix: with a half of IX or IY the field of
-// H or L means that half, so a half goes with A ... E or a half of the same index register.
-constexpr bool fitTogether(ByteRegister a, ByteRegister b) {
-  if (a.prefix == b.prefix) return true;
-  if (a.prefix != 0 && b.prefix != 0) return false;
-  const ByteRegister plain = a.prefix == 0 ? a : b;
-  return plain.number != 4 && plain.number != 5;
+constexpr uint8_t halfField(TokenCode half) {
+  return half == TokenCode::TokIXH || half == TokenCode::TokIYH ? 4 : 5;
 }
 
 }  // namespace asm180
