@@ -52,6 +52,7 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
 
   auto pass1 = std::make_unique<Pass1>(st.symbols, st.diagnostics, st.expressions, host.fs,
                                        st.switches, st.program);
+  pass1->undocumented = reporter.settings().undocumented;
   if (reporter.settings().sld || reporter.settings().xref) {
     st.trace = std::make_unique<SourceTrace>(st.lineCounter);
     pass1->trace = st.trace.get();

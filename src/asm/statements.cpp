@@ -26,7 +26,7 @@ bool isOperatorWord(TokenCode code) {
 
 void setUpPass1(AssemblerRun& run, Pass1& p) {
   run.symbols.clear();
-  loadKeywords(run.symbols);
+  loadKeywords(run.symbols, p.undocumented);
 
   Segments& segments = run.program.segments;
   segments = Segments{};

@@ -132,6 +132,9 @@ class Pass1 {
   SourceTrace* trace = nullptr;
   // Kept only when the gnu form shows its notes.
   std::unique_ptr<FirstDefinitions> firstDefinitions;
+  // --undocumented: the names of the undocumented instructions and registers are reserved,
+  // and IN and OUT take their undocumented forms.
+  bool undocumented = false;
 
   // endOfSource: the end of the file was read, or the source ended itself.
   bool endOfSource() const { return endReached || lexer.endOfSource(); }

@@ -332,6 +332,17 @@ std::string xrefConflict(const AcceptedCommand& c) {
   return c.settings.xref ? optionOutputProblem(c, "the cross-reference") : "";
 }
 
+std::string applyUndocumented(Settings& settings, std::string_view) {
+  settings.undocumented = true;
+  return "";
+}
+
+std::string undocumentedConflict(const AcceptedCommand& c) {
+  return c.settings.undocumented && !c.options.assembleEnabled
+             ? "needs the assembler, which -A turns off"
+             : "";
+}
+
 constexpr LongOption kOptions[] = {
     {"diagnostics", OptionValue::Required, false, false, "FORM", kDiagnosticsValues,
      "classic (default): the console as ever; gnu: each diagnostic on standard error as "
@@ -395,6 +406,12 @@ constexpr LongOption kOptions[] = {
      "write a cross-reference into FILE or the listing's name with .xrf: each symbol with its "
      "value, where it is defined and every line that uses it: --xref",
      applyXref, xrefConflict},
+    {"undocumented", OptionValue::None, false, false, "", "",
+     "also assemble the undocumented Z80 instructions: the halves IXH, IXL, IYH, IYL of the "
+     "index registers (also XH, XL, YH, YL), SLL (also SL1), IN F,(C), IN (C) and OUT (C),0; "
+     "the names become reserved words. The HD64180 traps on them: for programs that run on a "
+     "Z80",
+     applyUndocumented, undocumentedConflict},
     {"help", OptionValue::None, false, true, "", "", "this text", nullptr},
     {"version", OptionValue::None, false, true, "", "", "the version line", nullptr},
 };

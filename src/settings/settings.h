@@ -64,6 +64,8 @@ struct Settings {
   std::string sldFile{};
   bool xref = false;
   std::string xrefFile{};
+  // The undocumented Z80 instructions (--undocumented), which the HD64180 traps.
+  bool undocumented = false;
   bool operator==(const Settings&) const = default;
 };
 
