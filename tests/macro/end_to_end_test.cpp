@@ -115,5 +115,51 @@ TEST(MacroEndToEnd, TheMacroOutputNeverReplacesTheSource) {
   EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"prog.lst", "prog.mac", "prog.obj"}));
 }
 
+// The console lines of the macro phase's messages.
+std::string messageLines(const std::string& out) {
+  std::string lines;
+  for (size_t start = 0, end; start < out.size(); start = end + 1) {
+    end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    if (line.find("column=") != std::string::npos) lines += line + "\n";
+  }
+  return lines;
+}
+
+// Messages a user met without a clue: each says what it is about, at its place, once.
+TEST(MacroEndToEnd, MessagesSayWhatTheyAreAboutOnce) {
+  const std::string longComment = std::string(5000, 'x');
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // prog.asm first
+    std::string console;                                     // in the classic form
+    std::string gnu;
+    std::string output;  // prog.mac, without its byte 26; not checked when empty
+  } cases[] = {
+      {"a comment line of 5000 bytes",
+       {{"prog.asm", "\tnop\n\tnop ; " + longComment + "\n\tnop\n"}},
+       "individual element or string too long( >4096 chars )column=    0\n",
+       "prog.asm:2:6: error: individual element or string too long( >4096 chars )\n",
+       "\tnop\n\tnop ; " + longComment.substr(0, 4093) +
+           "\r\n^individual element or string too long( >4096 chars )\n\tnop\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool gnu : {false, true}) {
+      TempDir dir;
+      for (const auto& [name, text] : c.files) writeFile(dir.file(name), text);
+      std::vector<std::string> args = {"-A", "prog"};
+      if (gnu) args.insert(args.begin(), "--diagnostics=gnu");
+      RunResult run = runAsm180(dir.path(), args);
+      EXPECT_EQ(run.status, 1) << c.what;
+      EXPECT_EQ(messageLines(run.out), gnu ? "" : c.console) << c.what;
+      EXPECT_EQ(run.err, gnu ? c.gnu : "") << c.what;
+      if (!c.output.empty()) {
+        EXPECT_EQ(readFile(dir.file("prog.mac")), c.output + "\x1a") << c.what;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace asm180::test

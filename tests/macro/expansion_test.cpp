@@ -189,6 +189,24 @@ TEST(MacroExpansion, MessagesOnTheConsoleAndInTheOutput) {
   EXPECT_FALSE(run.result.messagesReported);
 }
 
+TEST(MacroExpansion, ArgumentsTooLongForTheirBlockAreOneMessagePerCall) {
+  const std::string line = "individual element or string too long( >4096 chars )column=    1\n";
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "ab ";
+  // The call goes ahead with the tokens that fitted: 1365 words fill the 4095 positions.
+  MacroRun run = runMacro("define(f,<$1>)f(" + words + ")\n");
+  EXPECT_EQ(run.console, line);
+  std::string fitted;
+  for (int i = 0; i < 1365; ++i) fitted += "ab ";
+  EXPECT_EQ(run.output,
+            "<" + fitted + ">\r\n^individual element or string too long( >4096 chars )\n");
+
+  // A token cut by the lexer, then too long for the room left: its own message says it.
+  run = runMacro("define(f,<$1>)f(x" + std::string(5000, '+') + ")\n");
+  EXPECT_EQ(run.console, "individual element or string too long( >4096 chars )column=    0\n");
+  EXPECT_EQ(run.output, "<x>\r\n^individual element or string too long( >4096 chars )\n");
+}
+
 TEST(MacroExpansion, BuiltinsNotImplementedPassTheirNameAsSpelled) {
   MacroRun run = runMacro(
       "define(x,hit)Eval(1+x) syscmd(ls) defn divert(1) divnum maketemp(q) macrowrap translit "
