@@ -137,6 +137,12 @@ TEST(MacroEndToEnd, MessagesSayWhatTheyAreAboutOnce) {
     std::string gnu;
     std::string output;  // prog.mac, without its byte 26; not checked when empty
   } cases[] = {
+      {"a define cut short by the apostrophe of AF'",
+       {{"prog.asm", "\tnop\n  define(`swap',`ex af,af'\n\tld a,b')\n\tswap\n"}},
+       "more than two parameters in built-in define--rest ignoredcolumn=    3\n",
+       "prog.asm:2:3: error: more than two parameters in built-in define--rest ignored\n",
+       "\tnop\n  \r\n  ^more than two parameters in built-in define--rest ignored\n"
+       "\tex af,af\n\tld a\n"},
       {"a comment line of 5000 bytes",
        {{"prog.asm", "\tnop\n\tnop ; " + longComment + "\n\tnop\n"}},
        "individual element or string too long( >4096 chars )column=    0\n",
