@@ -84,8 +84,10 @@ class MacroOutput {
   void finishMacroOutput();
 
   // Reports on the console and queues a note for the output; `where` is the place in the
-  // user's files that the message is about.
-  void reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where = {});
+  // user's files that the message is about. The gnu form says gnuText instead of the table's
+  // text when it is given (it names what the message is about).
+  void reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where = {},
+                        std::string_view gnuText = {});
   void writePendingNotes();
   bool notesPending() const { return noteCount_ != 0; }
   void clearPendingNotes() { noteCount_ = 0; }

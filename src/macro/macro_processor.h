@@ -301,8 +301,8 @@ class MacroProcessor {
   void updateScanTables();
   // A message about the token just read, or about another place.
   void report(uint8_t code) { reportAt(code, originOfToken()); }
-  void reportAt(uint8_t code, const linemap::Origin& where) {
-    output.reportMacroError(code, output.nextColumn(), where);
+  void reportAt(uint8_t code, const linemap::Origin& where, std::string_view gnuText = {}) {
+    output.reportMacroError(code, output.nextColumn(), where, gnuText);
   }
 
   // Line map (macro_phase.cpp).

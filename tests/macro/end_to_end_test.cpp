@@ -1,6 +1,7 @@
 // The executable with the macro phase: source to object file, the macro output kept or
 // removed, and the exit statuses the phase leads to.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "test_support.h"
 
@@ -149,6 +150,17 @@ TEST(MacroEndToEnd, MessagesSayWhatTheyAreAboutOnce) {
        "prog.asm:2:6: error: individual element or string too long( >4096 chars )\n",
        "\tnop\n\tnop ; " + longComment.substr(0, 4093) +
            "\r\n^individual element or string too long( >4096 chars )\n\tnop\n"},
+      {"a missing include file",
+       {{"prog.asm", "\tnop\n  include(nosuch.inc)\n"}},
+       "source file not foundcolumn=    3\n",
+       "prog.asm:2:3: error: cannot find include file 'nosuch.inc'\n",
+       ""},
+      {"a missing include file named in an included file",
+       {{"prog.asm", "include(sub.inc)\n"}, {"sub.inc", "\tnop\n include(lib/deeper.inc)\n"}},
+       "source file not foundcolumn=    2\n",
+       "In file included from prog.asm:1:\n"
+       "sub.inc:2:2: error: cannot find include file 'lib/deeper.inc'\n",
+       ""},
   };
   for (const Case& c : cases) {
     for (bool gnu : {false, true}) {
@@ -165,6 +177,21 @@ TEST(MacroEndToEnd, MessagesSayWhatTheyAreAboutOnce) {
       }
     }
   }
+}
+
+TEST(MacroEndToEnd, AnIncludeFileThatCannotBeReadIsNamed) {
+  ASM180_POSIX_HOST_ONLY("a run as another user (setuid), whom Wine's prefix does not belong to");
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), "include(locked.inc)\n");
+  writeFile(dir.file("locked.inc"), "\tnop\n");
+  chmod(dir.path().c_str(), 0777);
+  chmod(dir.file("prog.asm").c_str(), 0644);
+  chmod(dir.file("locked.inc").c_str(), 0);
+  RunSetup setup;
+  setup.unprivileged = true;
+  RunResult run = runAsm180(dir.path(), {"--diagnostics=gnu", "-A", "prog"}, "", {}, 60, setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "prog.asm:1:1: error: cannot open include file 'locked.inc'\n");
 }
 
 }  // namespace
