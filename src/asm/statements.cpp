@@ -51,10 +51,7 @@ void dispatchTracedInstruction(Pass1& p, StatementContext& ctx) {
   const uint16_t start = p.LocationCounter;
   dispatchInstruction(p, ctx);
   if (p.LocationCounter == start) return;
-  const Segments& s = p.program.segments;
-  const SymbolRecord* segment = s.SegmentTable[s.currentSegment & 0xFF];
-  const uint16_t base = segment != nullptr ? segment->segmentOrigin : 0;
-  p.trace->instruction(static_cast<uint16_t>(base + start), column);
+  p.trace->instruction(static_cast<uint16_t>(p.program.segments.currentOrigin() + start), column);
 }
 
 }  // namespace

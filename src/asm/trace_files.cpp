@@ -134,8 +134,11 @@ std::string writeSld(Pass2& st, host::OutputFile& file) {
     } else {
       seen[e.value] = true;
       const SymbolRecord& symbol = st.symbols.record(e.value);
-      sldRecord(out.text, at, e.kind == SourceEvent::Kind::Label ? 0 : -1, symbol.value, 'L',
-                "," + symbolName(symbol) + ",");
+      // A label is at the address its T records use, in the object file; an equate keeps its
+      // value.
+      const bool label = e.kind == SourceEvent::Kind::Label;
+      const uint16_t value = label ? static_cast<uint16_t>(e.origin + symbol.value) : symbol.value;
+      sldRecord(out.text, at, label ? 0 : -1, value, 'L', "," + symbolName(symbol) + ",");
     }
     out.flushIfFull();
   }

@@ -21,6 +21,9 @@ struct SourceEvent {
   };
   Kind kind;
   uint8_t column;
+  // For a label: the origin of the segment it is defined in, which the object file adds to
+  // its value.
+  uint16_t origin;
   uint32_t line;
   uint32_t value;
 };
@@ -32,14 +35,14 @@ class SourceTrace : public SymbolUses {
   explicit SourceTrace(const uint32_t& lineCounter) : lineCounter_(lineCounter) {}
 
   void instruction(uint16_t address, uint8_t column) {
-    events_.push_back({SourceEvent::Kind::Instruction, column, lineCounter_ + 1, address});
+    events_.push_back({SourceEvent::Kind::Instruction, column, 0, lineCounter_ + 1, address});
   }
-  void definition(const SymbolRecord& symbol, uint8_t column, bool equate) {
+  void definition(const SymbolRecord& symbol, uint8_t column, bool equate, uint16_t origin) {
     events_.push_back({equate ? SourceEvent::Kind::Equate : SourceEvent::Kind::Label, column,
-                       lineCounter_ + 1, symbol.index});
+                       origin, lineCounter_ + 1, symbol.index});
   }
   void used(const SymbolRecord& symbol, uint8_t column) override {
-    events_.push_back({SourceEvent::Kind::Use, column, lineCounter_ + 1, symbol.index});
+    events_.push_back({SourceEvent::Kind::Use, column, 0, lineCounter_ + 1, symbol.index});
   }
   const std::vector<SourceEvent>& events() const { return events_; }
 

@@ -309,6 +309,33 @@ TEST(DebuggingFile, RecordsOfASmallProgram) {
             "prog.asm|8||0|-1|32773|L|,AFTER,\n");
 }
 
+// DeZog puts a label where its value says: for a label of a segment with an origin, the address
+// of the object file, which its T records have too. An equate keeps its value.
+TEST(DebuggingFile, ALabelOfASegmentIsAtItsAddressInTheObjectFile) {
+  TempDir dir;
+  writeFile(dir.file("seg.asm"),
+            " .SEGMENT HIGH,0F000H\n"  // 1
+            "START: NOP\n"             // 2
+            " HIGH\n"                  // 3
+            "FAR: LD A,1\n"            // 4
+            "HERE: .CEQU *\n"          // 5
+            " .SET COUNT,3\n"          // 6
+            "NEXT: JP START\n");       // 7
+  RunResult r = runAsm180(dir.path(), {"--quiet", "--sld", "seg"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(readFile(dir.file("seg.sld")),
+            "|SLD.data.version|1\n"
+            "seg.asm|0||0|-1|-1|Z|pages.size:65536,pages.count:32,slots.count:1,slots.adr:0\n"
+            "seg.asm|2||0|0|0|L|,START,\n"
+            "seg.asm|2||0|0|0|T|\n"
+            "seg.asm|4||0|0|61440|L|,FAR,\n"
+            "seg.asm|4||0|0|61440|T|\n"
+            "seg.asm|5||0|-1|2|L|,HERE,\n"
+            "seg.asm|6||0|-1|3|L|,COUNT,\n"
+            "seg.asm|7||0|0|61442|L|,NEXT,\n"
+            "seg.asm|7||0|0|61442|T|\n");
+}
+
 TEST(DebuggingFile, IsNamedAfterTheObjectFile) {
   struct Case {
     std::string source;
