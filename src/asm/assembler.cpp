@@ -56,6 +56,7 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
     st.trace = std::make_unique<SourceTrace>(st.lineCounter);
     pass1->trace = st.trace.get();
     if (reporter.settings().xref) pass1->parser.setUses(st.trace.get());
+    if (reporter.settings().sld) pass1->lexer.keepComments();
   }
   pass1->lexer.reader().file = std::move(input);
   runPass1(st, *pass1);
