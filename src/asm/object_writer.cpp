@@ -96,8 +96,7 @@ void writeRecord(Pass2& st, bool end) {
   ow.recordByteCount = 0;
   ow.recordChecksum = 0;
   if (beyond > 0) [[unlikely]] {
-    std::memmove(ow.recordBytes.data(), ow.recordBytes.data() + count,
-                 static_cast<size_t>(beyond));
+    std::memmove(ow.recordBytes.data(), ow.recordBytes.data() + count, static_cast<size_t>(beyond));
     ow.recordByteCount = static_cast<int16_t>(beyond);
     ow.recordAddress = 0;
   }

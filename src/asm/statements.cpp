@@ -60,8 +60,7 @@ void dispatchTracedInstruction(Pass1& p, StatementContext& ctx) {
 // .PAGE, a segment switch).
 void traceLineEnd(Pass1& p, uint32_t linesBelow) {
   Lexer& lexer = p.lexer;
-  const auto here =
-      static_cast<uint16_t>(p.program.segments.currentOrigin() + p.LocationCounter);
+  const auto here = static_cast<uint16_t>(p.program.segments.currentOrigin() + p.LocationCounter);
   if (lexer.hasComment()) {
     const SymbolRecord* operation = p.statementOperation;
     const TokenCode code = operation != nullptr ? tokenCode(operation->code) : TokEndOfLine;

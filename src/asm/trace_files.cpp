@@ -137,8 +137,7 @@ std::string writeSld(Pass2& st, host::OutputFile& file) {
     if (e.kind == SourceEvent::Kind::Use) continue;
     const bool instruction = e.kind == SourceEvent::Kind::Instruction;
     const bool comment = e.kind == SourceEvent::Kind::Comment;
-    if (!instruction && !comment &&
-        (e.value >= listed.size() || !listed[e.value] || seen[e.value]))
+    if (!instruction && !comment && (e.value >= listed.size() || !listed[e.value] || seen[e.value]))
       continue;
     const UserPlace at = userPlace(map, e.line, e.column);
     if (sldCannotHold(at.file)) return std::string(at.file);

@@ -30,8 +30,7 @@ inline bool holdsCommentKeyword(std::string_view text) {
     for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
       const size_t after = at + word.size();
       if ((at == 0 || !wordChar(text[at - 1])) &&
-          (after == text.size() || text[after] == ' ' || text[after] == '\t' ||
-           text[after] == ','))
+          (after == text.size() || text[after] == ' ' || text[after] == '\t' || text[after] == ','))
         return true;
     }
   return false;

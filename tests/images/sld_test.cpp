@@ -349,7 +349,7 @@ TEST(DebuggingFile, ALabelOfASegmentIsAtItsAddressInTheObjectFile) {
 TEST(DebuggingFile, ACommentWithAKeywordIsAtItsStatementsAddress) {
   TempDir dir;
   writeFile(dir.file("m.asm"),
-            "; ASSERTION first line\n"                            // 1
+            "; ASSERTION first line\n"                             // 1
             "define(`TRACE', `NOP ; LOGPOINT [T] in TRACE')dnl\n"  // 2
             " .SEGMENT HIGH,0F000H\n"                              // 3
             " .ORG 8000H ; WPMEM 8000H, 1\n"                       // 4
@@ -359,10 +359,10 @@ TEST(DebuggingFile, ACommentWithAKeywordIsAtItsStatementsAddress) {
             " TRACE\n"                                             // 8
             "include(io.inc)dnl\n"                                 // 9
             " HIGH ; ASSERTION in HIGH\n"                          // 10
-            " .DB \"x\n"                                            // 11
-            "y\" ;WPMEM,2\n"                                        // 12
+            " .DB \"x\n"                                           // 11
+            "y\" ;WPMEM,2\n"                                       // 12
             " NOP ; wpmem WPMEMS NOWPMEM LOGPOINT: _ASSERTION\n"   // 13
-            " .DB \"; WPMEM\"\n");                                  // 14
+            " .DB \"; WPMEM\"\n");                                 // 14
   writeFile(dir.file("io.inc"), " NOP ; ASSERTION B == 0\n");
   RunResult r = runAsm180(dir.path(), {"--quiet", "--sld", "m"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
