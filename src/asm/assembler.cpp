@@ -57,6 +57,7 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
     st.trace = std::make_unique<SourceTrace>(st.lineCounter);
     pass1->trace = st.trace.get();
     if (reporter.settings().xref) pass1->parser.setUses(st.trace.get());
+    if (reporter.settings().sld) pass1->lexer.keepComments();
   }
   if (reporter.gnu()) pass1->firstDefinitions = std::make_unique<FirstDefinitions>(st.lineCounter);
   pass1->lexer.reader().file = std::move(input);

@@ -73,7 +73,7 @@ void Pass1::defineEachPendingLabel(bool valueKnown, bool redefinable, bool equat
     e.symbol = r;
     if (replayed) records.assign(r->index, lineAddress);
     if (trace != nullptr) [[unlikely]]
-      trace->definition(*r, e.column, equate);
+      trace->definition(*r, e.column, equate, program.segments.currentOrigin());
   }
   p.count = 0;
 }
@@ -98,7 +98,7 @@ void Pass1::definePendingLabelsDeferred(bool redefinable) {
     e.symbol = r;
     // Pass 2 stores the value of the expression just written into this symbol.
     expressions.appendAssignment(r, e.column);
-    if (trace != nullptr) trace->definition(*r, e.column, true);
+    if (trace != nullptr) trace->definition(*r, e.column, true, program.segments.currentOrigin());
   }
   p.count = 0;
 }

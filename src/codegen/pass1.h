@@ -28,6 +28,12 @@ struct Segments {
   uint16_t currentSegment = 0;
   uint16_t lastSegmentNumber = 0;
   bool multipleSegments = false;  // a .SEGMENT statement created a segment
+
+  // What the object file adds to the location counter of the current segment.
+  uint16_t currentOrigin() const {
+    const SymbolRecord* segment = SegmentTable[currentSegment & 0xFF];
+    return segment != nullptr ? segment->segmentOrigin : 0;
+  }
 };
 
 // What pass 1 learns about the program, besides its records and symbols, that pass 2 needs.
