@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -134,6 +135,40 @@ TEST(WholeOutputs, AFullDiskNeverGivesAResultCutShort) {
   EXPECT_EQ(namesIn(after), namesIn(before));
   EXPECT_EQ(after["big.lst"], "good listing\n");
   EXPECT_TRUE(after["big.obj"] == bigObject(lines));
+}
+
+// Without all of the pass file or the expression file, pass 2 would assemble another program:
+// a full disk under either stops the run, names the file and the reason, and leaves every
+// file as it was, with or without the listing.
+TEST(WholeOutputs, AFullDiskUnderAFileOfThePassesStopsTheRun) {
+  ASM180_POSIX_HOST_ONLY("a file-size limit (RLIMIT_FSIZE) stands in for the full disk");
+  std::string records, expressions;
+  for (int k = 0; k < 30000; ++k) {
+    records += " LD A," + std::to_string(k % 200) + "\n";
+    expressions += " JP LATER\n";
+  }
+  expressions += "LATER: NOP\n";
+  struct Case {
+    const std::string& source;
+    const char* temporary;
+  } cases[] = {{records, "z0z0z0z0."}, {expressions, "z1z1z1z1."}};
+  for (const Case& c : cases) {
+    for (const char* listing : {"-L", "+L"}) {
+      TempDir dir;
+      writeFile(dir.file("big.asm"), c.source);
+      writeFile(dir.file("big.obj"), "good object\n");
+      writeFile(dir.file("big.lst"), "good listing\n");
+      auto before = snapshot(dir.path());
+      RunResult r = runAsm180(dir.path(), {"--quiet", "-M1", listing, "big"}, "", {}, 60,
+                              RunSetup{40 * 1024});
+      EXPECT_EQ(r.status, 2) << c.temporary << listing << r.out;
+      EXPECT_TRUE(startsWith(r.err, std::string("asm180: fatal: ") + c.temporary)) << r.err;
+      EXPECT_TRUE(endsWith(r.err, ".tmp: File too large\n")) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(changes(before, snapshot(dir.path())), "") << c.temporary << listing;
+    }
+  }
 }
 
 // A device that refuses every write, through a symbolic link: the kept macro output stops the
