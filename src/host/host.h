@@ -76,6 +76,16 @@ struct FileIdentity {
   }
 };
 
+// Where an output of a name would go, links followed: the existing file it would replace, or a
+// new entry in an existing directory. Equal places are one file.
+struct OutputPlace {
+  FileIdentity file;  // the file replaced, or the directory of the new entry
+  std::string entry;  // the new entry's name; empty when the file exists
+  bool operator==(const OutputPlace& other) const {
+    return file == other.file && entry == other.entry;
+  }
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -102,6 +112,9 @@ class FileSystem {
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
   // The identity of the file a name leads to; nothing when it does not exist.
   virtual std::optional<FileIdentity> identify(const std::string& name) = 0;
+  // Where createOutput would put an output of this name; nothing when its directory does not
+  // exist. Here a name that leads nowhere yet is taken as written, a link not followed.
+  virtual std::optional<OutputPlace> outputPlace(const std::string& name);
   // Creates, exclusively, a new file whose name is prefix + "." + a unique part + ".tmp"; a
   // directory at the front of prefix is where it goes (the current directory when there is
   // none), and a very long last part of prefix is shortened so that the name stays within

@@ -331,6 +331,12 @@ class PosixFileSystem : public FileSystem {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                         S_ISREG(st.st_mode), S_ISDIR(st.st_mode)};
   }
+  // The target of the links, as createOutput resolves them.
+  std::optional<OutputPlace> outputPlace(const std::string& name) override {
+    std::string target;
+    if (!resolveLinks(name, target)) return std::nullopt;
+    return FileSystem::outputPlace(target);
+  }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
     std::string name;
     int slot = -1;

@@ -632,6 +632,16 @@ class WindowsFileSystem : public FileSystem {
                         disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
   }
+  // A new entry is named without regard to case, as Windows compares names.
+  std::optional<OutputPlace> outputPlace(const std::string& name) override {
+    std::optional<OutputPlace> place = FileSystem::outputPlace(name);
+    if (place && !place->entry.empty()) {
+      std::wstring wide = toWide(place->entry);
+      CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+      place->entry = fromWide(wide);
+    }
+    return place;
+  }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
     std::string name;
     std::wstring path;

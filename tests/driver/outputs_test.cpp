@@ -300,6 +300,48 @@ TEST(WholeOutputs, NoOutputReplacesAFileTheRunReads) {
   }
 }
 
+// Segment files and their images take their names from the source, after the options are
+// judged: each is checked against every other output of the run as it is started, also under
+// another spelling or through a link, so the run stops before anything is written and every
+// file stays as it was.
+TEST(WholeOutputs, NoTwoOutputsOfARunAreOneFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    bool posixOnly = false;  // a link to a file that does not exist yet
+  } cases[] = {
+      {{"--bin", "--depfile=DATA.BIN"}, "output file DATA.BIN is also another output of the run"},
+      {{"--depfile=CODE.SEG"}, "output file CODE.SEG is also another output of the run"},
+      {{"--sld=CODE.SEG"}, "output file CODE.SEG is also another output of the run"},
+      {{"--xref=DATA.SEG"}, "output file DATA.SEG is also another output of the run"},
+      {{"--bin", "--sld=CODE.BIN"}, "output file CODE.BIN is also another output of the run"},
+      {{"--bin", "--xref=CODE.BIN"}, "output file CODE.BIN is also another output of the run"},
+      {{"--sld=sub/../DATA.SEG"}, "output file sub/../DATA.SEG is also the output file DATA.SEG"},
+      {{"--sld=cs.sld"}, "output file cs.sld is also the output file CODE.SEG"},
+      {{"--xref=tab.xrf"}, "output file tab.xrf is also the output file TABLES.SEG", true},
+  };
+  for (const Case& c : cases) {
+    if (c.posixOnly && kWindowsHost) continue;
+    TempDir dir;
+    writeFile(dir.file("prog.asm"),
+              " NOP\n .SEGMENT DATA,8000H\n .DB 1\n .SEGMENT TABLES,9000H\n .DB 2\n .CODE\n HALT\n");
+    for (const char* old : {"CODE.SEG", "DATA.SEG", "CODE.BIN", "DATA.BIN", "prog.lst"})
+      writeFile(dir.file(old), std::string("old ") + old + "\n");
+    fs::create_directory(dir.file("sub"));
+    ASSERT_EQ(symlink("CODE.SEG", dir.file("cs.sld").c_str()), 0);
+    ASSERT_EQ(symlink("TABLES.SEG", dir.file("tab.xrf").c_str()), 0);
+    auto before = snapshot(dir.path());
+    std::vector<std::string> args{"--quiet", "-O"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("prog");
+    RunResult r = runAsm180(dir.path(), args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err, "asm180: fatal: " + c.err + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(changes(before, snapshot(dir.path())), "") << c.err;
+  }
+}
+
 // An interrupted run: whichever signal ends it, and whether the macro phase or pass 2 is
 // under way, the temporary files go and the outputs of the run before stay as they were.
 TEST(WholeOutputs, ASignalLeavesNoTemporaryFileAndNoOutputCutShort) {

@@ -214,5 +214,45 @@ TEST(HostGuardedFiles, NoOutputReplacesTheSourceOrAFileRead) {
     EXPECT_EQ(test::readFile(name), name);
 }
 
+// Outputs started one after another in one run, in order: each that would land where an
+// earlier one lands stops the run, whether the file exists yet or not; a device is shared.
+TEST(HostGuardedFiles, NoTwoOutputsAreOneFile) {
+  TempDir dir;
+  ChangeDir cd(dir.path());
+  std::filesystem::create_directory("sub");
+  test::writeFile("old.lst", "old\n");
+  std::filesystem::create_hard_link("old.lst", "old.sym");
+  symlink("b.seg", "b.sld");  // b.seg does not exist
+  symlink("/dev/null", "null.xrf");
+  host::GuardedFileSystem fs(host::systemFileSystem());
+  fs.noteSource("prog.asm");
+  struct Case {
+    const char* output;
+    const char* message;  // "" when the output may be written
+  } cases[] = {
+      {"a.obj", ""},
+      {"a.obj", "output file a.obj is also another output of the run"},
+      {"sub/../a.obj", "output file sub/../a.obj is also the output file a.obj"},
+      {"sub/a.obj", ""},
+      {"A.OBJ", ""},
+      {"b.seg", ""},
+      {"b.sld", "output file b.sld is also the output file b.seg"},
+      {"old.lst", ""},
+      {"old.sym", "output file old.sym is also the output file old.lst"},
+      {"/dev/null", ""},
+      {"null.xrf", ""},
+  };
+  std::vector<std::unique_ptr<host::OutputFile>> started;
+  for (const Case& c : cases) {
+    try {
+      started.push_back(fs.createOutput(c.output));
+      EXPECT_STREQ(c.message, "") << c.output;
+      EXPECT_NE(started.back(), nullptr) << c.output;
+    } catch (const host::FatalError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace asm180
