@@ -25,11 +25,13 @@ void setUpPass2(Pass2& st) {
   for (SymbolRecord* segment : segments.SegmentTable)
     if (segment != nullptr) segment->value = 0;
 
-  // Every output is started, and so its name checked, before any of them is written.
+  // Every output is started, and so its name checked, before any of them is written: the
+  // object files last, since the segment files get their first line as soon as all are
+  // started.
   st.switches.listingOn = true;
   if (st.switches.listingRequested) openListing(st);
-  openObjectOutput(st);
   if (st.trace != nullptr) openTraceFiles(st);
+  openObjectOutput(st);
 
   st.listing.listingFill = 0;
   st.activeSegmentBase = 0;

@@ -302,7 +302,7 @@ TEST(WholeOutputs, NoOutputReplacesAFileTheRunReads) {
 
 // Segment files and their images take their names from the source, after the options are
 // judged: each is checked against every other output of the run as it is started, also under
-// another spelling or through a link, so the run stops before anything is written and every
+// another spelling or through a link, so the run stops before any byte is written and every
 // file stays as it was.
 TEST(WholeOutputs, NoTwoOutputsOfARunAreOneFile) {
   struct Case {
@@ -316,9 +316,9 @@ TEST(WholeOutputs, NoTwoOutputsOfARunAreOneFile) {
       {{"--xref=DATA.SEG"}, "output file DATA.SEG is also another output of the run"},
       {{"--bin", "--sld=CODE.BIN"}, "output file CODE.BIN is also another output of the run"},
       {{"--bin", "--xref=CODE.BIN"}, "output file CODE.BIN is also another output of the run"},
-      {{"--sld=sub/../DATA.SEG"}, "output file sub/../DATA.SEG is also the output file DATA.SEG"},
-      {{"--sld=cs.sld"}, "output file cs.sld is also the output file CODE.SEG"},
-      {{"--xref=tab.xrf"}, "output file tab.xrf is also the output file TABLES.SEG", true},
+      {{"--sld=sub/../DATA.SEG"}, "output file DATA.SEG is also the output file sub/../DATA.SEG"},
+      {{"--sld=cs.sld"}, "output file CODE.SEG is also the output file cs.sld"},
+      {{"--xref=tab.xrf"}, "output file TABLES.SEG is also the output file tab.xrf", true},
   };
   for (const Case& c : cases) {
     if (c.posixOnly && kWindowsHost) continue;
