@@ -53,7 +53,9 @@ void finishPass2(Pass2& st) {
   completeObjectOutput(st);
   if (st.trace != nullptr) completeTraceFiles(st);
   if (st.follower != nullptr) st.follower->complete(objectFileNames(st));
-  // Only now that every output is complete does any of them replace a file.
+  // Only now that every output is complete does any of them replace a file, all in one step:
+  // an interrupt meanwhile waits until every one has its name.
+  host::EndingSignalsHeld held;
   commitListing(st);
   commitObjectOutput(st);
   if (st.trace != nullptr) commitTraceFiles(st);

@@ -191,6 +191,22 @@ Clock& systemClock();
 // the events are Ctrl-C, Ctrl-Break, the console window closed, logging off and shutting down.
 void installSignalHandlers();
 
+// While an object of this class lives, the signals that end the process (on Windows the
+// console events) wait, and one that came meanwhile takes effect when it goes: the outputs of
+// a run take their final names in one step, so that after an interrupt either every one is new
+// or every one is as it was.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  struct Previous;  // what the host gives back when the hold ends
+  std::unique_ptr<Previous> previous_;
+};
+
 // Parses a SOURCE_DATE_EPOCH value: decimal seconds since 1970, nothing else.
 std::optional<int64_t> parseSourceDateEpoch(const char* text);
 

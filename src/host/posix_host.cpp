@@ -461,4 +461,20 @@ void installSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+struct EndingSignalsHeld::Previous {
+  sigset_t mask;
+};
+
+// Every signal is held, as while a temporary file is made and registered: the ones that end
+// the process are all among them.
+EndingSignalsHeld::EndingSignalsHeld() : previous_(std::make_unique<Previous>()) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous_->mask);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_->mask, nullptr);
+}
+
 }  // namespace asm180::host

@@ -375,6 +375,35 @@ TEST(WholeOutputs, ASignalLeavesNoTemporaryFileAndNoOutputCutShort) {
   }
 }
 
+// The outputs of a run take their names in one step: an interrupt that comes right after the
+// first has its name (a library loaded into the program sends it then) waits until every
+// other has its name too, so that each output is the one a whole run makes.
+TEST(WholeOutputs, AnInterruptWhileTheOutputsTakeTheirNamesLeavesEveryOneNew) {
+  ASM180_POSIX_HOST_ONLY("a library loaded with LD_PRELOAD sends the signal");
+#ifndef ASM180_SIGNAL_AFTER_RENAME
+  GTEST_SKIP() << "built without the library that sends the signal";
+#else
+  const std::vector<std::string> args{"--quiet", "+D",     "--bin",           "--sld",
+                                      "--xref",  "--depfile=prog.d", "prog"};
+  const std::vector<std::string> env{"SOURCE_DATE_EPOCH=1700000000"};
+  const std::string source = "START: LD A,VALUE\n JP START\n .EQU VALUE,5\n .END START\n";
+  TempDir reference;
+  writeFile(reference.file("prog.asm"), source);
+  ASSERT_EQ(runAsm180(reference.path(), args, "", env).status, 0);
+  const auto whole = snapshot(reference.path());
+  ASSERT_EQ(whole.size(), 8u) << "the source and seven outputs";
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), source);
+  for (const auto& entry : whole)
+    if (entry.first != "prog.asm") writeFile(dir.file(entry.first), "old " + entry.first + "\n");
+  RunResult r = runAsm180(dir.path(), args, "",
+                          {env[0], std::string("LD_PRELOAD=") + ASM180_SIGNAL_AFTER_RENAME,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"});
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(changes(whole, snapshot(dir.path())), "");
+#endif
+}
+
 // A fatal error in the macro phase, with the macro output kept or read by the assembler.
 TEST(WholeOutputs, AFatalErrorOfTheMacroPhaseLeavesNothingBehind) {
   for (bool kept : {true, false}) {

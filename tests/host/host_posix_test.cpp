@@ -214,6 +214,35 @@ TEST(HostGuardedFiles, NoOutputReplacesTheSourceOrAFileRead) {
     EXPECT_EQ(test::readFile(name), name);
 }
 
+volatile sig_atomic_t signalsTaken = 0;
+extern "C" void takeSignal(int) { signalsTaken = signalsTaken + 1; }
+
+// A signal that comes while the hold lasts takes effect when it ends, and a signal the caller
+// had blocked before stays blocked after.
+TEST(HostSignals, AreHeldWhileTheOutputsTakeTheirNames) {
+  struct sigaction action {}, before1 {}, before2 {};
+  action.sa_handler = takeSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, &before1);
+  sigaction(SIGUSR2, &action, &before2);
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  signalsTaken = 0;
+  {
+    host::EndingSignalsHeld held;
+    raise(SIGUSR1);
+    raise(SIGUSR2);
+    EXPECT_EQ(signalsTaken, 0);
+  }
+  EXPECT_EQ(signalsTaken, 1) << "SIGUSR1, once the hold ended";
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  EXPECT_EQ(signalsTaken, 2) << "SIGUSR2, once the caller let it through";
+  sigaction(SIGUSR1, &before1, nullptr);
+  sigaction(SIGUSR2, &before2, nullptr);
+}
+
 // Outputs started one after another in one run, in order: each that would land where an
 // earlier one lands stops the run, whether the file exists yet or not; a device is shared.
 TEST(HostGuardedFiles, NoTwoOutputsAreOneFile) {
