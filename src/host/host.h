@@ -77,13 +77,10 @@ struct FileIdentity {
 };
 
 // Where an output of a name would go, links followed: the existing file it would replace, or a
-// new entry in an existing directory. Equal places are one file.
+// new entry in an existing directory. Outputs of one place are one file.
 struct OutputPlace {
   FileIdentity file;  // the file replaced, or the directory of the new entry
   std::string entry;  // the new entry's name; empty when the file exists
-  bool operator==(const OutputPlace& other) const {
-    return file == other.file && entry == other.entry;
-  }
 };
 
 class FileSystem {
