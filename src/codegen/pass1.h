@@ -103,7 +103,7 @@ class Pass1 {
         host::FileSystem& fs, settings::Options& switches, Program& program)
       : lexer(symbols, diagnostics),
         parser(lexer, expressions),
-        records(fs, diagnostics),
+        records(fs),
         symbols(symbols),
         diagnostics(diagnostics),
         expressions(expressions),

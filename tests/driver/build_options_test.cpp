@@ -272,7 +272,7 @@ TEST(DependencyFile, MayNotBeASegmentFile) {
   const auto before = snapshot(dir.path());
   RunResult r = runAsm180(dir.path(), {"--quiet", "-O", "-L", "--depfile=DATA.SEG", "prog"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "asm180: fatal: output file DATA.SEG is also the dependency file\n");
+  EXPECT_EQ(r.err, "asm180: fatal: output file DATA.SEG is also another output of the run\n");
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 

@@ -29,7 +29,7 @@ struct Writer {
   settings::Options settings;
   settings::FileNames given;
   AssemblerRun assembly{guardedHost, settings, given, "", false};
-  Pass2 st{assembly, PassFile(host.fs, assembly.diagnostics)};
+  Pass2 st{assembly, PassFile(host.fs)};
   settings::Options& options = assembly.switches;
   settings::FileNames& names = assembly.names;
   Segments& segments = assembly.program.segments;
