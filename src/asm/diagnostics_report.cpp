@@ -61,10 +61,14 @@ void reportGnu(report::Reporter& reporter, uint32_t line, unsigned message, unsi
   std::string_view text = storedText(message);
   const report::Severity severity =
       text[0] == 'E' ? report::Severity::Error : report::Severity::Warning;
-  if (aboutOutputs(message))
+  if (aboutOutputs(message)) {
     reporter.unplaced(severity, text.substr(1));
-  else
-    reporter.atInput(line, column, severity, text.substr(1), suggestion);
+    return;
+  }
+  reporter.atInput(line, column, severity, text.substr(1), suggestion);
+  // "$" alone is where many sources mean the location counter, which is "*" here.
+  if (message == MsgMissingDollarDigit)
+    reporter.noteAtInput(line, column, "the location counter is ", "*");
 }
 
 }  // namespace

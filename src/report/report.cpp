@@ -127,4 +127,9 @@ void Reporter::atInput(uint32_t line, uint32_t column, Severity severity, std::s
   at(map_.locate(line, column).origin, severity, text, suggestion, column != 0);
 }
 
+void Reporter::noteAtInput(uint32_t line, uint32_t column, std::string_view text,
+                           std::string_view quoted) {
+  placedLine(map_.locate(line, column).origin.place, column != 0, Severity::Note, text, quoted);
+}
+
 }  // namespace asm180::report

@@ -38,6 +38,8 @@ class Reporter {
   // A diagnostic at a line and column (0: none) of the assembler's input.
   void atInput(uint32_t line, uint32_t column, Severity severity, std::string_view text,
                std::string_view suggestion = {});
+  // A note after the diagnostic at that line and column: text, then `quoted` between quotes.
+  void noteAtInput(uint32_t line, uint32_t column, std::string_view text, std::string_view quoted);
 
  private:
   // One line at a place; `quoted` goes between quotes after text, then `tail`.

@@ -96,6 +96,11 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
        {},
        "prog.asm:1:7: error: illegal character found in source--blank substituted\n"
        "prog.asm:1:7: warning: undefined opcode\n"},
+      {"\"$\" where a number was expected, with the word for the location counter",
+       {{{"prog.asm", "        .ORG 100H\n        LD HL,$+3\n"}}},
+       {},
+       "prog.asm:2:15: warning: missing hexadecimal digit after $\n"
+       "prog.asm:2:15: note: the location counter is '*'\n"},
       {"the driver's own",
        {{{"prog.asm", "  nop\n"}}},
        {"+X", "prog"},
