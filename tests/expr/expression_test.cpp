@@ -54,10 +54,13 @@ const EvalCase kEvalCases[] = {
     {"3 SHL 256", 3, {}},
     {"0FFFFH+1", 0, {}},
     {"256*256", 0, {}},
-    // Empty and improper operands.
+    // Empty and improper operands. A one-operand operator without its operand says so: a
+    // forward use of a label named NOT would otherwise be a silent 0.
     {"", 0, {}},
     {"5+", 5, {}},
-    {"+", 0, {}},
+    {"+", 0, {{24, 2}}},
+    {"NOT", 0, {{24, 4}}},
+    {"1+~", 0xFFFE, {{24, 4}}},
     {"\"AB\"", 0, {{10, 4}}},
     {"5 6", 5, {{22, 3}}},
     {"A+1", 1, {{24, 1}}},
