@@ -666,10 +666,12 @@ void Lexer::scan() {
     case '>': return shiftOrCompare(TokShr, TokGreater);
     case '<': return shiftOrCompare(TokShl, TokLess);
     case kEndOfInput:
-      // Not consumed: every later call delivers the end of the file again.
+      // Not consumed: every later call delivers the end of the file again. The first one
+      // counts as a line end would, so that a last line without one gives its diagnostics
+      // the columns they get on a line that ends.
+      if (!endOfSource_) columnCounter_ = t.column;
       endOfSource_ = true;
       t.code = TokEndOfFile;
-      columnCounter_ = 1;
       return;
     default: return kPastBlanks ? badCharacterThenToken() : badCharacter();
   }

@@ -82,6 +82,14 @@ TEST(ExpressionEvaluation, ValuesAndDiagnosticsOfKnownExpressions) {
   }
 }
 
+TEST(ExpressionEvaluation, ALastLineWithoutLineEndReportsAtTheColumnOfOne) {
+  for (const char* end : {"\n", ""}) {
+    ExprFixture f(std::string("(1+2") + end);
+    EXPECT_EQ(f.parse().value, 3);
+    EXPECT_EQ(f.diagnostics(), (DiagList{{11, 5}})) << testing::PrintToString(end);
+  }
+}
+
 TEST(ExpressionEvaluation, StarIsTheAddressOfTheStatement) {
   for (auto [text, value] : {std::pair{"*+1", 0x1235}, {"2**", 0x2468}}) {
     ExprFixture f(std::string(text) + "\n");

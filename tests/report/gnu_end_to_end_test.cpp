@@ -101,6 +101,16 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
        {},
        "prog.asm:2:15: warning: missing hexadecimal digit after $\n"
        "prog.asm:2:15: note: the location counter is '*'\n"},
+      {"on a last line without a line end, where it stands on a line that ends",
+       {{{"prog.asm", "        .DB (5\n        .DB (5"}}},
+       {},
+       "prog.asm:1:15: warning: unmatched parenthesis\n"
+       "prog.asm:2:15: warning: unmatched parenthesis\n"},
+      {"on a last line without a line end, with the macro phase off",
+       {{{"prog.asm", "        .DB (5\n        .DB (5"}}},
+       {"-M1"},
+       "prog.asm:1:15: warning: unmatched parenthesis\n"
+       "prog.asm:2:15: warning: unmatched parenthesis\n"},
       {"the driver's own",
        {{{"prog.asm", "  nop\n"}}},
        {"+X", "prog"},
