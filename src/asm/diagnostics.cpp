@@ -3,7 +3,7 @@
 
 namespace asm180 {
 
-constexpr std::array<std::string_view, 57> MessageTable = {
+constexpr std::array<std::string_view, 59> MessageTable = {
     "",
     "Edisk full",
     "Eonly 256 segments allowed",
@@ -61,6 +61,8 @@ constexpr std::array<std::string_view, 57> MessageTable = {
     "Wauto increment not allowed",
     "Windirection not allowed",
     "Wright bracket expected",
+    "Wmissing digit after number prefix",
+    "Wmissing hexadecimal digit after $",
 };
 
 }  // namespace asm180

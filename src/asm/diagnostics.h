@@ -15,8 +15,8 @@ class Pass1;
 struct Pass2;
 struct AssemblerRun;
 
-// Texts 1 to 56 as stored, severity letter first; entry 0 is unused.
-extern const std::array<std::string_view, 57> MessageTable;
+// Texts 1 to 58 as stored, severity letter first; entry 0 is unused.
+extern const std::array<std::string_view, 59> MessageTable;
 
 // The pass that found a diagnostic, which decides its console form.
 enum class FoundIn { Pass1, Pass2 };

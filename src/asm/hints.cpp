@@ -251,6 +251,8 @@ report::Hint lineHint(AssemblerRun& run, Pass1& p, size_t entry) {
   const auto [message, column] = d.entries[entry];
   // Only pass 1 finds an undefined opcode, and it knows the operation.
   if (message == MsgUndefinedOpcode) return undefinedOpcodeHint(run, p, column);
+  // "$" alone is where many sources mean the location counter, which is "*" here.
+  if (message == MsgMissingDollarDigit) return report::Hint{{"the location counter is ", "*"}};
   for (size_t k = 0; k < d.hintCount; ++k)
     if (belongsTo(d, d.hints[k], entry)) return notedHint(run, p, d.hints[k]);
   return {};

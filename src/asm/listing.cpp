@@ -167,6 +167,10 @@ void consumeSourceLine(Pass2& st, bool write) {
   // The usual line end goes as a copy of known length.
   if (kListed[f] == "\r\n")
     listPiece(st, "\r\n", 2);
+  else if (form == LineEnd::None && !st.diagnostics.empty())
+    // The last line, without a line end: the caret and the banners after it need lines of
+    // their own, as on every other line.
+    listPiece(st, "\r\n", 2);
   else
     listText(st, kListed[f]);
   if (kStartsPage[f]) st.listing.lineOnPage = 1;

@@ -225,11 +225,20 @@ bool ExpressionParser::parsePrimary(bool& allKnown, uint16_t lineAddress) {
       lexer_.nextToken();
       return false;
     default:
-      if (isEmptyOperand(t.code)) return false;
+      if (isEmptyOperand(t.code)) return emptyOperand();
       break;
   }
   lexer_.diagnostics().add(MsgOperandExpected, lexer_.columnCounter());
   lexer_.nextToken();
+  return false;
+}
+
+// Nothing is appended. Right after a one-operand operator the operand is missing, and is
+// reported: so a forward use of a label named NOT, still the operator there, is never a
+// silent 0.
+bool ExpressionParser::emptyOperand() {
+  if (!steps_.empty() && steps_.back().step == Step::Unary)
+    lexer_.diagnostics().add(MsgOperandExpected, lexer_.columnCounter());
   return false;
 }
 

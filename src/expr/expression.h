@@ -126,6 +126,7 @@ class ExpressionParser {
 
  private:
   bool parsePrimary(bool& allKnown, uint16_t lineAddress);
+  [[gnu::noinline]] bool emptyOperand();
   void parseElements(bool& allKnown, bool operandDone, uint16_t lineAddress);
 
   Lexer& lexer_;

@@ -50,10 +50,12 @@ uint8_t digitValue(uint8_t c) {
 
 // The value of the n digits of a number and whether the character after them, H, O or Q, is
 // its suffix. B and D are hexadecimal digits and so already among the digits; as the last
-// digit they still name the base.
+// digit they still name the base. The value stops at the first digit the base does not
+// have; badBase is then the base, otherwise 0.
 struct NumberValue {
   uint16_t value;
   bool suffix;
+  uint8_t badBase;
 };
 [[gnu::always_inline]] inline NumberValue numberValue(const uint8_t* run, size_t n, uint8_t after,
                                                       bool leadingZero) {
@@ -80,10 +82,10 @@ struct NumberValue {
   uint16_t value = 0;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t d = kDigitValues[run[i]];
-    if (d >= base) break;
+    if (d >= base) return {value, suffix, base};
     value = static_cast<uint16_t>(value * base + d);
   }
-  return {value, suffix};
+  return {value, suffix, 0};
 }
 
 // The upper-case form of every character that may continue a name, 0 for the others.
@@ -244,15 +246,28 @@ void Lexer::readName(uint8_t first) {
   lookupCurrentName();
 }
 
-// Digits after B', O', Q', D', H', X', "$" or 0x: no digit at all gives 0.
-void Lexer::readPrefixedDigits(uint8_t base) {
+// Digits after B', O', Q', D', H', X', "$" or 0x: no digit at all gives 0, and the warning
+// `missing` at the literal.
+void Lexer::readPrefixedDigits(uint8_t base, Message missing) {
   uint16_t value = 0;
-  for (uint8_t d = digitValue(reader_.current); d < base; d = digitValue(reader_.current)) {
+  const uint8_t first = digitValue(reader_.current);
+  for (uint8_t d = first; d < base; d = digitValue(reader_.current)) {
     value = static_cast<uint16_t>(value * base + d);
     advance();
   }
   token_.code = TokNumber;
   token_.value = value;
+  if (first >= base) diagnostics_.add(missing, token_.column);
+}
+
+// The number has stopped at a digit its base does not have; the warning stands at the
+// literal, which keeps the value of the digits before. The suffix is still to be read.
+void Lexer::badDigit(uint8_t base, bool suffix) {
+  if (suffix) advance();
+  diagnostics_.add(base == 2   ? MsgBadBinaryChar
+                   : base == 8 ? MsgBadOctalChar
+                               : MsgBadDecimalChar,
+                   token_.column);
 }
 
 void Lexer::readNumber() {
@@ -274,6 +289,8 @@ void Lexer::readNumber() {
       r.current = text[k];
       token_.code = TokNumber;
       token_.value = number.value;
+      if (number.badBase != 0) [[unlikely]]
+        return badDigit(number.badBase, number.suffix);
       if (number.suffix) advance();
       return;
     }
@@ -318,9 +335,10 @@ void Lexer::readNumberByChars() {
     }
   }
   const NumberValue number = numberValue(run, n, r.current, leadingZero);
-  if (number.suffix) advance();
   token_.code = TokNumber;
   token_.value = number.value;
+  if (number.badBase != 0) return badDigit(number.badBase, number.suffix);
+  if (number.suffix) advance();
 }
 
 // One character of a string or character constant, with backslash escapes.
@@ -538,7 +556,7 @@ void Lexer::readBlanks() {
 
 void Lexer::readDollarNumber() {
   advance();
-  readPrefixedDigits(16);
+  readPrefixedDigits(16, MsgMissingDollarDigit);
 }
 
 void Lexer::single(TokenCode code) {
@@ -666,10 +684,12 @@ void Lexer::scan() {
     case '>': return shiftOrCompare(TokShr, TokGreater);
     case '<': return shiftOrCompare(TokShl, TokLess);
     case kEndOfInput:
-      // Not consumed: every later call delivers the end of the file again.
+      // Not consumed: every later call delivers the end of the file again. The first one
+      // counts as a line end would, so that a last line without one gives its diagnostics
+      // the columns they get on a line that ends.
+      if (!endOfSource_) columnCounter_ = t.column;
       endOfSource_ = true;
       t.code = TokEndOfFile;
-      columnCounter_ = 1;
       return;
     default: return kPastBlanks ? badCharacterThenToken() : badCharacter();
   }

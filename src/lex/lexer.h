@@ -86,7 +86,8 @@ class Lexer {
   void setName(SymbolRecord* r);
   void readName(uint8_t first);
   bool readNameWhole(uint64_t& name, size_t& consumed);
-  [[gnu::noinline]] void readPrefixedDigits(uint8_t base);
+  [[gnu::noinline]] void readPrefixedDigits(uint8_t base, Message missing = MsgMissingDigit);
+  [[gnu::noinline]] void badDigit(uint8_t base, bool suffix);
   [[gnu::noinline]] void readNumber();
   [[gnu::noinline]] void readNumberByChars();
   uint8_t readEscapedChar();

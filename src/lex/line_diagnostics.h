@@ -67,6 +67,8 @@ enum Message : uint8_t {
   MsgAutoIncrement = 54,
   MsgIndirectionNotAllowed = 55,
   MsgRightBracketExpected = 56,
+  MsgMissingDigit = 57,        // B', O', Q', D', H', X' or 0x without a digit after it
+  MsgMissingDollarDigit = 58,  // "$" without one: here it is no location counter
 };
 
 // A trap that one of the line's diagnostics fell into, noted by the code that saw it, so that

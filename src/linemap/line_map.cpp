@@ -152,7 +152,9 @@ LineColumn LineMap::lineColumn(const Place& place, bool withColumn) const {
   if (place.inclusion >= inclusions_.size()) return {};
   const LineIndex* index = indexOf(names_[inclusions_[place.inclusion].file]);
   if (index == nullptr) return {};
-  LineColumn at = index->at(place.offset);
+  // A place past the end of its file (the end mark the macro output adds after a last line
+  // without a line end) stands at its end.
+  LineColumn at = index->at(std::min(place.offset, index->size()));
   if (!withColumn) at.column = 0;
   return at;
 }
@@ -188,11 +190,12 @@ std::string LineMap::readRange(const std::string& name, uint64_t start, uint64_t
 Location LineMap::locate(uint32_t line, uint32_t column) const {
   const LineIndex* output = indexOf(output_);
   if (output == nullptr || pieces_.empty()) return Location{};
-  // The offset of the column, kept on its line: the assembler may point at the line end.
+  // The offset of the column, kept on its line: the assembler may point at the line end, or
+  // on a last line that has none, at the end of the text.
   const uint64_t start = output->lineStart(line);
   const uint64_t next = output->lineStart(line + 1);
   uint64_t at = start + (column > 0 ? column - 1u : 0u);
-  if (next > start && at >= next) at = next - 1;
+  if (next > start && at >= next) at = line < output->lineCount() ? next - 1 : next;
   // The last piece that begins at or before it.
   auto after =
       std::upper_bound(pieces_.begin(), pieces_.end(), at,

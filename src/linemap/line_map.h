@@ -64,6 +64,8 @@ class LineIndex {
   LineColumn at(uint64_t offset) const;
   // The offset of column 1 of a line (lines past the end begin at the end).
   uint64_t lineStart(uint32_t line) const;
+  // Lines begun so far: every line but the last has a line end.
+  size_t lineCount() const { return starts_.size(); }
   uint64_t size() const { return size_; }
 
  private:

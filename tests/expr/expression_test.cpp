@@ -54,10 +54,13 @@ const EvalCase kEvalCases[] = {
     {"3 SHL 256", 3, {}},
     {"0FFFFH+1", 0, {}},
     {"256*256", 0, {}},
-    // Empty and improper operands.
+    // Empty and improper operands. A one-operand operator without its operand says so: a
+    // forward use of a label named NOT would otherwise be a silent 0.
     {"", 0, {}},
     {"5+", 5, {}},
-    {"+", 0, {}},
+    {"+", 0, {{24, 2}}},
+    {"NOT", 0, {{24, 4}}},
+    {"1+~", 0xFFFE, {{24, 4}}},
     {"\"AB\"", 0, {{10, 4}}},
     {"5 6", 5, {{22, 3}}},
     {"A+1", 1, {{24, 1}}},
@@ -76,6 +79,14 @@ TEST(ExpressionEvaluation, ValuesAndDiagnosticsOfKnownExpressions) {
     EXPECT_EQ(f.diagnostics(), c.diagnostics) << c.text;
     EXPECT_EQ(f.p1->code(), TokEndOfLine) << c.text;
     EXPECT_EQ(f.run->expressions.writeIndex, 0) << c.text << ": evaluated elements stay";
+  }
+}
+
+TEST(ExpressionEvaluation, ALastLineWithoutLineEndReportsAtTheColumnOfOne) {
+  for (const char* end : {"\n", ""}) {
+    ExprFixture f(std::string("(1+2") + end);
+    EXPECT_EQ(f.parse().value, 3);
+    EXPECT_EQ(f.diagnostics(), (DiagList{{11, 5}})) << testing::PrintToString(end);
   }
 }
 

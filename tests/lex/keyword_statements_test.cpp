@@ -34,6 +34,10 @@ TEST(KeywordStatements, OperatorWordsMnemonicsAndConditions) {
       // A label XOR is accepted and from then on XOR is that label.
       {" NOP\n NOP\nXOR: NOP\n LD A,XOR\n", "00 00 00 3E 02", {}},
       {"SHR: NOP\n LD A,SHR\n", "00 3E 00", {}},
+      // Used before such a label is defined, the word is still the operator, and the operand
+      // it lacks is reported: never a silent 0.
+      {" .DRW NOT\n JP NOT\nNOT: NOP\n", "00 00 C3 00 00 00", {{1, 24, 10}, {2, 24, 8}}},
+      {" .DRW MOD,SHL\nMOD: NOP\nSHL: NOP\n", "00 00 00 00 00 00", {{1, 24, 9}, {1, 24, 13}}},
       // LD stays a mnemonic.
       {"LD: NOP\n LD A,1\n", "00 3E 01", {{1, 12, 1}}},
       // C is the carry condition where a condition stands, else register C.

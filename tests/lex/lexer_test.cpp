@@ -147,61 +147,70 @@ namespace {
 struct NumberCase {
   const char* text;
   uint16_t value;
-  uint8_t nextColumn;  // where the token after the literal starts
+  uint8_t nextColumn;       // where the token after the literal starts
+  const char* diagnostics;  // at the literal's column, 1
 };
 
 TEST(LexerNumbers, BasesSuffixesPrefixesAndWrapping) {
   const NumberCase cases[] = {
-      {"0FFH", 255, 5},
-      {"0ffh", 255, 5},
-      {"1010B", 10, 6},
-      {"1010b", 10, 6},
-      {"377Q", 255, 5},
-      {"377O", 255, 5},
-      {"377o", 255, 5},
-      {"0377", 255, 5},
-      {"12", 12, 3},
-      {"12D", 12, 4},
-      {"19", 19, 3},
-      {"1FH", 31, 4},
-      {"0ABH", 171, 5},
-      {"101BH", 0x101B, 6},
-      // A digit outside the base ends the conversion silently.
-      {"12AB", 1, 5},
-      {"09", 0, 3},
-      {"8Q", 0, 3},
-      {"0b101", 0, 6},
-      {"0B", 0, 3},
-      {"0D", 0, 3},
-      {"0", 0, 2},
+      {"0FFH", 255, 5, ""},
+      {"0ffh", 255, 5, ""},
+      {"1010B", 10, 6, ""},
+      {"1010b", 10, 6, ""},
+      {"377Q", 255, 5, ""},
+      {"377O", 255, 5, ""},
+      {"377o", 255, 5, ""},
+      {"0377", 255, 5, ""},
+      {"12", 12, 3, ""},
+      {"12D", 12, 4, ""},
+      {"19", 19, 3, ""},
+      {"1FH", 31, 4, ""},
+      {"0ABH", 171, 5, ""},
+      {"101BH", 0x101B, 6, ""},
+      {"0B", 0, 3, ""},
+      {"0D", 0, 3, ""},
+      {"0", 0, 2, ""},
+      // A digit outside the base ends the conversion, with the warning of the base; the
+      // value is that of the digits before it.
+      {"12AB", 1, 5, "5@1"},
+      {"09", 0, 3, "4@1"},
+      {"8Q", 0, 3, "4@1"},
+      {"0b101", 0, 6, "4@1"},
+      {"1AD", 1, 4, "6@1"},
+      {"12F", 12, 4, "6@1"},
+      {"0FF", 0, 4, "4@1"},
       // Letters beyond F and other characters end the literal.
-      {"12G", 12, 3},
-      {"1.5", 1, 2},
-      {"1_2", 1, 2},
-      {"0x1F", 31, 5},
-      {"0X1f", 31, 5},
-      {"0x", 0, 3},
-      {"0xG", 0, 3},
-      {"$FF", 255, 4},
-      {"$", 0, 2},
-      {"$1234G", 0x1234, 6},
-      {"H'1F", 31, 5},
-      {"h'1f", 31, 5},
-      {"X'1F", 31, 5},
-      {"x'ffff", 0xFFFF, 7},
-      {"D'99", 99, 5},
-      {"d'9A", 9, 4},
-      {"O'17", 15, 5},
-      {"Q'18", 1, 4},
-      {"B'101", 5, 6},
-      {"b'102", 2, 5},
-      {"B'", 0, 3},
+      {"12G", 12, 3, ""},
+      {"1.5", 1, 2, ""},
+      {"1_2", 1, 2, ""},
+      {"0x1F", 31, 5, ""},
+      {"0X1f", 31, 5, ""},
+      {"$FF", 255, 4, ""},
+      {"$1234G", 0x1234, 6, ""},
+      {"H'1F", 31, 5, ""},
+      {"h'1f", 31, 5, ""},
+      {"X'1F", 31, 5, ""},
+      {"x'ffff", 0xFFFF, 7, ""},
+      {"D'99", 99, 5, ""},
+      {"d'9A", 9, 4, ""},
+      {"O'17", 15, 5, ""},
+      {"Q'18", 1, 4, ""},
+      {"B'101", 5, 6, ""},
+      {"b'102", 2, 5, ""},
+      // A prefix without a digit is 0 and says so; "$" alone has a message of its own.
+      {"0x", 0, 3, "57@1"},
+      {"0xG", 0, 3, "57@1"},
+      {"H'", 0, 3, "57@1"},
+      {"B'", 0, 3, "57@1"},
+      {"B'2", 0, 3, "57@1"},
+      {"$", 0, 2, "58@1"},
+      {"$G", 0, 2, "58@1"},
       // 16 bits, wrapping silently.
-      {"65535", 65535, 6},
-      {"65536", 0, 6},
-      {"70000", 4464, 6},
-      {"0FFFFFH", 0xFFFF, 8},
-      {"$12345", 0x2345, 7},
+      {"65535", 65535, 6, ""},
+      {"65536", 0, 6, ""},
+      {"70000", 4464, 6, ""},
+      {"0FFFFFH", 0xFFFF, 8, ""},
+      {"$12345", 0x2345, 7, ""},
   };
   for (const NumberCase& c : cases) {
     LexFixture f(std::string(c.text) + " ");
@@ -209,9 +218,9 @@ TEST(LexerNumbers, BasesSuffixesPrefixesAndWrapping) {
     EXPECT_EQ(f.lexer.token().code, TokNumber) << c.text;
     EXPECT_EQ(f.lexer.token().value, c.value) << c.text;
     EXPECT_EQ(f.lexer.token().column, 1) << c.text;
+    EXPECT_EQ(f.diagnostics(), c.diagnostics) << c.text;
     f.scan();
     EXPECT_EQ(f.lexer.token().column, c.nextColumn) << c.text;
-    EXPECT_EQ(f.diagnostics(), "") << c.text;
   }
 }
 
@@ -374,6 +383,23 @@ TEST(LexerReader, NextTokenPassesBlanksWhereverABlockEnds) {
     EXPECT_EQ(test::renderToken(f.lexer.token()), "A/68@1") << offset;
     f.lexer.nextToken();
     EXPECT_EQ(test::renderToken(f.lexer.token()), "B/70@8") << offset;
+  }
+}
+
+TEST(LexerNumbers, AWarningStandsAtItsLiteralWhereverABlockEnds) {
+  // A number is read in one step where it lies in the buffer, a character at a time where a
+  // block ends inside it: both give the warning, at the literal's own column.
+  const std::string line = "LD 12AB,$,09,0x\n";
+  LexFixture alone(line);
+  const std::string tokens = scanAll(alone);
+  ASSERT_EQ(alone.diagnostics(), "5@4 58@9 4@11 57@14");
+  for (size_t offset = 8192 - 16; offset <= 8192 + 1; ++offset) {
+    int fillerLines = 0;
+    LexFixture f(commentLines(offset, fillerLines) + line);
+    passLines(f, fillerLines);
+    f.run.diagnostics.clear();
+    EXPECT_EQ(scanAll(f), tokens) << offset;
+    EXPECT_EQ(f.diagnostics(), alone.diagnostics()) << offset;
   }
 }
 

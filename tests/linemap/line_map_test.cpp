@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_support.h"
@@ -140,6 +141,30 @@ TEST_F(LineMapTest, AnOutputLineIsItsTextAsTheAssemblerReadsIt) {
       {6, "last"}, {7, ""}, {0, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(map_.outputLine(c.line), c.text) << c.line;
+}
+
+TEST_F(LineMapTest, AColumnPastTheLastLineWithoutALineEndStandsAtTheEndOfTheText) {
+  // A line that ends keeps the column at its line end; the last one has the end of the text
+  // where its line end would be, read directly or through a macro output that adds its end
+  // mark after it.
+  write("prog.asm", "ab\ncd");
+  write("out.mac", "ab\ncd\x1A");
+  for (bool macroPhase : {false, true}) {
+    LineMap map(&host_.fs);
+    if (macroPhase) {
+      const uint32_t src = map.addInclusion("prog.asm", Place{});
+      map.setOutput("out.mac");
+      map.addCopied(0, Place{src, 0});
+    } else {
+      map.setIdentity("prog.asm");
+    }
+    for (auto [line, column, at] :
+         {std::tuple{1u, 3u, 3u}, {1u, 9u, 3u}, {2u, 3u, 3u}, {2u, 9u, 3u}}) {
+      Location where = map.locate(line, column);
+      EXPECT_EQ(map.lineColumn(where.origin.place), (LineColumn{line, at}))
+          << line << ":" << column << (macroPhase ? " through the macro output" : "");
+    }
+  }
 }
 
 TEST_F(LineMapTest, ChainsAreSharedAndListTheOutermostFirst) {

@@ -103,6 +103,21 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
        {},
        "prog.asm:1:7: error: illegal character found in source--blank substituted\n"
        "prog.asm:1:7: error: undefined opcode\n"},
+      {"\"$\" where a number was expected, with the word for the location counter",
+       {{{"prog.asm", "        .ORG 100H\n        LD HL,$+3\n"}}},
+       {},
+       "prog.asm:2:15: error: missing hexadecimal digit after $\n"
+       "prog.asm:2:15: note: the location counter is '*'\n"},
+      {"on a last line without a line end, where it stands on a line that ends",
+       {{{"prog.asm", "        .DB (5\n        .DB (5"}}},
+       {},
+       "prog.asm:1:15: error: unmatched parenthesis\n"
+       "prog.asm:2:15: error: unmatched parenthesis\n"},
+      {"on a last line without a line end, with the macro phase off",
+       {{{"prog.asm", "        .DB (5\n        .DB (5"}}},
+       {"-M1"},
+       "prog.asm:1:15: error: unmatched parenthesis\n"
+       "prog.asm:2:15: error: unmatched parenthesis\n"},
       {"the driver's own",
        {{{"prog.asm", "  nop\n"}}},
        {"+X", "prog"},
