@@ -141,6 +141,8 @@ void MacroProcessor::startCall(MacroToken& token) {
   }
   token.kind = MacroTokenKind::Consumed;
   MacroDefinition* d = token.definition;
+  if (notes != nullptr && tokenSource != nullptr && tokenSource->kind == SourceKind::FileSource)
+    notes->calls.push_back(MacroNotes::Call{origin.place, d->definition, token.nameLength});
   if (d->lineForm) {
     startLineCall(d, BuiltinNone, origin);
   } else if (lookahead == '(') {

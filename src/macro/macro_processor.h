@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "linemap/line_map.h"
+#include "macro/macro.h"
 #include "macro/macro_output.h"
 #include "macro/macro_table.h"
 #include "report/report.h"
@@ -249,6 +250,7 @@ class MacroProcessor {
   linemap::Place tokenPlace;
   bool tokenContinuedCopy = false;  // the output was copying up to the token then
   linemap::Origin builtinOrigin;  // where the call of the built-in being carried out begins
+  MacroNotes* notes = nullptr;    // the bodies and the calls, for a program that shows them
 
   // Input (macro_input.cpp).
   void nextChar() {
@@ -328,6 +330,8 @@ class MacroProcessor {
   void run(const std::string& sourceName, const std::string& outputName);
   // The line map's record of a define at the place of the built-in being carried out.
   uint32_t recordDefinition(const MacroDefinition& d, const ArgumentBlock* block);
+  // Keeps the body of a define in the notes.
+  void noteBody(uint32_t definition, const uint8_t* text, size_t length, bool lineForm);
   // Gives a definition its body, as define, pushdef and macro do (lineForm for macro).
   void fillDefinition(MacroDefinition& d, const uint8_t* text, size_t length, bool lineForm);
   // The macros the build defines (--define), before the first line of the source.
