@@ -160,6 +160,13 @@ void listStatementLine(Pass2& st, bool hidden) {
   st.valueShown = false;
 }
 
+// The code to the sink as well: out of line, so that emitCode needs no stack frame.
+[[gnu::noinline]] void emitCodeToSink(Pass2& st, const uint8_t* code, size_t count,
+                                      uint16_t address) {
+  st.sink->code(address, code, count);
+  addObjectCode(st, code, count, address);
+}
+
 }  // namespace
 
 void handleRecord(Pass2& st, uint8_t type) {
@@ -195,7 +202,7 @@ void emitCode(Pass2& st, const uint8_t* code, size_t count) {
   const auto address = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
   st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + count);
   if (st.sink != nullptr) [[unlikely]]
-    st.sink->code(address, code, count);
+    return emitCodeToSink(st, code, count, address);
   addObjectCode(st, code, count, address);
 }
 

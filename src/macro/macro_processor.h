@@ -326,7 +326,8 @@ class MacroProcessor {
 
   // The whole phase (macro_phase.cpp), writing into a file the caller keeps (null: message 3)
   // or into the output outputName, which replaces a file of that name once it is complete.
-  void run(const std::string& sourceName, host::File* outputFile);
+  // Out of line, so that its main loop keeps the pass-through and the call steps inlined.
+  [[gnu::noinline]] void run(const std::string& sourceName, host::File* outputFile);
   void run(const std::string& sourceName, const std::string& outputName);
   // The line map's record of a define at the place of the built-in being carried out.
   uint32_t recordDefinition(const MacroDefinition& d, const ArgumentBlock* block);
@@ -370,6 +371,8 @@ class MacroProcessor {
 
   // Engine internals.
   void startCall(MacroToken& token);
+  // Keeps a call whose name stands in a file in the notes.
+  [[gnu::noinline]] void noteCallInFile(const MacroToken& token, const linemap::Origin& origin);
   void startLineCall(MacroDefinition* definition, uint8_t builtin, const linemap::Origin& origin);
   ArgumentBlock* noArguments(uint16_t offset);
   void openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm, uint16_t offset,
