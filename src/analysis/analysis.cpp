@@ -194,7 +194,8 @@ class Collector : public report::LineSink, public OutputSink {
     const linemap::Location where = map_.locate(line, column);
     Place at = place(where.origin.place, column != 0);
     at.produced = where.produced;
-    if (name != nullptr && !at.produced && at.column != 0) at.endColumn = nameEnd(at, line, column, *name);
+    if (name != nullptr && !at.produced && at.column != 0)
+      at.endColumn = nameEnd(at, line, column, *name);
     return at;
   }
 
@@ -310,7 +311,7 @@ class Collector : public report::LineSink, public OutputSink {
   const SourceTrace* trace_ = nullptr;
   size_t nextEvent_ = 0;
   std::vector<uint16_t> values_;  // of each definition in the trace, in its order
-  bool open_ = false;  // code has come since the last line end
+  bool open_ = false;             // code has come since the last line end
   Statement pending_;
 };
 
@@ -444,9 +445,8 @@ Analysis analyze(host::FileSystem& files, const AnalysisRequest& request) {
       }
       map.setOutput(names.assemblerInputName);
       collector.readInputFrom(runFiles, names.assemblerInputName);
-      const AssemblerPhaseResult assembly = runAssembler(host, options, names, std::string(),
-                                                         macroPhaseRan, reporter, nullptr,
-                                                         &collector);
+      const AssemblerPhaseResult assembly = runAssembler(
+          host, options, names, std::string(), macroPhaseRan, reporter, nullptr, &collector);
       result.errorCount = assembly.diagnostics;
       if (assembly.diagnostics > 0 || assembly.outputErrors) result.status = 1;
     }

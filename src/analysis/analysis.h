@@ -61,7 +61,7 @@ struct Diagnostic {
 // One opening of a file: the source itself, or an include or sinclude.
 struct Inclusion {
   uint32_t file = kNoFile;
-  Place from;  // where the built-in's call begins; kNoFile for the source
+  Place from;          // where the built-in's call begins; kNoFile for the source
   bool found = false;  // the file could be read
 };
 
@@ -91,21 +91,21 @@ struct Symbol {
 
 // One define (or pushdef, or macro) that made a macro.
 struct Macro {
-  std::string name;  // as the define wrote it
-  Place place;       // where the define's call begins; kCommandLine for --define
-  std::string body;  // as the define gave it, without its quotes
+  std::string name;       // as the define wrote it
+  Place place;            // where the define's call begins; kCommandLine for --define
+  std::string body;       // as the define gave it, without its quotes
   bool lineForm = false;  // made by macro(): its calls take the rest of the line
 };
 
 // A call of a macro whose name stands in a file.
 struct MacroCall {
-  Place place;  // of its name
+  Place place;         // of its name
   uint32_t macro = 0;  // in Analysis::macros
 };
 
 // A source line that assembled bytes.
 struct Statement {
-  Place place;  // of its instruction, or its line for a data directive
+  Place place;             // of its instruction, or its line for a data directive
   uint32_t inputLine = 0;  // its line in the assembler's input (the macro output)
   uint16_t address = 0;    // of its first byte in the object file
   uint32_t firstByte = 0;  // its bytes in Analysis::bytes

@@ -214,7 +214,7 @@ void directiveCode(Pass1& p) {
   // The segment's own record keeps its counter; an .OPDEF alias holds only a copy.
   SymbolRecord* target = s.SegmentTable[number];
   if (target == nullptr) target = operation;
-  else if (number != 0 && p.trace != nullptr) p.trace->used(*target, p.token().column);
+  if (number != 0 && p.trace != nullptr) p.trace->used(*target, p.token().column);
   if (SymbolRecord* current = s.SegmentTable[s.currentSegment & 0xFF])
     current->value = p.LocationCounter;
   s.currentSegment = number;

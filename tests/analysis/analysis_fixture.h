@@ -24,22 +24,22 @@ using Project = std::vector<std::pair<std::string, std::string>>;
 // pass 2 finds, a data statement of two listing lines.
 inline const Project kProject = {
     {"main.asm",
-     "; main.asm\n"                                 // 1
-     "include(defs.inc)dnl\n"                       // 2
-     "define(`INNER', `LD      A,$1')dnl\n"         // 3
-     "define(`OUTER', `INNER($1)\n"                 // 4
-     "        INNER(300)')dnl\n"                    // 5
-     "        .ORG    100H\n"                       // 6
-     "START:  LD      HL,TABLE\n"                   // 7
-     "        .SET    COUNT,2\n"                    // 8
-     "        OUTER(COUNT)\n"                       // 9
-     "        .SET    COUNT,COUNT+5\n"              // 10
-     "        LD      B,COUNT\n"                    // 11
-     "        LD      C,LATER\n"                    // 12
-     "        JP      START\n"                      // 13
-     "TABLE:  .DB     1,2,3,4,5,6,7,8,9,10\n"       // 14
-     "        .EQU    LATER,400\n"                  // 15
-     "        .END    START\n"},                    // 16
+     "; main.asm\n"                            // 1
+     "include(defs.inc)dnl\n"                  // 2
+     "define(`INNER', `LD      A,$1')dnl\n"    // 3
+     "define(`OUTER', `INNER($1)\n"            // 4
+     "        INNER(300)')dnl\n"               // 5
+     "        .ORG    100H\n"                  // 6
+     "START:  LD      HL,TABLE\n"              // 7
+     "        .SET    COUNT,2\n"               // 8
+     "        OUTER(COUNT)\n"                  // 9
+     "        .SET    COUNT,COUNT+5\n"         // 10
+     "        LD      B,COUNT\n"               // 11
+     "        LD      C,LATER\n"               // 12
+     "        JP      START\n"                 // 13
+     "TABLE:  .DB     1,2,3,4,5,6,7,8,9,10\n"  // 14
+     "        .EQU    LATER,400\n"             // 15
+     "        .END    START\n"},               // 16
     {"defs.inc",
      "; defs.inc\n"
      "include(ports.inc)dnl\n"
@@ -137,9 +137,8 @@ inline std::vector<std::string> traceRecords(const Analysis& a) {
   std::vector<std::string> instructions, labels;
   for (const Statement& s : a.statements)
     if (s.place.column != 0)
-      instructions.push_back(std::string(a.fileName(s.place)) + "|" +
-                             std::to_string(s.place.line) + "|" + std::to_string(s.address) +
-                             "|T");
+      instructions.push_back(std::string(a.fileName(s.place)) + "|" + std::to_string(s.place.line) +
+                             "|" + std::to_string(s.address) + "|T");
   for (const Symbol& s : a.symbols) {
     if (!listed(s) || s.definitions.empty()) continue;
     const Place& at = s.definitions.front().place;

@@ -64,7 +64,8 @@ TEST(AnalysisRun, TakesTheSwitchesAndOptionsThatApply) {
     EXPECT_EQ(a.status, 1);
   }
   {
-    const Analysis a = analyzeInMemory({{"prog.asm", "        LD A,VALUE\n"}}, {"--define=VALUE=42"});
+    const Analysis a =
+        analyzeInMemory({{"prog.asm", "        LD A,VALUE\n"}}, {"--define=VALUE=42"});
     EXPECT_EQ(bytes(a), "62 42 ");
     ASSERT_EQ(a.macros.size(), 1u);
     EXPECT_EQ(a.macros[0].place.file, kCommandLine);
@@ -72,9 +73,9 @@ TEST(AnalysisRun, TakesTheSwitchesAndOptionsThatApply) {
   }
   {
     // A directory that holds texts exists.
-    const Analysis a = analyzeInMemory(
-        {{"prog.asm", "include(defs.inc)\n"}, {"lib/defs.inc", "        NOP\n"}},
-        {"--include-dir=lib"});
+    const Analysis a =
+        analyzeInMemory({{"prog.asm", "include(defs.inc)\n"}, {"lib/defs.inc", "        NOP\n"}},
+                        {"--include-dir=lib"});
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.filesRead, (std::vector<std::string>{"prog.asm", "lib/defs.inc"}));
   }
@@ -103,8 +104,9 @@ TEST(AnalysisRun, ReadsAnEditorsTextsBeforeTheFilesOnDisk) {
   const Analysis a = analyze(files, AnalysisRequest{"prog.asm", {}});
   // Only the included file on disk has a fault, after the number it is about; the source's
   // fault is mended in the editor.
-  EXPECT_EQ(gnuText(a), "In file included from prog.asm:2:\n"
-                        "part.inc:1:17: warning: expression must be in range -128 to 255\n");
+  EXPECT_EQ(gnuText(a),
+            "In file included from prog.asm:2:\n"
+            "part.inc:1:17: warning: expression must be in range -128 to 255\n");
   EXPECT_EQ(a.statements.size(), 2u);
   EXPECT_EQ(readFile(dir.file("prog.asm")), "        ORG 0\ninclude(part.inc)\n");
 }

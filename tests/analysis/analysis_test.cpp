@@ -195,10 +195,9 @@ TEST(AnalysisOfAProject, KnowsTheMacrosTheirCallsAndTheIncludes) {
   for (const Inclusion& i : a.inclusions)
     inclusions.push_back(a.files[i.file] + " from " + lineText(a, i.from) +
                          (i.found ? "" : " (not found)"));
-  EXPECT_EQ(inclusions,
-            (std::vector<std::string>{"main.asm from -", "defs.inc from main.asm:2",
-                                      "ports.inc from defs.inc:2",
-                                      "optional.inc from defs.inc:3 (not found)"}));
+  EXPECT_EQ(inclusions, (std::vector<std::string>{"main.asm from -", "defs.inc from main.asm:2",
+                                                  "ports.inc from defs.inc:2",
+                                                  "optional.inc from defs.inc:3 (not found)"}));
   EXPECT_EQ(a.filesRead, (std::vector<std::string>{"main.asm", "defs.inc", "ports.inc"}));
 }
 

@@ -22,6 +22,13 @@ std::string describe(const Analysis& a) {
   return text + a.console + std::to_string(a.status);
 }
 
+// AddressSanitizer holds freed memory back for a while, and finds leaks itself at the end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapOfItsOwn = false;
+#else
+constexpr bool kHeapOfItsOwn = true;
+#endif
+
 size_t bytesInUse() {
   return mallinfo2().uordblks;
 }
@@ -49,6 +56,7 @@ TEST(RepeatedAnalysis, AThousandRunsGiveOneResultInConstantMemory) {
       peakAfterTen = peakKilobytes();
     }
   }
+  if (!kHeapOfItsOwn) return;
   // A run that left 20 bytes behind would have grown the heap by 20 KB since.
   EXPECT_LE(bytesInUse(), inUseAfterTen + 16384);
   EXPECT_LE(peakKilobytes(), peakAfterTen + 256);
