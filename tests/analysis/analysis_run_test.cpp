@@ -77,7 +77,9 @@ TEST(AnalysisRun, TakesTheSwitchesAndOptionsThatApply) {
         analyzeInMemory({{"prog.asm", "include(defs.inc)\n"}, {"lib/defs.inc", "        NOP\n"}},
                         {"--include-dir=lib"});
     EXPECT_EQ(a.status, 0);
-    EXPECT_EQ(a.filesRead, (std::vector<std::string>{"prog.asm", "lib/defs.inc"}));
+    // The directory is joined to the name as the host writes names.
+    const std::string found = std::string("lib") + host::nameSyntax().separator + "defs.inc";
+    EXPECT_EQ(a.filesRead, (std::vector<std::string>{"prog.asm", found}));
   }
   {
     const Analysis a = analyzeInMemory({{"prog.asm", "macroexit\n        NOP\n"}});

@@ -70,6 +70,9 @@ CommandLineRun runCommandLine(const CrossCheck& c) {
 }
 
 TEST(AnalysisOfAProject, FindsWhatTheCommandLineWritesOfTheSameFiles) {
+  ASM180_POSIX_HOST_ONLY(
+      "the run in memory here is the native one, which joins the include directories with the "
+      "native separator and the Windows executable with its own");
   for (const CrossCheck& c : crossChecks()) {
     SCOPED_TRACE(c.what);
     const Analysis a = analyzeInMemory(c.project, c.arguments);
