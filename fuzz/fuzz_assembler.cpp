@@ -1,8 +1,9 @@
 // The assembler on arbitrary source bytes: both passes. Inputs of odd length go through the run
 // in memory, which gathers its diagnostics in the gnu form, its symbols with their places, its
-// statements and the line map, and is asked where each statement's line came from; the others
-// write the listing, the symbol and the object file with the diagnostics in the classic form,
-// and half of them (by their length) also the binary image, in a range for some, the
+// statements and the line map, and is asked where each statement's line came from. The others
+// write the listing, the symbol and the object file, with the diagnostics in the classic form
+// or (by their length) in the gnu form, looked up in the line map of the source, some with
+// columns as the eye counts them; and some also the binary image, in a range for a few, the
 // source-level debugging file and the cross-reference.
 #include <cstdint>
 #include <string>
@@ -39,10 +40,12 @@ void runClassic(fuzz::FuzzHost& h, size_t size) {
   names.sourceSpecified = true;
   linemap::LineMap map(&h.fs);
   map.setIdentity("FUZZ.ASM");
-  Settings runSettings{DiagnosticsForm::Classic, ColorMode::Never, false};
-  if (size % 4 >= 2) {
+  Settings runSettings{size % 4 == 2 ? DiagnosticsForm::Gnu : DiagnosticsForm::Classic,
+                       ColorMode::Never, false};
+  if (size % 16 >= 8) runSettings.columnUnit = ColumnUnit::Display;
+  if (size % 8 >= 4) {
     runSettings.binImage = runSettings.sld = runSettings.xref = true;
-    if (size % 8 >= 6) runSettings.binRange = Settings::AddressRange{0x0100, 0x0180};
+    if (size % 32 >= 16) runSettings.binRange = Settings::AddressRange{0x0100, 0x0180};
   }
   report::Reporter reporter(h.console, runSettings, map);
   try {

@@ -259,7 +259,9 @@ class Collector : public report::LineSink, public OutputSink {
     }
     size_t definitions = 0;
     for (const SourceEvent& e : events) {
-      if (e.kind == SourceEvent::Kind::Instruction) continue;
+      if (e.kind != SourceEvent::Kind::Label && e.kind != SourceEvent::Kind::Equate &&
+          e.kind != SourceEvent::Kind::Use)
+        continue;
       const bool use = e.kind == SourceEvent::Kind::Use;
       const uint16_t value = use ? 0 : values_[definitions++];
       if (slot[e.value] == kNotListed) continue;
@@ -315,15 +317,24 @@ class Collector : public report::LineSink, public OutputSink {
   Statement pending_;
 };
 
-// Of the settings the options give, what a run in memory reads: where include looks and the
-// macros of the build. Its diagnostics are those of the gnu form, and it writes nothing.
-Settings runSettings(const Settings& given) {
-  Settings settings;
+// The settings the options give, as a run in memory takes them: its diagnostics are those of
+// the gnu form, its columns count bytes, and it makes none of the outputs of the options.
+Settings runSettings(Settings settings) {
   settings.diagnostics = DiagnosticsForm::Gnu;
   settings.color = ColorMode::Never;
   settings.quiet = true;
-  settings.includeDirs = given.includeDirs;
-  settings.defines = given.defines;
+  settings.columnUnit = ColumnUnit::Byte;
+  settings.outputFile.clear();
+  settings.depFile.clear();
+  settings.depTargets.clear();
+  settings.depPhony = false;
+  settings.binImage = false;
+  settings.binFile.clear();
+  settings.fill.reset();
+  settings.binRange.reset();
+  settings.sld = settings.xref = false;
+  settings.sldFile.clear();
+  settings.xrefFile.clear();
   return settings;
 }
 

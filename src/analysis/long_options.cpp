@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kDiagnosticsValues = "classic or gnu";
 constexpr std::string_view kColorValues = "auto, always or never";
+constexpr std::string_view kColumnUnitValues = "byte or display";
 constexpr std::string_view kDefineValue =
     "NAME or NAME=TEXT, NAME a macro name (a letter or _, then letters, digits, _ or .)";
 // The longest body a define in the source can give.
@@ -41,6 +42,17 @@ std::string applyColor(Settings& settings, std::string_view value) {
     settings.color = ColorMode::Never;
   } else {
     return expected(kColorValues);
+  }
+  return "";
+}
+
+std::string applyColumnUnit(Settings& settings, std::string_view value) {
+  if (value == "byte") {
+    settings.columnUnit = ColumnUnit::Byte;
+  } else if (value == "display") {
+    settings.columnUnit = ColumnUnit::Display;
+  } else {
+    return expected(kColumnUnitValues);
   }
   return "";
 }
@@ -320,6 +332,17 @@ std::string xrefConflict(const AcceptedCommand& c) {
   return c.settings.xref ? optionOutputProblem(c, "the cross-reference") : "";
 }
 
+std::string applyUndocumented(Settings& settings, std::string_view) {
+  settings.undocumented = true;
+  return "";
+}
+
+std::string undocumentedConflict(const AcceptedCommand& c) {
+  return c.settings.undocumented && !c.options.assembleEnabled
+             ? "needs the assembler, which -A turns off"
+             : "";
+}
+
 constexpr LongOption kOptions[] = {
     {"diagnostics", OptionValue::Required, false, false, "FORM", kDiagnosticsValues,
      "classic (default): the console as ever; gnu: each diagnostic on standard error as "
@@ -329,6 +352,11 @@ constexpr LongOption kOptions[] = {
      "colours of the gnu diagnostics: auto (default: when standard error is a terminal and "
      "NO_COLOR is unset or empty), always or never",
      applyColor},
+    {"diagnostics-column-unit", OptionValue::Required, false, false, "UNIT", kColumnUnitValues,
+     "how the gnu diagnostics count a column: byte (default: a tab is one, as VS Code and Vim "
+     "read them) or display (a tab goes on to the next multiple of 8 and a wide character is "
+     "two, as GCC writes them and Emacs reads them)",
+     applyColumnUnit},
     {"quiet", OptionValue::None, false, false, "", "",
      "no banner and no progress lines: a run without diagnostics prints nothing, otherwise only "
      "the diagnostics and the error count",
@@ -378,6 +406,12 @@ constexpr LongOption kOptions[] = {
      "write a cross-reference into FILE or the listing's name with .xrf: each symbol with its "
      "value, where it is defined and every line that uses it: --xref",
      applyXref, xrefConflict},
+    {"undocumented", OptionValue::None, false, false, "", "",
+     "also assemble the undocumented Z80 instructions: the halves IXH, IXL, IYH, IYL of the "
+     "index registers (also XH, XL, YH, YL), SLL (also SL1), IN F,(C), IN (C) and OUT (C),0; "
+     "the names become reserved words. The HD64180 traps on them: for programs that run on a "
+     "Z80",
+     applyUndocumented, undocumentedConflict},
     {"help", OptionValue::None, false, true, "", "", "this text", nullptr},
     {"version", OptionValue::None, false, true, "", "", "the version line", nullptr},
 };

@@ -53,11 +53,14 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
 
   auto pass1 = std::make_unique<Pass1>(st.symbols, st.diagnostics, st.expressions, host.fs,
                                        st.switches, st.program);
+  pass1->undocumented = reporter.settings().undocumented;
   if (reporter.settings().sld || reporter.settings().xref || sink != nullptr) {
     st.trace = std::make_unique<SourceTrace>(st.lineCounter);
     pass1->trace = st.trace.get();
     if (reporter.settings().xref || sink != nullptr) pass1->parser.setUses(st.trace.get());
+    if (reporter.settings().sld) pass1->lexer.keepComments();
   }
+  if (reporter.gnu()) pass1->firstDefinitions = std::make_unique<FirstDefinitions>(st.lineCounter);
   pass1->lexer.reader().file = std::move(input);
   runPass1(st, *pass1);
   input = std::move(pass1->lexer.reader().file);

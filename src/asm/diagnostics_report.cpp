@@ -4,6 +4,7 @@
 #include <string>
 
 #include "asm/diagnostics.h"
+#include "asm/hints.h"
 #include "asm/listing.h"
 #include "asm/pass2.h"
 #include "asm/run.h"
@@ -39,32 +40,23 @@ bool aboutOutputs(unsigned message) {
   return message == MsgDiskFull || message == MsgCannotOpenListing;
 }
 
-// A directive written without its dot is an undefined opcode: the name with the dot, when it
-// is a directive (or a segment's name), is what was meant.
-std::string suggestedDirective(Pass1& p, unsigned message) {
-  const SymbolRecord* operation = p.statementOperation;
-  if (message != MsgUndefinedOpcode || operation == nullptr || operation->name[0] == '.') return {};
-  std::string name(operation->name.data(), operation->name.size());
-  name.erase(name.find_last_not_of(' ') + 1);
-  const std::string dotted = "." + name;
-  if (dotted.size() > operation->name.size()) return {};
-  const SymbolRecord* directive = p.symbols.lookup(makeSymbolName(dotted), false);
-  if (directive == nullptr || directive->kind != 2 ||
-      codeNumber(tokenCode(directive->code)) > codeNumber(TokenCode::TokDirAlign))
-    return {};
-  return dotted;
-}
-
 // A diagnostic of input line `line` in the gnu form, at its place in the user's files.
 void reportGnu(report::Reporter& reporter, uint32_t line, unsigned message, unsigned column,
-               std::string_view suggestion) {
-  std::string_view text = storedText(message);
-  const report::Severity severity =
-      text[0] == 'E' ? report::Severity::Error : report::Severity::Warning;
+               const report::Hint& hint = {}) {
+  // Every diagnostic is counted in " Errors detected" and fails the run, so an editor must
+  // show each as an error; the letter W chooses only the listing's banner.
+  const std::string_view text = storedText(message).substr(1);
   if (aboutOutputs(message))
-    reporter.unplaced(severity, text.substr(1));
+    reporter.unplaced(report::Severity::Error, text);
   else
-    reporter.atInput(line, column, severity, text.substr(1), suggestion);
+    reporter.atInput(line, column, report::Severity::Error, text, hint);
+}
+
+// Pass 1's diagnostic in the gnu form, with the note on its trap. Out of line, so that the
+// flush of a line without diagnostics, nearly every line, sets up nothing for it.
+[[gnu::noinline]] void reportGnuWithHint(AssemblerRun& run, Pass1& p, size_t entry) {
+  auto [message, column] = p.diagnostics.entries[entry];
+  reportGnu(*run.reporter, run.lineCounter + 1, message, column, lineHint(run, p, entry));
 }
 
 }  // namespace
@@ -97,7 +89,7 @@ void flushLineDiagnostics(AssemblerRun& run, Pass1& p) {
     const uint32_t line = run.lineCounter + 1;
     if (run.reporter != nullptr) run.reporter->count();
     if (gnuForm(run.reporter))
-      reportGnu(*run.reporter, line, message, column, suggestedDirective(p, message));
+      reportGnuWithHint(run, p, static_cast<size_t>(k));
     else
       showDiagnostic(run.host.console, FoundIn::Pass1, message, rightAligned(line, 6), column);
   }
@@ -115,9 +107,9 @@ void reportLineDiagnostics(Pass2& st) {
     if (message <= kShownInPass1) {
       if (st.reporter != nullptr) st.reporter->count();
       const auto& number = st.listing.listedLineText;
-      // Only pass 1 finds an undefined opcode: nothing here has a hint.
+      // Only pass 1 notes the traps that have hints.
       if (gnuForm(st.reporter))
-        reportGnu(*st.reporter, st.listing.listedLine, message, column, {});
+        reportGnu(*st.reporter, st.listing.listedLine, message, column);
       else
         showDiagnostic(st.host.console, FoundIn::Pass2, message,
                        std::string_view(number.data(), number.size()), column);

@@ -47,11 +47,17 @@ void selectFile(Pass2& st, const std::string& name) {
   if (!ow.images.empty()) ow.image = ow.images[name].get();
 }
 
-// A data record of the collected bytes, or (end) the end record with endAddress.
+// A data record of the collected bytes, or (end) the end record with endAddress. Bytes that
+// run on past 0FFFFH are not in it: they stay collected as the next record, at 0000H.
 void writeRecord(Pass2& st, bool end) {
   ObjectWriter& ow = st.object;
-  const auto count = static_cast<uint8_t>(end ? 0 : ow.recordByteCount);
+  auto count = static_cast<uint8_t>(end ? 0 : ow.recordByteCount);
   const uint16_t address = end ? st.program.endAddress : ow.recordAddress;
+  // Readers put a record's bytes at consecutive addresses above 0FFFFH, not at 0000H where the
+  // program and its listing have them.
+  const auto beyond = static_cast<int>(address + count - 0x10000);
+  if (beyond > 0) [[unlikely]]
+    count = static_cast<uint8_t>(count - beyond);
   // With --bin the image takes the bytes of each data record; without, this test is all.
   if (ow.image != nullptr && !end) [[unlikely]]
     ow.image->add(address, ow.recordBytes.data(), count);
@@ -89,6 +95,11 @@ void writeRecord(Pass2& st, bool end) {
   out.append(line, n);
   ow.recordByteCount = 0;
   ow.recordChecksum = 0;
+  if (beyond > 0) [[unlikely]] {
+    std::memmove(ow.recordBytes.data(), ow.recordBytes.data() + count, static_cast<size_t>(beyond));
+    ow.recordByteCount = static_cast<int16_t>(beyond);
+    ow.recordAddress = 0;
+  }
   if (out.size() >= kObjectBlockSize) writeBuffer(st);
 }
 
@@ -182,7 +193,8 @@ void addObjectCode(Pass2& st, const uint8_t* code, size_t count, uint16_t addres
 }
 
 void flushObjectRecord(Pass2& st) {
-  if (st.object.recordByteCount > 0) writeRecord(st, false);
+  // Twice for a record that crosses 0FFFFH.
+  while (st.object.recordByteCount > 0) writeRecord(st, false);
 }
 
 void switchObjectSegment(Pass2& st, uint16_t segment) {

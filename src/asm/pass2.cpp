@@ -25,11 +25,13 @@ void setUpPass2(Pass2& st) {
   for (SymbolRecord* segment : segments.SegmentTable)
     if (segment != nullptr) segment->value = 0;
 
-  // Every output is started, and so its name checked, before any of them is written.
+  // Every output is started, and so its name checked, before any of them is written: the
+  // object files last, since the segment files get their first line as soon as all are
+  // started.
   st.switches.listingOn = true;
   if (st.switches.listingRequested) openListing(st);
-  openObjectOutput(st);
   if (st.trace != nullptr) openTraceFiles(st);
+  openObjectOutput(st);
 
   st.listing.listingFill = 0;
   st.activeSegmentBase = 0;
@@ -51,7 +53,9 @@ void finishPass2(Pass2& st) {
   completeObjectOutput(st);
   if (st.trace != nullptr) completeTraceFiles(st);
   if (st.follower != nullptr) st.follower->complete(objectFileNames(st));
-  // Only now that every output is complete does any of them replace a file.
+  // Only now that every output is complete does any of them replace a file, all in one step:
+  // an interrupt meanwhile waits until every one has its name.
+  host::EndingSignalsHeld held;
   commitListing(st);
   commitObjectOutput(st);
   if (st.trace != nullptr) commitTraceFiles(st);

@@ -26,7 +26,7 @@ bool isOperatorWord(TokenCode code) {
 
 void setUpPass1(AssemblerRun& run, Pass1& p) {
   run.symbols.clear();
-  loadKeywords(run.symbols);
+  loadKeywords(run.symbols, p.undocumented);
 
   Segments& segments = run.program.segments;
   segments = Segments{};
@@ -51,10 +51,25 @@ void dispatchTracedInstruction(Pass1& p, StatementContext& ctx) {
   const uint16_t start = p.LocationCounter;
   dispatchInstruction(p, ctx);
   if (p.LocationCounter == start) return;
-  const Segments& s = p.program.segments;
-  const SymbolRecord* segment = s.SegmentTable[s.currentSegment & 0xFF];
-  const uint16_t base = segment != nullptr ? segment->segmentOrigin : 0;
-  p.trace->instruction(static_cast<uint16_t>(base + start), column);
+  p.trace->instruction(static_cast<uint16_t>(p.program.segments.currentOrigin() + start), column);
+}
+
+// The end of a line with --sld or --xref. Its comment, linesBelow lines below the statement's
+// first, is at the address of its statement in the object file, as the listing shows it: where
+// the statement began (where the line before ended), or where it moved the counter to (.ORG,
+// .PAGE, a segment switch).
+void traceLineEnd(Pass1& p, uint32_t linesBelow) {
+  Lexer& lexer = p.lexer;
+  const auto here = static_cast<uint16_t>(p.program.segments.currentOrigin() + p.LocationCounter);
+  if (lexer.hasComment()) {
+    const SymbolRecord* operation = p.statementOperation;
+    const TokenCode code = operation != nullptr ? tokenCode(operation->code) : TokEndOfLine;
+    const bool moves = code == TokDirOrg || code == TokDirPage || code == TokDirCode;
+    const uint8_t column = lexer.commentColumn();
+    p.trace->comment(lexer.takeComment(), column, linesBelow,
+                     moves ? here : p.trace->statementStart());
+  }
+  p.trace->nextStatementAt(here);
 }
 
 }  // namespace
@@ -130,6 +145,9 @@ uint32_t finishLine(AssemblerRun& run, Pass1& p) {
   // by that token stays with its own line.
   p.diagnostics.clear();
   p.dataContinued = false;
+  // Before the next line's first token, which may be its comment.
+  if (p.trace != nullptr) [[unlikely]]
+    traceLineEnd(p, lines - 1);
   if (p.code() == TokEndOfLine) lexer.scanToken();
   return lines;
 }

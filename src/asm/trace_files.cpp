@@ -109,13 +109,24 @@ bool sldCannotHold(std::string_view name) {
   return name.find_first_of("|\r\n") != std::string_view::npos;
 }
 
-// The version line, the memory, then in the order of the source one T record for each
-// instruction and one L record for each symbol of the symbol table where it is first defined.
-// Returns the name it cannot hold, or "" when it is written.
+// The data of a K record: the comment up to a "|", where the field would end.
+std::string_view commentData(std::string_view text) {
+  return text.substr(0, text.find('|'));
+}
+
+// The version line, the keywords that comments may hold, the memory, then in the order of the
+// source one T record for each instruction, one L record for each symbol of the symbol table
+// where it is first defined and one K record for each comment that holds a keyword. Returns the
+// name it cannot hold, or "" when it is written.
 std::string writeSld(Pass2& st, host::OutputFile& file) {
   const linemap::LineMap& map = st.reporter->map();
   BlockWriter out(file);
-  out.text = "|SLD.data.version|1\n";
+  // DeZog looks for the keywords before the memory record.
+  out.text = "|SLD.data.version|1\n||K|KEYWORDS|";
+  for (std::string_view word : kCommentKeywords) {
+    out.text += word;
+    out.text += word == kCommentKeywords.back() ? '\n' : ',';
+  }
   if (sldCannotHold(st.names.sourceName)) return st.names.sourceName;
   UserPlace source;
   source.file = st.names.sourceName;
@@ -125,17 +136,25 @@ std::string writeSld(Pass2& st, host::OutputFile& file) {
   for (const SourceEvent& e : st.trace->events()) {
     if (e.kind == SourceEvent::Kind::Use) continue;
     const bool instruction = e.kind == SourceEvent::Kind::Instruction;
-    if (!instruction && (e.value >= listed.size() || !listed[e.value] || seen[e.value])) continue;
+    const bool comment = e.kind == SourceEvent::Kind::Comment;
+    if (!instruction && !comment && (e.value >= listed.size() || !listed[e.value] || seen[e.value]))
+      continue;
     const UserPlace at = userPlace(map, e.line, e.column);
     if (sldCannotHold(at.file)) return std::string(at.file);
     if (sldCannotHold(at.definitionFile)) return std::string(at.definitionFile);
     if (instruction) {
       sldRecord(out.text, at, 0, e.value, 'T', "");
+    } else if (comment) {
+      const KeptComment& kept = st.trace->comments()[e.value];
+      sldRecord(out.text, at, 0, kept.address, 'K', commentData(kept.text));
     } else {
       seen[e.value] = true;
       const SymbolRecord& symbol = st.symbols.record(e.value);
-      sldRecord(out.text, at, e.kind == SourceEvent::Kind::Label ? 0 : -1, symbol.value, 'L',
-                "," + symbolName(symbol) + ",");
+      // A label is at the address its T records use, in the object file; an equate keeps its
+      // value.
+      const bool label = e.kind == SourceEvent::Kind::Label;
+      const uint16_t value = label ? static_cast<uint16_t>(e.origin + symbol.value) : symbol.value;
+      sldRecord(out.text, at, label ? 0 : -1, value, 'L', "," + symbolName(symbol) + ",");
     }
     out.flushIfFull();
   }
@@ -157,7 +176,9 @@ void writeXref(Pass2& st, host::OutputFile& file) {
   std::vector<uint32_t> uses;  // the use events, by symbol and then in order
   for (uint32_t k = 0; k < events.size(); ++k) {
     const SourceEvent& e = events[k];
-    if (e.kind == SourceEvent::Kind::Instruction || e.value >= definition.size()) continue;
+    if (e.kind == SourceEvent::Kind::Instruction || e.kind == SourceEvent::Kind::Comment ||
+        e.value >= definition.size())
+      continue;
     if (e.kind == SourceEvent::Kind::Use)
       uses.push_back(k);
     else if (definition[e.value] == UINT32_MAX)

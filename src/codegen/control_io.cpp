@@ -20,6 +20,45 @@ void emitRelative(Pass1& p, uint8_t opcode) {
   p.emit({opcode, 0}, Field{FixupKind::Relative, 1, p.column()}, std::move(target));
 }
 
+// The flag register of IN F,(C) (--undocumented), read from its spelling: F is reserved
+// nowhere, and a symbol F could not stand there.
+bool isFlagOperand(const Token& t) {
+  return (t.code == TokIdentifier || t.code == TokSymbol) &&
+         t.name == SymbolName{'F', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+}
+
+// IN F "," "(" C ")" | IN "(" C ")"      (--undocumented)
+// The byte read sets the flags only: the register field is the one (HL) would have. Written in
+// any case, like IN r,(C). The undocumented forms stay out of line, off the paths of the others.
+[[gnu::noinline]] void inFlags(Pass1& p) {
+  if (p.code() != TokLParen && !isFlagOperand(p.token())) {
+    p.warn(MsgImproperElement);
+    return;
+  }
+  if (p.code() != TokLParen) expectComma(p);
+  expectToken(p, TokLParen, MsgImproperElement);
+  expectToken(p, TokC, MsgImproperElement);
+  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  p.emit({0xED, 0x70});
+}
+
+// OUT "(" C ")" "," n      (--undocumented, n current)
+// Only 0 has an encoding (the Z80 drives 0 where a register would go), so the value must be
+// known here, where the statement's code is settled.
+[[gnu::noinline]] void outZero(Pass1& p) {
+  if (isRegisterToken(p.code()) || p.code() == TokLParen) {
+    p.warn(MsgImproperElement);
+    return;
+  }
+  ExprResult n = p.parseOperand();
+  if (n.evaluated && n.value == 0) {
+    p.emit({0xED, 0x71});
+  } else {
+    p.warn(MsgImproperElement);
+    if (!n.evaluated) p.parser.discard(std::move(n));
+  }
+}
+
 }  // namespace
 
 // implied ::= op
@@ -110,6 +149,7 @@ void encodeInterruptMode(Pass1& p, StatementContext&) {
 }
 
 // in ::= IN A "," "(" ( C | n ) ")" | IN r "," "(" C ")"
+//      | IN F "," "(" C ")" | IN "(" C ")"      (--undocumented: the flags only)
 void encodeIn(Pass1& p, StatementContext&) {
   beginInstruction(p);
   const TokenCode c = p.code();
@@ -131,12 +171,15 @@ void encodeIn(Pass1& p, StatementContext&) {
     expectToken(p, TokC, MsgImproperElement);
     expectToken(p, TokRParen, MsgUnmatchedParenthesis);
     p.emit({0xED, opcode});
+  } else if (p.undocumented) {
+    inFlags(p);
   } else {
     p.warn(MsgImproperElement);
   }
 }
 
 // out ::= OUT "(" C ")" "," r | OUT "(" n ")" "," A
+//       | OUT "(" C ")" "," n      (--undocumented: n known here, and 0)
 void encodeOut(Pass1& p, StatementContext&) {
   beginInstruction(p);
   expectToken(p, TokLParen, MsgImproperElement);
@@ -144,9 +187,12 @@ void encodeOut(Pass1& p, StatementContext&) {
     p.nextToken();
     expectToken(p, TokRParen, MsgUnmatchedParenthesis);
     expectToken(p, TokComma, MsgCommaExpected);
-    if (isReg8(p.code())) {
-      p.emit({0xED, static_cast<uint8_t>(0x41 + 8 * reg8Number(p.code()))});
+    const TokenCode source = p.code();
+    if (isReg8(source)) {
+      p.emit({0xED, static_cast<uint8_t>(0x41 + 8 * reg8Number(source))});
       p.nextToken();
+    } else if (p.undocumented) {
+      outZero(p);
     } else {
       p.warn(MsgImproperElement);
     }

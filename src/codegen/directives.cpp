@@ -203,7 +203,7 @@ void directiveSegment(Pass1& p) {
   segment->value = 0;
   segment->segmentIndex = static_cast<uint8_t>(s.lastSegmentNumber);
   segment->segmentOrigin = base;
-  if (p.trace != nullptr) p.trace->definition(*segment, column, true);
+  if (p.trace != nullptr) p.trace->definition(*segment, column, true, 0);
 }
 
 // code ::= .CODE | segment-name

@@ -13,11 +13,11 @@ namespace {
 using enum TokenCode;
 
 constexpr uint8_t kFirstMnemonic = codeNumber(TokADC);
-constexpr uint8_t kLastMnemonic = codeNumber(TokInstrXor);
+constexpr uint8_t kLastMnemonic = codeNumber(TokSLL);
 
 using F = Family;
 
-// By token code from TokADC (92) to TokInstrXor (168). The parameters, in the order of
+// By token code from TokADC (92) to TokSLL (169). The parameters, in the order of
 // InstructionEntry: base, immediate, indirect, pair, pairPrefix.
 constexpr std::array<InstructionEntry, kLastMnemonic - kFirstMnemonic + 1> kDispatchTable = {{
     {F::AccumulatorArith, 0x88, 0xCE, 0x8E, 0x4A, 0xED},  // ADC 92
@@ -97,6 +97,7 @@ constexpr std::array<InstructionEntry, kLastMnemonic - kFirstMnemonic + 1> kDisp
     {F::Tstio},                                           // TSTIO 166
     {F::Tst},                                             // TST 167
     {F::SingleOperand, 0xA8, 0xEE, 0xAE, 0},              // XOR 168
+    {F::Rotate, 0x30},                                    // SLL 169 (--undocumented)
 }};
 
 static_assert(
@@ -123,9 +124,15 @@ void beginInstruction(Pass1& p) {
 // indexed ::= ( "IX" | "IY" ) sign-expression ")"   (the "(" already read)
 Displacement parseIndexedOperand(Pass1& p, StatementContext& ctx) {
   ctx.indexPrefix = registerInfo(p.code()).prefix;
+  const uint8_t registerColumn = p.token().column;
   p.nextToken();
   // The sign starts the displacement expression, so IX-1 gives -1.
-  if (p.code() != TokPlus && p.code() != TokMinus) p.warn(MsgImproperElement);
+  if (p.code() != TokPlus && p.code() != TokMinus) {
+    // Other assemblers take (IX) for (IX+0).
+    if (p.code() == TokRParen)
+      p.diagnostics.hint(HintKind::IndexOffset, MsgImproperElement, registerColumn);
+    p.warn(MsgImproperElement);
+  }
   ExprResult d = p.parseOperand();
   const uint8_t column = p.column();
   expectToken(p, TokRParen, MsgUnmatchedParenthesis);

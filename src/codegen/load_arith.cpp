@@ -1,7 +1,8 @@
 // Loads, exchanges, stack, arithmetic, rotates and bit operations.
 //
 // In the grammars, r is A, B, C, D, E, H or L; rr is BC, DE, HL or SP; xy is IX or IY; "(xy+d)"
-// is the indexed operand (the sign starts the displacement d); n, nn and b are expressions.
+// is the indexed operand (the sign starts the displacement d); n, nn and b are expressions;
+// half is IXH, IXL, IYH or IYL, which only --undocumented reserves.
 #include <cstdint>
 
 #include "codegen/encoders.h"
@@ -15,6 +16,15 @@ using enum TokenCode;
 
 uint8_t pairOpcode(uint8_t base, TokenCode code) {
   return static_cast<uint8_t>(base + 16 * pairNumber(code));
+}
+
+// The opcode with the current half of IX or IY in its register field (at bit `shift`), after
+// the prefix of its index register; the half is passed over. Out of line, so that the paths
+// of the plain registers stay as short as they were.
+[[gnu::noinline]] void emitWithHalf(Pass1& p, uint8_t opcode, unsigned shift) {
+  const TokenCode half = p.code();
+  emitOpcode(p, static_cast<uint8_t>(opcode + (halfField(half) << shift)), halfPrefix(half));
+  p.nextToken();
 }
 
 // A prefix, an opcode and a displacement in one piece.
@@ -94,7 +104,7 @@ void loadIndirectDestination(Pass1& p, StatementContext& ctx) {
   }
 }
 
-// LD A "," ( r | "(" ( HL | BC | DE | xy+d | nn ) ")" | R | I | n )
+// LD A "," ( r | half | "(" ( HL | BC | DE | xy+d | nn ) ")" | R | I | n )
 void loadAccumulator(Pass1& p, StatementContext& ctx) {
   expectComma(p);
   const TokenCode c = p.code();
@@ -119,13 +129,15 @@ void loadAccumulator(Pass1& p, StatementContext& ctx) {
   } else if (c == TokR || c == TokI) {
     emitOpcode(p, c == TokR ? 0x5F : 0x57, 0xED);
     p.nextToken();
+  } else if (isIndexHalf(c)) {
+    emitWithHalf(p, 0x78, 0);
   } else {
     ExprResult n = p.parseOperand();
     emitImmediateByteOp(p, std::move(n), 0x3E, 0, p.column());
   }
 }
 
-// LD r "," ( r | "(" ( HL | xy+d ) ")" | n )    (r other than A)
+// LD r "," ( r | half | "(" ( HL | xy+d ) ")" | n )    (r other than A; a half not after H or L)
 void loadRegister(Pass1& p, StatementContext& ctx) {
   ctx.registerNumber = reg8Number(p.code());
   const uint8_t row = static_cast<uint8_t>(8 * ctx.registerNumber);
@@ -147,9 +159,37 @@ void loadRegister(Pass1& p, StatementContext& ctx) {
     } else {
       p.warn(MsgImproperElement);
     }
+  } else if (isIndexHalf(c)) {
+    // Under the prefix the field of H or L is the half itself: LD H,IXH has no encoding.
+    if (ctx.registerNumber == 4 || ctx.registerNumber == 5)
+      p.warn(MsgImproperElement);
+    else
+      emitWithHalf(p, static_cast<uint8_t>(0x40 + row), 0);
   } else {
     ExprResult n = p.parseOperand();
     emitImmediateByteOp(p, std::move(n), static_cast<uint8_t>(0x06 + row), 0, p.column());
+  }
+}
+
+// LD half "," ( r | half | n )    (r not H or L; the second half of the same index register)
+[[gnu::noinline]] void loadIndexHalf(Pass1& p) {
+  const TokenCode destination = p.code();
+  const uint8_t prefix = halfPrefix(destination);
+  const auto row = static_cast<uint8_t>(8 * halfField(destination));
+  expectComma(p);
+  const TokenCode c = p.code();
+  if (isReg8(c) && c != TokH && c != TokL) {
+    emitOpcode(p, static_cast<uint8_t>(0x40 + row + reg8Number(c)), prefix);
+    p.nextToken();
+  } else if (isIndexHalf(c) && halfPrefix(c) == prefix) {
+    emitWithHalf(p, static_cast<uint8_t>(0x40 + row), 0);
+  } else if (isReg8(c) || isIndexHalf(c) || c == TokLParen) {
+    // Under the prefix H and L are the halves, an instruction has one prefix, and a half has
+    // no memory operand.
+    p.warn(MsgImproperElement);
+  } else {
+    ExprResult n = p.parseOperand();
+    emitImmediateByteOp(p, std::move(n), static_cast<uint8_t>(0x06 + row), prefix, p.column());
   }
 }
 
@@ -216,7 +256,7 @@ bool indirectOperand(Pass1& p, StatementContext& ctx, uint8_t hlOpcode) {
 }  // namespace
 
 // load ::= LD "(" ... | LD A "," ... | LD r "," ... | LD ( I | R ) "," A
-//        | LD SP "," ... | LD ( BC | DE | HL | xy ) "," ...
+//        | LD SP "," ... | LD ( BC | DE | HL | xy ) "," ... | LD half "," ...
 void encodeLoad(Pass1& p, StatementContext& ctx) {
   beginInstruction(p);
   const TokenCode c = p.code();
@@ -234,6 +274,8 @@ void encodeLoad(Pass1& p, StatementContext& ctx) {
     loadStackPointer(p);
   } else if (c == TokBC || c == TokDE || c == TokHL || isIndex(c)) {
     loadWordRegister(p);
+  } else if (isIndexHalf(c)) {
+    loadIndexHalf(p);
   } else {
     p.warn(MsgImproperElement);
   }
@@ -291,7 +333,7 @@ void encodePushPop(Pass1& p, StatementContext&, const InstructionEntry& e) {
   p.nextToken();
 }
 
-// arith ::= op A "," ( r | "(" ( HL | xy+d ) ")" | n )
+// arith ::= op A "," ( r | half | "(" ( HL | xy+d ) ")" | n )
 //         | op HL "," rr
 //         | op xy "," ( BC | DE | SP | xy )      (the same xy; ADD only)
 void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
@@ -305,6 +347,8 @@ void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEn
       p.nextToken();
     } else if (src == TokLParen) {
       indirectOperand(p, ctx, e.indirect);
+    } else if (isIndexHalf(src)) {
+      emitWithHalf(p, e.base, 0);
     } else {
       ExprResult n = p.parseOperand();
       emitImmediateByteOp(p, std::move(n), e.immediate, 0, p.column());
@@ -337,7 +381,7 @@ void encodeAccumulatorArith(Pass1& p, StatementContext& ctx, const InstructionEn
   }
 }
 
-// single ::= op ( r | "(" ( HL | xy+d ) ")" | rr | xy | n )
+// single ::= op ( r | half | "(" ( HL | xy+d ) ")" | rr | xy | n )
 // The accumulator is not written. Every mnemonic of the family is tried with every form: a
 // form the mnemonic lacks is reported and written with 0 for its missing opcode. A register
 // that fits no form of INC or DEC (AF, I, R, a condition) starts no immediate either: it is
@@ -349,7 +393,12 @@ void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry
     // INC and DEC place the register in bits 3..5, the others in bits 0..2.
     const uint8_t r = reg8Number(c);
     emitOpcode(p, static_cast<uint8_t>(e.base + ((e.base & 7) == 0 ? r : 8 * r)), 0);
+    const uint8_t registerColumn = p.token().column;
     p.nextToken();
+    // SUB A,n as other assemblers take it: the operand after the A is left over.
+    if (c == TokA && p.code() == TokComma && e.immediate != 0)
+      p.diagnostics.hint(HintKind::ImpliedAccumulator, MsgUnnecessaryExpressions, registerColumn,
+                         p.token().column);
   } else if (c == TokLParen) {
     indirectOperand(p, ctx, e.indirect);
   } else if (isPair(c)) {
@@ -360,6 +409,8 @@ void encodeSingleOperand(Pass1& p, StatementContext& ctx, const InstructionEntry
     if (e.pair == 0) p.warn(MsgImproperElement);
     emitOpcode(p, static_cast<uint8_t>(e.pair + 0x20), registerInfo(c).prefix);
     p.nextToken();
+  } else if (isIndexHalf(c)) {
+    emitWithHalf(p, e.base, (e.base & 7) == 0 ? 0 : 3);
   } else if (e.immediate == 0 && isRegisterToken(c)) {
     p.warn(MsgImproperElement);
   } else {

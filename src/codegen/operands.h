@@ -52,10 +52,17 @@ constexpr RegisterInfo registerInfo(TokenCode code) {
   return kRegisterTable[n - codeNumber(TokenCode::TokA)];
 }
 
+// IXH, IXL, IYH and IYL, reserved with --undocumented: the H or L field of an instruction
+// under the prefix of their index register.
+constexpr bool isIndexHalf(TokenCode code) {
+  return code >= TokenCode::TokIXH && code <= TokenCode::TokIYL;
+}
+
 // A register or condition token, whether or not it fits the operand at hand.
 constexpr bool isRegisterToken(TokenCode code) {
-  return codeNumber(code) >= codeNumber(TokenCode::TokA) &&
-         codeNumber(code) <= codeNumber(TokenCode::TokI);
+  return (codeNumber(code) >= codeNumber(TokenCode::TokA) &&
+          codeNumber(code) <= codeNumber(TokenCode::TokI)) ||
+         isIndexHalf(code);
 }
 constexpr bool isReg8(TokenCode code) {
   return registerInfo(code).reg8 >= 0;
@@ -77,6 +84,14 @@ constexpr uint8_t pairNumber(TokenCode code) {
 }
 constexpr uint8_t conditionNumber(TokenCode code) {
   return static_cast<uint8_t>(registerInfo(code).condition);
+}
+
+// The prefix of a half's index register, and the register field it takes: that of H or L.
+constexpr uint8_t halfPrefix(TokenCode half) {
+  return half == TokenCode::TokIXH || half == TokenCode::TokIXL ? 0xDD : 0xFD;
+}
+constexpr uint8_t halfField(TokenCode half) {
+  return half == TokenCode::TokIXH || half == TokenCode::TokIYH ? 4 : 5;
 }
 
 }  // namespace asm180

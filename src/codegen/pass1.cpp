@@ -55,9 +55,12 @@ void Pass1::defineEachPendingLabel(bool valueKnown, bool redefinable, bool equat
     PendingLabel& e = p.entries[static_cast<size_t>(k)];
     SymbolRecord* r = symbols.lookup(e.name, true);
     if (r->defined && !r->redefinable) {
+      diagnostics.hint(HintKind::SignificantLength, MsgRedefineSymbol, e.column);
       diagnostics.add(MsgRedefineSymbol, e.column);
       continue;
     }
+    if (firstDefinitions != nullptr) [[unlikely]]
+      firstDefinitions->defined(*r, e.column);
     // A set symbol, or one that had a value before, has in pass 2 the value of each line as
     // the source gives it, not the last one of pass 1: the value is replayed here.
     const bool replayed = redefinable || r->defined;
@@ -70,7 +73,7 @@ void Pass1::defineEachPendingLabel(bool valueKnown, bool redefinable, bool equat
     e.symbol = r;
     if (replayed) records.assign(r->index, lineAddress);
     if (trace != nullptr) [[unlikely]]
-      trace->definition(*r, e.column, equate);
+      trace->definition(*r, e.column, equate, program.segments.currentOrigin());
   }
   p.count = 0;
 }
@@ -81,9 +84,12 @@ void Pass1::definePendingLabelsDeferred(bool redefinable) {
     PendingLabel& e = p.entries[static_cast<size_t>(k)];
     SymbolRecord* r = symbols.lookup(e.name, true);
     if (r->defined && !r->redefinable) {
+      diagnostics.hint(HintKind::SignificantLength, MsgRedefineNotAllowed, e.column);
       warn(MsgRedefineNotAllowed);
       continue;
     }
+    if (firstDefinitions != nullptr) [[unlikely]]
+      firstDefinitions->defined(*r, e.column);
     r->defined = true;
     r->valueKnown = false;
     r->code = SymbolCode::Symbol;
@@ -92,7 +98,7 @@ void Pass1::definePendingLabelsDeferred(bool redefinable) {
     e.symbol = r;
     // Pass 2 stores the value of the expression just written into this symbol.
     expressions.appendAssignment(r, e.column);
-    if (trace != nullptr) trace->definition(*r, e.column, true);
+    if (trace != nullptr) trace->definition(*r, e.column, true, program.segments.currentOrigin());
   }
   p.count = 0;
 }

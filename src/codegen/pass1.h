@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "codegen/source_trace.h"
 #include "expr/expression.h"
@@ -26,6 +28,12 @@ struct Segments {
   uint16_t currentSegment = 0;
   uint16_t lastSegmentNumber = 0;
   bool multipleSegments = false;  // a .SEGMENT statement created a segment
+
+  // What the object file adds to the location counter of the current segment.
+  uint16_t currentOrigin() const {
+    const SymbolRecord* segment = SegmentTable[currentSegment & 0xFF];
+    return segment != nullptr ? segment->segmentOrigin : 0;
+  }
 };
 
 // What pass 1 learns about the program, besides its records and symbols, that pass 2 needs.
@@ -62,6 +70,30 @@ struct FieldCode {
   }
 };
 
+// Where each symbol was first defined, by line and column of the assembler's input: the note
+// on a second definition compares the two spellings.
+class FirstDefinitions {
+ public:
+  struct Place {
+    uint32_t line;
+    uint8_t column;
+  };
+  // lineCounter is the count of input lines that pass 1 has completed: the statement being
+  // read is on the line after them.
+  explicit FirstDefinitions(const uint32_t& lineCounter) : lineCounter_(lineCounter) {}
+  void defined(const SymbolRecord& symbol, uint8_t column) {
+    places_.try_emplace(symbol.index, Place{lineCounter_ + 1, column});
+  }
+  const Place* find(const SymbolRecord& symbol) const {
+    auto found = places_.find(symbol.index);
+    return found != places_.end() ? &found->second : nullptr;
+  }
+
+ private:
+  const uint32_t& lineCounter_;
+  std::unordered_map<uint32_t, Place> places_;
+};
+
 class Pass1 {
  public:
   // The symbol table, the line's diagnostics and the expression store belong to the run; so
@@ -71,7 +103,7 @@ class Pass1 {
         host::FileSystem& fs, settings::Options& switches, Program& program)
       : lexer(symbols, diagnostics),
         parser(lexer, expressions),
-        records(fs, diagnostics),
+        records(fs),
         symbols(symbols),
         diagnostics(diagnostics),
         expressions(expressions),
@@ -104,6 +136,11 @@ class Pass1 {
   const SymbolRecord* statementOperation = nullptr;
   // Where instructions and definitions are noted for --sld and --xref; none without them.
   SourceTrace* trace = nullptr;
+  // Kept only when the gnu form shows its notes.
+  std::unique_ptr<FirstDefinitions> firstDefinitions;
+  // --undocumented: the names of the undocumented instructions and registers are reserved,
+  // and IN and OUT take their undocumented forms.
+  bool undocumented = false;
 
   // endOfSource: the end of the file was read, or the source ended itself.
   bool endOfSource() const { return endReached || lexer.endOfSource(); }

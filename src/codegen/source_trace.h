@@ -4,7 +4,11 @@
 // order the lines are read. Pass 1 notes nothing for a run that needs none of it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "expr/expression.h"
@@ -12,15 +16,45 @@
 
 namespace asm180 {
 
+// The words of a comment that DeZog reads as a watchpoint, an assertion or a logpoint, in the
+// order the debugging file names them.
+constexpr std::array<std::string_view, 3> kCommentKeywords{"WPMEM", "LOGPOINT", "ASSERTION"};
+
+// A keyword stands as a word of its own, and DeZog takes it only where a blank, a comma or the
+// end of the comment follows it.
+inline bool holdsCommentKeyword(std::string_view text) {
+  auto wordChar = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::string_view word : kCommentKeywords)
+    for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+      const size_t after = at + word.size();
+      if ((at == 0 || !wordChar(text[at - 1])) &&
+          (after == text.size() || text[after] == ' ' || text[after] == '\t' || text[after] == ','))
+        return true;
+    }
+  return false;
+}
+
+// A comment that holds a keyword, at the address of its statement in the object file.
+struct KeptComment {
+  uint16_t address;
+  std::string text;
+};
+
 struct SourceEvent {
   enum class Kind : uint8_t {
     Instruction,  // value: the address of its first byte in the object file
     Label,        // value: the symbol's record number, defined by a statement label
     Equate,       // the same, defined by .EQU, .SET, .CEQU, .CSET or .SEGMENT
     Use,          // the same, named by an operand (or a segment's name as the operation)
+    Comment,      // value: its number in comments()
   };
   Kind kind;
   uint8_t column;
+  // For a label: the origin of the segment it is defined in, which the object file adds to
+  // its value.
+  uint16_t origin;
   uint32_t line;
   uint32_t value;
 };
@@ -32,20 +66,35 @@ class SourceTrace : public SymbolUses {
   explicit SourceTrace(const uint32_t& lineCounter) : lineCounter_(lineCounter) {}
 
   void instruction(uint16_t address, uint8_t column) {
-    events_.push_back({SourceEvent::Kind::Instruction, column, lineCounter_ + 1, address});
+    events_.push_back({SourceEvent::Kind::Instruction, column, 0, lineCounter_ + 1, address});
   }
-  void definition(const SymbolRecord& symbol, uint8_t column, bool equate) {
+  void definition(const SymbolRecord& symbol, uint8_t column, bool equate, uint16_t origin) {
     events_.push_back({equate ? SourceEvent::Kind::Equate : SourceEvent::Kind::Label, column,
-                       lineCounter_ + 1, symbol.index});
+                       origin, lineCounter_ + 1, symbol.index});
   }
   void used(const SymbolRecord& symbol, uint8_t column) override {
-    events_.push_back({SourceEvent::Kind::Use, column, lineCounter_ + 1, symbol.index});
+    events_.push_back({SourceEvent::Kind::Use, column, 0, lineCounter_ + 1, symbol.index});
+  }
+  // Where the statement of the next line begins in the object file.
+  void nextStatementAt(uint16_t address) { statementStart_ = address; }
+  uint16_t statementStart() const { return statementStart_; }
+  // The comment of the line that ends now, linesBelow lines below its statement's first (where
+  // strings ran over line ends before it), at `address` in the object file; kept when it holds
+  // a keyword.
+  void comment(std::string&& text, uint8_t column, uint32_t linesBelow, uint16_t address) {
+    if (!holdsCommentKeyword(text)) return;
+    events_.push_back({SourceEvent::Kind::Comment, column, 0, lineCounter_ + 1 + linesBelow,
+                       static_cast<uint32_t>(comments_.size())});
+    comments_.push_back({address, std::move(text)});
   }
   const std::vector<SourceEvent>& events() const { return events_; }
+  const std::vector<KeptComment>& comments() const { return comments_; }
 
  private:
   const uint32_t& lineCounter_;
   std::vector<SourceEvent> events_;
+  std::vector<KeptComment> comments_;
+  uint16_t statementStart_ = 0;
 };
 
 }  // namespace asm180

@@ -146,6 +146,14 @@ bool scanArguments(DriverState& st) {
 // Opens the source named by the command; false when it does not exist.
 std::unique_ptr<host::File> openSource(DriverState& st) {
   if (!locateSource(st.host.fs, st.options, st.names)) return nullptr;
+  // The source is read more than once (here for its time, then by each phase and the
+  // listing), which a pipe or a device cannot give; refused before it is opened, since
+  // opening a FIFO waits for a writer.
+  const std::string& name = st.names.sourceName;
+  if (std::optional<host::FileIdentity> id = st.host.fs.identify(name);
+      id && !id->regular && !id->directory)
+    throw host::FatalError(name + ": the source is not a regular file (a pipe or a device " +
+                           "cannot be read twice)");
   std::unique_ptr<host::File> file = st.host.fs.openRead(st.names.sourceName);
   // It exists but cannot be read: prompting again would not help.
   if (!file) host::throwIoError(st.names.sourceName, st.host.fs.lastError());

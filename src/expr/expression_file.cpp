@@ -36,8 +36,9 @@ void markBlockEnd(StoredElement& e) {
 }  // namespace
 
 void ExpressionFile::writeBlock() {
-  size_t written = file_->write(block.data(), sizeof block);
-  if (written < sizeof block) diagnostics_.add(MsgDiskFull, 0);
+  // Pass 2 could only evaluate the expressions after the lost block wrongly: fatal.
+  if (file_->write(block.data(), sizeof block) < sizeof block)
+    host::throwIoError(file_->name(), file_->lastWriteError());
 }
 
 void ExpressionFile::createFileIfNeeded() {

@@ -29,8 +29,8 @@ constexpr uint32_t kNoSymbolIndex = 0xFFFFFFFFu;
 
 class ExpressionFile {
  public:
-  // The symbols the elements name, the line's diagnostics (disk full, lost sync, and what
-  // evaluation reports) and the file system of the temporary file.
+  // The symbols the elements name, the line's diagnostics (lost sync, and what evaluation
+  // reports) and the file system of the temporary file, a short write to which is fatal.
   ExpressionFile(SymbolTable& symbols, LineDiagnostics& diagnostics, host::FileSystem& fs)
       : symbols_(symbols), diagnostics_(diagnostics), fs_(fs) {}
   ExpressionFile(const ExpressionFile&) = delete;

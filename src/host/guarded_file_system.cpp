@@ -10,13 +10,25 @@ void GuardedFileSystem::noteSource(const std::string& name) {
 
 void GuardedFileSystem::noteOutput(const std::string& name) {
   std::optional<FileIdentity> id = inner_.identify(name);
-  if (!id || !id->regular) return;
-  if (source_ && *id == *source_)
-    throw FatalError("output file " + name + " would overwrite the source");
-  auto it = read_.find(key(*id));
-  if (it != read_.end())
-    throw FatalError("output file " + name + " would overwrite the included file " + it->second);
-  outputs_.emplace(key(*id), name);
+  if (id && id->regular) {
+    if (source_ && *id == *source_)
+      throw FatalError("output file " + name + " would overwrite the source");
+    auto it = read_.find(key(*id));
+    if (it != read_.end())
+      throw FatalError("output file " + name + " would overwrite the included file " +
+                       it->second);
+  }
+  // Two outputs of one place would leave only the one committed last.
+  std::optional<OutputPlace> place = inner_.outputPlace(name);
+  if (place && (place->file.regular || !place->entry.empty())) {
+    auto [earlier, fresh] =
+        places_.try_emplace({place->file.device, place->file.file, place->entry}, name);
+    if (!fresh)
+      throw FatalError("output file " + name + " is also " +
+                       (earlier->second == name ? "another output of the run"
+                                                : "the output file " + earlier->second));
+  }
+  if (id && id->regular) outputs_.emplace(key(*id), name);
 }
 
 std::unique_ptr<File> GuardedFileSystem::openRead(const std::string& name) {

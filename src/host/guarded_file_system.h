@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,12 @@
 namespace asm180::host {
 
 // Passes everything to the file system beneath, and notes every file opened for reading. An
-// output (createOutput, create, openAppend) whose name leads to a file already read, or a
-// file opened for reading that an output started earlier would replace, is a fatal error,
-// raised before the output's file is created: nothing of the user's is replaced. Files are
-// compared as files (links followed); only regular files count, so two outputs and inputs
-// may well share a device.
+// output (createOutput, create, openAppend) whose name leads to a file already read or to the
+// place of an output started earlier, or a file opened for reading that an output started
+// earlier would replace, is a fatal error, raised before the output's file is created:
+// nothing of the user's is replaced, and no output of the run replaces another. Files are
+// compared as files (links followed); only regular files and new entries count, so two
+// outputs and inputs may well share a device.
 class GuardedFileSystem : public FileSystem {
  public:
   explicit GuardedFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -42,6 +44,9 @@ class GuardedFileSystem : public FileSystem {
   std::optional<FileIdentity> identify(const std::string& name) override {
     return inner_.identify(name);
   }
+  std::optional<OutputPlace> outputPlace(const std::string& name) override {
+    return inner_.outputPlace(name);
+  }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
     return inner_.createTemporary(prefix);
   }
@@ -59,6 +64,8 @@ class GuardedFileSystem : public FileSystem {
   std::optional<FileIdentity> source_;
   Files read_;     // every regular file read since the source
   Files outputs_;  // the outputs started whose final name was an existing regular file
+  // Every output started, by its place: the file it replaces, or its entry in a directory.
+  std::map<std::tuple<uint64_t, uint64_t, std::string>, std::string> places_;
 };
 
 }  // namespace asm180::host

@@ -25,6 +25,16 @@ std::unique_ptr<OutputFile> FileSystem::startOutput(const std::string& name) {
   return file;
 }
 
+std::optional<OutputPlace> FileSystem::outputPlace(const std::string& name) {
+  if (std::optional<FileIdentity> id = identify(name)) return OutputPlace{*id, ""};
+  const size_t end = name.find_last_of(nameSyntax().driveLetters ? "/\\:" : "/");
+  const std::string entry = end == std::string::npos ? name : name.substr(end + 1);
+  std::optional<FileIdentity> directory =
+      identify(end == std::string::npos ? "." : name.substr(0, end + 1));
+  if (entry.empty() || !directory) return std::nullopt;
+  return OutputPlace{*directory, entry};
+}
+
 void StdioConsole::write(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
     throwIoError("standard output", errno);

@@ -76,6 +76,13 @@ struct FileIdentity {
   }
 };
 
+// Where an output of a name would go, links followed: the existing file it would replace, or a
+// new entry in an existing directory. Outputs of one place are one file.
+struct OutputPlace {
+  FileIdentity file;  // the file replaced, or the directory of the new entry
+  std::string entry;  // the new entry's name; empty when the file exists
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -102,6 +109,9 @@ class FileSystem {
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
   // The identity of the file a name leads to; nothing when it does not exist.
   virtual std::optional<FileIdentity> identify(const std::string& name) = 0;
+  // Where createOutput would put an output of this name; nothing when its directory does not
+  // exist. Here a name that leads nowhere yet is taken as written, a link not followed.
+  virtual std::optional<OutputPlace> outputPlace(const std::string& name);
   // Creates, exclusively, a new file whose name is prefix + "." + a unique part + ".tmp"; a
   // directory at the front of prefix is where it goes (the current directory when there is
   // none), and a very long last part of prefix is shortened so that the name stays within
@@ -177,6 +187,22 @@ Clock& systemClock();
 // exceeded file-size limit is ignored, so that the write fails and is reported. On Windows
 // the events are Ctrl-C, Ctrl-Break, the console window closed, logging off and shutting down.
 void installSignalHandlers();
+
+// While an object of this class lives, the signals that end the process (on Windows the
+// console events) wait, and one that came meanwhile takes effect when it goes: the outputs of
+// a run take their final names in one step, so that after an interrupt either every one is new
+// or every one is as it was.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  struct Previous;  // what the host gives back when the hold ends
+  std::unique_ptr<Previous> previous_;
+};
 
 // Parses a SOURCE_DATE_EPOCH value: decimal seconds since 1970, nothing else.
 std::optional<int64_t> parseSourceDateEpoch(const char* text);

@@ -331,6 +331,12 @@ class PosixFileSystem : public FileSystem {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                         S_ISREG(st.st_mode), S_ISDIR(st.st_mode)};
   }
+  // The target of the links, as createOutput resolves them.
+  std::optional<OutputPlace> outputPlace(const std::string& name) override {
+    std::string target;
+    if (!resolveLinks(name, target)) return std::nullopt;
+    return FileSystem::outputPlace(target);
+  }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
     std::string name;
     int slot = -1;
@@ -453,6 +459,22 @@ void installSignalHandlers() {
   }
   // Beyond a file-size limit a write then fails with EFBIG, which the writers report.
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+struct EndingSignalsHeld::Previous {
+  sigset_t mask;
+};
+
+// Every signal is held, as while a temporary file is made and registered: the ones that end
+// the process are all among them.
+EndingSignalsHeld::EndingSignalsHeld() : previous_(std::make_unique<Previous>()) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous_->mask);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_->mask, nullptr);
 }
 
 }  // namespace asm180::host

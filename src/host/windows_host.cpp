@@ -222,11 +222,16 @@ void releaseTemp(const std::wstring& path) {
     }
 }
 
+// Held while the outputs of a run take their final names: the console handler waits for it.
+std::mutex commitMutex;
+
 // Ctrl-C, Ctrl-Break, the console window closed, the user logging off, the system shutting
 // down. The process then ends as the system's own handler ends it, with STATUS_CONTROL_C_EXIT,
 // but at once: that handler would run the exit code of the C runtime on this thread while the
 // program goes on in the other, and some hosts' handlers end a process with status 0.
 BOOL WINAPI removeTempsOnConsoleEvent(DWORD /*event*/) {
+  // The outputs being given their names get all of them first (EndingSignalsHeld).
+  std::lock_guard<std::mutex> commit(commitMutex);
   {
     std::lock_guard<std::mutex> lock(tempMutex);
     ending = true;
@@ -632,6 +637,16 @@ class WindowsFileSystem : public FileSystem {
                         disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
   }
+  // A new entry is named without regard to case, as Windows compares names.
+  std::optional<OutputPlace> outputPlace(const std::string& name) override {
+    std::optional<OutputPlace> place = FileSystem::outputPlace(name);
+    if (place && !place->entry.empty()) {
+      std::wstring wide = toWide(place->entry);
+      CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+      place->entry = fromWide(wide);
+    }
+    return place;
+  }
   std::unique_ptr<File> createTemporary(const std::string& prefix) override {
     std::string name;
     std::wstring path;
@@ -819,6 +834,16 @@ Clock& systemClock() {
 
 void installSignalHandlers() {
   SetConsoleCtrlHandler(removeTempsOnConsoleEvent, TRUE);
+}
+
+struct EndingSignalsHeld::Previous {};
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  commitMutex.lock();
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  commitMutex.unlock();
 }
 
 }  // namespace asm180::host

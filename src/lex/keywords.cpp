@@ -163,4 +163,18 @@ constexpr std::array<KeywordEntry, 127> KeywordTable = {{
     row("SHR", TokShr, 0, 1),
 }};
 
+// Each name in the spellings Z80 sources use for it.
+constexpr std::array<KeywordEntry, 10> UndocumentedKeywordTable = {{
+    row("SLL", TokSLL),
+    row("SL1", TokSLL),
+    row("IXH", TokIXH),
+    row("IXL", TokIXL),
+    row("IYH", TokIYH),
+    row("IYL", TokIYL),
+    row("XH", TokIXH),
+    row("XL", TokIXL),
+    row("YH", TokIYH),
+    row("YL", TokIYL),
+}};
+
 }  // namespace asm180

@@ -19,4 +19,8 @@ struct KeywordEntry {
 // 127 rows in load order: mnemonics, conditions and registers, directives, operator words.
 extern const std::array<KeywordEntry, 127> KeywordTable;
 
+// The names that --undocumented reserves as well, loaded after those: without the option they
+// are ordinary symbols.
+extern const std::array<KeywordEntry, 10> UndocumentedKeywordTable;
+
 }  // namespace asm180

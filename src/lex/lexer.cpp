@@ -422,7 +422,11 @@ void Lexer::readCharConstant() {
   for (uint8_t c = r.current; c != kLF && c != kFF && c != kCR && c != kEndOfInput && c != '\'';
        c = r.current)
     advance();
-  if (r.current == '\'') advance();
+  if (r.current == '\'') {
+    advance();
+    // Several characters between two apostrophes: a string in the quotes of other assemblers.
+    diagnostics_.hint(HintKind::DoubleQuotes, MsgBadCharConstant);
+  }
   diagnostics_.add(MsgBadCharConstant, columnCounter_);
 }
 
@@ -498,10 +502,23 @@ void Lexer::readComment() {
   columnCounter_ = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
   SourceReader& r = reader_;
   if (!inComment(r.current)) return;
+  if (keepComments_) [[unlikely]]
+    return readKeptComment();
   const size_t end = commentEnd(r, r.position);
   if (end == r.last) return readCommentAcrossBlocks();
   r.current = r.buffer[end];
   r.position = end + 1;
+}
+
+void Lexer::readKeptComment() {
+  SourceReader& r = reader_;
+  comment_.clear();
+  commentColumn_ = token_.column;
+  hasComment_ = true;
+  while (inComment(r.current)) {
+    comment_ += static_cast<char>(r.current);
+    r.take();
+  }
 }
 
 void Lexer::readCommentAcrossBlocks() {
@@ -559,6 +576,7 @@ void Lexer::start() {
   endOfSource_ = false;
   linesInStrings_ = 0;
   openLineEnd_ = LineEnd::None;
+  hasComment_ = false;
   // The first character read stands in column 1, like the first of every later line.
   columnCounter_ = 0xFF;
   readChar();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "lex/line_diagnostics.h"
 #include "lex/source_reader.h"
@@ -62,6 +63,17 @@ class Lexer {
 
   LineDiagnostics& diagnostics() { return diagnostics_; }
 
+  // Comments are passed over unless they are to be kept (the debugging file reads them): then
+  // the last one read waits here, from its ";" up to its line end, with the column of the ";",
+  // until it is taken. A line holds one comment at most, so a statement takes its own.
+  void keepComments() { keepComments_ = true; }
+  bool hasComment() const { return hasComment_; }
+  uint8_t commentColumn() const { return commentColumn_; }
+  std::string takeComment() {
+    hasComment_ = false;
+    return std::move(comment_);
+  }
+
  private:
   [[gnu::always_inline]] void advance() { readChar(); }
   // Blanks across a block's end too; only the rare paths call it, so it stays out of line.
@@ -89,6 +101,7 @@ class Lexer {
   void countLineEndInString(LineEnd& form, uint8_t cls);
   [[gnu::noinline]] void readComment();
   [[gnu::noinline]] void readCommentAcrossBlocks();
+  [[gnu::noinline]] void readKeptComment();
   // Out of line, like every case of scanToken that may refill the buffer, so that the
   // common cases need no stack frame.
   [[gnu::noinline]] void readBlanks();
@@ -115,6 +128,10 @@ class Lexer {
   uint32_t linesInStrings_ = 0;
   LineEnd openLineEnd_ = LineEnd::None;  // the line end a string ended in, if it goes on
   std::string digits_;  // digit string of a number that crosses a block, kept to avoid reallocation
+  bool keepComments_ = false;
+  bool hasComment_ = false;
+  uint8_t commentColumn_ = 0;
+  std::string comment_;
 };
 
 }  // namespace asm180

@@ -69,6 +69,23 @@ enum Message : uint8_t {
   MsgRightBracketExpected = 56,
 };
 
+// A trap that one of the line's diagnostics fell into, noted by the code that saw it, so that
+// the gnu form can add a note that names what to write instead.
+enum class HintKind : uint8_t {
+  DoubleQuotes,        // a character constant of several characters, meant as a string
+  IndexOffset,         // (IX) or (IY) without an offset; `first`: the register's column
+  ImpliedAccumulator,  // SUB A,n and the like; `first`: the A's column, `second`: the comma's
+  SignificantLength,   // a name defined again; `first`: its column
+};
+
+struct LineHint {
+  HintKind kind;
+  uint8_t message;  // the note follows the first diagnostic with this message...
+  int16_t from;     // ...from this entry of the list on
+  uint8_t first;
+  uint8_t second;
+};
+
 class LineDiagnostics {
  public:
   // addDiagnostic: both arguments are taken modulo 256. A full list keeps its first 255
@@ -78,13 +95,23 @@ class LineDiagnostics {
     entries[static_cast<size_t>(count - 1)] = {static_cast<uint8_t>(message & 0xFF),
                                                static_cast<uint8_t>(column & 0xFF)};
   }
+  // Notes a trap for the next diagnostic with the message. A line keeps its first few.
+  void hint(HintKind kind, unsigned message, uint8_t first = 0, uint8_t second = 0) {
+    if (hintCount < hints.size())
+      hints[hintCount++] = {kind, static_cast<uint8_t>(message), count, first, second};
+  }
   bool empty() const { return count == 0; }
-  void clear() { count = 0; }
+  void clear() {
+    count = 0;
+    hintCount = 0;
+  }
 
   int16_t count = 0;
   // (message, column); entry k of the list is entries[k - 1]. A message above 128 was
   // already shown on the console in pass 1.
   std::array<std::pair<uint8_t, uint8_t>, 256> entries{};
+  uint8_t hintCount = 0;
+  std::array<LineHint, 4> hints{};
 };
 
 }  // namespace asm180

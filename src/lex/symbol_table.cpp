@@ -134,8 +134,11 @@ std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
   return order;
 }
 
-void loadKeywords(SymbolTable& table) {
-  for (const KeywordEntry& row : KeywordTable) {
+namespace {
+
+template <size_t N>
+void loadRows(SymbolTable& table, const std::array<KeywordEntry, N>& rows) {
+  for (const KeywordEntry& row : rows) {
     SymbolName name;
     std::memcpy(name.data(), row.name, name.size());
     SymbolRecord* r = table.lookup(name, true);
@@ -147,6 +150,13 @@ void loadKeywords(SymbolTable& table) {
     r->valueKnown = true;
     r->kind = 2;
   }
+}
+
+}  // namespace
+
+void loadKeywords(SymbolTable& table, bool undocumented) {
+  loadRows(table, KeywordTable);
+  if (undocumented) loadRows(table, UndocumentedKeywordTable);
 }
 
 }  // namespace asm180

@@ -165,6 +165,14 @@ enum class TokenCode : uint8_t {
   TokTSTIO = 166,
   TokTST = 167,
   TokInstrXor = 168,  // "XOR....."
+
+  // Reserved only with --undocumented: the Z80's undocumented shift and the halves of the
+  // index registers.
+  TokSLL = 169,
+  TokIXH = 170,
+  TokIXL = 171,
+  TokIYH = 172,
+  TokIYL = 173,
 };
 
 // The numeric code, for tables indexed by it and for the ranges the dispatcher tests.

@@ -163,6 +163,34 @@ LineColumn LineMap::lineColumn(const Place& place, bool withColumn) const {
   return at;
 }
 
+std::string LineMap::lineText(const Place& place) const {
+  if (place.inclusion >= inclusions_.size() || fs_ == nullptr) return {};
+  const uint32_t file = inclusions_[place.inclusion].file;
+  const LineIndex* index = indexOf(names_[file]);
+  if (index == nullptr) return {};
+  const uint32_t line = index->at(place.offset).line;
+  const uint64_t start = index->lineStart(line);
+  if (lastLine_.file == file && lastLine_.start == start) return lastLine_.text;
+  std::string text = readRange(names_[file], start, index->lineStart(line + 1) - start);
+  lastLine_ = LineText{file, start, text};
+  return text;
+}
+
+std::string LineMap::readRange(const std::string& name, uint64_t start, uint64_t size) const {
+  std::unique_ptr<host::File> input = fs_ != nullptr ? fs_->openRead(name) : nullptr;
+  if (!input) return {};
+  std::string text(static_cast<size_t>(size), '\0');
+  input->seek(start);
+  size_t got = 0;
+  while (got < text.size()) {
+    const size_t n = input->read(text.data() + got, text.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  text.resize(got);
+  return text;
+}
+
 Location LineMap::locate(uint32_t line, uint32_t column) const {
   const LineIndex* output = indexOf(output_);
   if (output == nullptr || pieces_.empty()) return Location{};
@@ -188,6 +216,19 @@ Location LineMap::locate(uint32_t line, uint32_t column) const {
     where.origin.place.offset = piece.offset() + (at - piece.outOffset());
   }
   return where;
+}
+
+std::string LineMap::outputLine(uint32_t line) const {
+  const LineIndex* output = indexOf(output_);
+  if (output == nullptr || line == 0) return {};
+  const uint64_t start = output->lineStart(line);
+  const uint64_t next = output->lineStart(line + 1);
+  if (next <= start) return {};
+  std::string text = readRange(output_, start, std::min<uint64_t>(next - start, kLineTextMax));
+  // Character 26 ends the input.
+  text.resize(std::min(text.find('\x1a'), text.size()));
+  while (!text.empty() && host::isLineEndChar(static_cast<uint8_t>(text.back()))) text.pop_back();
+  return text;
 }
 
 }  // namespace asm180::linemap

@@ -119,15 +119,25 @@ class LineMap {
 
   // Where line L, column C of the output came from (column 0: the line as a whole).
   Location locate(uint32_t line, uint32_t column) const;
+  // The text of line L of the output, without its line end, as the assembler read it; at
+  // most kLineTextMax bytes, and "" when the output cannot be read.
+  static constexpr size_t kLineTextMax = 4096;
+  std::string outputLine(uint32_t line) const;
   // The line and column of a place (column 0 when asked without one); {0, 0} when its file
   // cannot be read.
   LineColumn lineColumn(const Place& place, bool withColumn = true) const;
+  // The text of the line that holds a place, with its line end; "" when its file cannot be
+  // read. The file is read again for it: only a question about display columns needs it.
+  std::string lineText(const Place& place) const;
 
  private:
   // A piece in 16 bytes, for a macro-heavy source has one or two for every line: the offsets
   // in 40 bits (a terabyte), the inclusion and the chain in 24 (beyond, a piece loses its
   // file or its macro notes, never its line).
   static constexpr uint64_t kOffsetMax = (uint64_t{1} << 40) - 1;
+
+  // `size` bytes of a file from `start`, fewer where it ends; "" when it cannot be read.
+  std::string readRange(const std::string& name, uint64_t start, uint64_t size) const;
   static constexpr uint32_t kField24 = (1u << 24) - 1;
   static constexpr uint32_t kCopied = kField24;  // the chain of a copied piece
   struct Piece {
@@ -171,6 +181,13 @@ class LineMap {
   std::deque<Piece> pieces_;  // a deque grows without copying what it holds
   std::string output_;
   mutable std::unordered_map<std::string, std::unique_ptr<LineIndex>> indexes_;
+  // The line lineText read last, for the diagnostics of one line come one after another.
+  struct LineText {
+    uint32_t file = UINT32_MAX;
+    uint64_t start = 0;
+    std::string text;
+  };
+  mutable LineText lastLine_;
 };
 
 }  // namespace asm180::linemap

@@ -192,6 +192,11 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
     case BuiltinDefine:
     case BuiltinPushdef:
     case BuiltinMacro: {
+      if (block->present(3))
+        reportAt(code == BuiltinDefine    ? MsgExcessDefine
+                 : code == BuiltinPushdef ? MsgExcessPushdef
+                                          : MsgExcessMacro,
+                 builtinOrigin);
       if (nonEmpty(block, 1)) {
         std::string name = nameOf(block, 1);
         MacroDefinition* d =

@@ -205,7 +205,9 @@ void MacroProcessor::appendToken(CallFrame& frame, const MacroToken& token) {
   // A line-form call keeps two positions free for the line end its body will add.
   int room = (frame.lineForm ? 4093 : 4095) - static_cast<int>(frame.fill);
   if (room < static_cast<int>(token.count)) {
-    reportAt(MsgTooLong, frame.origin);
+    // One message for the call, and none when the token's own cut has said it already.
+    if (!frame.cut && !token.cut) reportAt(MsgTooLong, frame.origin);
+    frame.cut = true;
     return;
   }
   reserve(frame.block, frame.fill + token.count + 1u);

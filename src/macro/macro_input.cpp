@@ -242,7 +242,12 @@ void MacroProcessor::openInSlot(InputSource* source) {
   if (slot.file != nullptr && source->filePosition != 0) slot.file->seek(source->filePosition);
   source->buffer->text[0] = kEndMarker;
   if (slot.file == nullptr) {
-    if (source->mustExist) reportAt(MsgSourceNotFound, source->origin);
+    if (source->mustExist) {
+      // The gnu form names the file, as a compiler names a header it cannot find.
+      const std::string failed = host.fs.exists(source->fileName) ? "cannot open " : "cannot find ";
+      const std::string kind = source->fileDepth > 1 ? "include file '" : "source file '";
+      reportAt(MsgSourceNotFound, source->origin, failed + kind + source->fileName + "'");
+    }
     exhausted = true;
   } else {
     map.fileOpened(source->inclusion);

@@ -91,8 +91,8 @@ inline void takeWhile(MacroProcessor& mp, MacroToken& token, Belongs belongs,
 namespace {
 
 // Kept out of line, so that appendRun stays small enough to go inline in the lexer's loops.
-[[gnu::noinline]] void reportDropped(MacroProcessor& mp, size_t count) {
-  for (size_t i = 0; i < count; ++i) mp.output.reportMacroError(MsgTooLong, 0, mp.originOfToken());
+[[gnu::noinline]] void reportDropped(MacroProcessor& mp, MacroToken& token) {
+  mp.reportCut(token);
 }
 
 void appendRun(MacroProcessor& mp, MacroToken& token, const uint8_t* text, size_t n) {
@@ -100,7 +100,7 @@ void appendRun(MacroProcessor& mp, MacroToken& token, const uint8_t* text, size_
   size_t take = n < room ? n : room;
   std::memcpy(token.text.data() + token.count, text, take);
   token.count = static_cast<uint16_t>(token.count + take);
-  if (take < n) reportDropped(mp, n - take);
+  if (take < n) reportDropped(mp, token);
 }
 
 }  // namespace
@@ -111,6 +111,7 @@ void MacroProcessor::readToken(MacroToken& token) {
   token.definition = nullptr;
   token.builtin = BuiltinNone;
   token.count = 0;
+  token.cut = false;
   uint8_t first = lookahead;
   switch (lexClass[first]) {
     case kClassText:

@@ -79,7 +79,8 @@ void MacroOutput::startProduced(const linemap::Origin& origin) {
   pieceSource_ = nullptr;
 }
 
-void MacroOutput::reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where) {
+void MacroOutput::reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where,
+                                   std::string_view gnuText) {
   messagesReported_ = true;
   ++messageCount_;
   if (code == 0 || code >= kMacroMessageTable.size()) {
@@ -88,7 +89,8 @@ void MacroOutput::reportMacroError(uint8_t code, uint16_t column, const linemap:
   }
   reporter_.count();
   if (reporter_.gnu()) {
-    reporter_.at(where, report::Severity::Error, kMacroMessageTable[code]);
+    reporter_.at(where, report::Severity::Error,
+                 gnuText.empty() ? kMacroMessageTable[code] : gnuText);
   } else {
     char number[16];
     std::snprintf(number, sizeof number, "%5u", static_cast<unsigned>(column));

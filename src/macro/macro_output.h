@@ -25,9 +25,14 @@ enum MacroMessage : uint8_t {
   MsgIllegalCharacter = 6,
   MsgRightParenExpected = 7,
   MsgParameterCount = 8,
+  // Arguments after the second of a built-in that takes two: most often the trace of a quote
+  // closed early by an apostrophe in the body, so the call says what it dropped.
+  MsgExcessDefine = 9,
+  MsgExcessPushdef = 10,
+  MsgExcessMacro = 11,
 };
 
-constexpr std::array<std::string_view, 9> kMacroMessageTable{{
+constexpr std::array<std::string_view, 12> kMacroMessageTable{{
     "",
     "reserved macro name-not implemented",
     "source file not found",
@@ -37,6 +42,9 @@ constexpr std::array<std::string_view, 9> kMacroMessageTable{{
     "illegal character found in source--blank substituted",
     "right parenthesis expected",
     "improper amount of parameters in built-in",
+    "more than two parameters in built-in define--rest ignored",
+    "more than two parameters in built-in pushdef--rest ignored",
+    "more than two parameters in built-in macro--rest ignored",
 }};
 
 class MacroOutput {
@@ -76,8 +84,10 @@ class MacroOutput {
   void finishMacroOutput();
 
   // Reports on the console and queues a note for the output; `where` is the place in the
-  // user's files that the message is about.
-  void reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where = {});
+  // user's files that the message is about. The gnu form says gnuText instead of the table's
+  // text when it is given (it names what the message is about).
+  void reportMacroError(uint8_t code, uint16_t column, const linemap::Origin& where = {},
+                        std::string_view gnuText = {});
   void writePendingNotes();
   bool notesPending() const { return noteCount_ != 0; }
   void clearPendingNotes() { noteCount_ = 0; }

@@ -137,6 +137,7 @@ struct MacroToken {
   MacroDefinition* definition = nullptr;
   std::array<uint8_t, kTokenMax + 1> text{};
   uint16_t count = 0;
+  bool cut = false;        // characters past kTokenMax were dropped (one message says so)
   uint32_t fileDepth = 0;  // of the text a name was read from (names only)
 };
 
@@ -161,6 +162,7 @@ struct CallFrame {
   uint16_t depth = 0;      // parentheses open inside the argument
   bool skipping = true;    // leading blanks (and line ends) are still being skipped
   bool firstPair = true;   // ifelse: the first pair is being compared
+  bool cut = false;        // a token did not fit and was dropped (one message says so)
   uint16_t resultEnd = 0;  // ifelse: where text after the result may go
   linemap::Origin origin;  // where the call begins
   uint32_t fileDepth = 0;  // of the text the call was read from
@@ -284,6 +286,13 @@ class MacroProcessor {
 
   // Lexer (macro_lexer.cpp).
   void readToken(MacroToken& token);
+  // The first character dropped from a token reports it; the rest go without a word, so that
+  // one long line is one message and one note.
+  void reportCut(MacroToken& token) {
+    if (token.cut) return;
+    token.cut = true;
+    output.reportMacroError(MsgTooLong, 0, originOfToken());
+  }
   // Copies to the output, straight from the current text, the tokens ahead that the main loop
   // would write unchanged; stops before anything that needs the token path.
   void passThrough();
@@ -294,8 +303,8 @@ class MacroProcessor {
   void updateScanTables();
   // A message about the token just read, or about another place.
   void report(uint8_t code) { reportAt(code, originOfToken()); }
-  void reportAt(uint8_t code, const linemap::Origin& where) {
-    output.reportMacroError(code, output.nextColumn(), where);
+  void reportAt(uint8_t code, const linemap::Origin& where, std::string_view gnuText = {}) {
+    output.reportMacroError(code, output.nextColumn(), where, gnuText);
   }
 
   // Line map (macro_phase.cpp).
@@ -361,7 +370,7 @@ class MacroProcessor {
   // Lexer internals.
   void append(MacroToken& token, uint8_t c) {
     if (token.count == kTokenMax) {
-      output.reportMacroError(MsgTooLong, 0, originOfToken());
+      reportCut(token);
       return;
     }
     token.text[token.count++] = c;

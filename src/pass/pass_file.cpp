@@ -3,8 +3,8 @@
 namespace asm180 {
 
 void PassFile::writeBuffer() {
-  size_t written = file_->write(buffer.data(), buffer.size());
-  if (written < buffer.size()) diagnostics_.add(MsgDiskFull, 0);
+  if (file_->write(buffer.data(), buffer.size()) < buffer.size())
+    host::throwIoError(file_->name(), file_->lastWriteError());
 }
 
 void PassFile::reset() {
@@ -37,7 +37,7 @@ void PassFile::finishPass1() {
 }
 
 uint8_t PassFile::readBlock() {
-  // A file cut short by a full disk ends without its end record; supply it, so that pass 2
+  // A file that ends before its end record (cut short under the run) gets one, so that pass 2
   // cannot run on over stale bytes.
   if (!created || filled < buffer.size()) return RecEnd;
   filled = file_->read(buffer.data(), buffer.size());

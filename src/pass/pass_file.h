@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "host/host.h"
-#include "lex/line_diagnostics.h"
 #include "pass/records.h"
 
 namespace asm180 {
@@ -17,9 +16,9 @@ constexpr size_t kPassBlockSize = 8192;
 
 class PassFile {
  public:
-  // A short block write is "disk full" against the current line.
-  PassFile(host::FileSystem& fs, LineDiagnostics& diagnostics)
-      : fs_(fs), diagnostics_(diagnostics) {}
+  // A short block write is a fatal error: the records lost would make pass 2 replay another
+  // program.
+  explicit PassFile(host::FileSystem& fs) : fs_(fs) {}
   PassFile(const PassFile&) = delete;
   PassFile& operator=(const PassFile&) = delete;
   // The stream goes from pass 1's writer to pass 2's reader.
@@ -74,7 +73,6 @@ class PassFile {
   uint8_t readBlock();
 
   host::FileSystem& fs_;
-  LineDiagnostics& diagnostics_;
   std::unique_ptr<host::File> file_;  // created at the first overflow
 };
 

@@ -14,7 +14,7 @@ namespace asm180 {
 class RecordWriter {
  public:
   // The pass file belongs to the writer until pass 2 takes it over.
-  RecordWriter(host::FileSystem& fs, LineDiagnostics& diagnostics) : file_(fs, diagnostics) {}
+  explicit RecordWriter(host::FileSystem& fs) : file_(fs) {}
 
   // RecBytes: literal code; more than 8 bytes become several records.
   void literal(const uint8_t* bytes, size_t count);

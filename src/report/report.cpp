@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "report/display_column.h"
+
 namespace asm180::report {
 
 namespace {
@@ -29,6 +31,10 @@ std::string_view severityColor(Severity severity) {
 }
 
 }  // namespace
+
+Hint didYouMean(std::string_view suggestion) {
+  return Hint{{"did you mean ", std::string(suggestion), "?"}};
+}
 
 Reporter::Reporter(host::Console& console, const Settings& settings, const linemap::LineMap& map)
     : console_(console),
@@ -86,7 +92,9 @@ void Reporter::placedLine(const linemap::Place& place, bool withColumn, Severity
   } else {
     includeChain(place);
     locus = map_.fileName(place.inclusion);
-    const linemap::LineColumn at = map_.lineColumn(place, withColumn);
+    linemap::LineColumn at = map_.lineColumn(place, withColumn);
+    if (at.column != 0 && settings_.columnUnit == ColumnUnit::Display)
+      at.column = displayColumn(map_.lineText(place), at.column);
     if (at.line != 0) {
       locus += ':' + std::to_string(at.line);
       if (at.column != 0) locus += ':' + std::to_string(at.column);
@@ -108,7 +116,7 @@ void Reporter::placedLine(const linemap::Place& place, bool withColumn, Severity
 }
 
 void Reporter::at(const linemap::Origin& origin, Severity severity, std::string_view text,
-                  std::string_view suggestion, bool withColumn) {
+                  const Hint& hint, bool withColumn) {
   placedLine(origin.place, withColumn, severity, text);
   // A deep chain shows its outermost and its innermost five, as GCC shows a long backtrace.
   const std::vector<uint32_t> chain = map_.chainDefinitions(origin.chain);
@@ -125,13 +133,16 @@ void Reporter::at(const linemap::Origin& origin, Severity severity, std::string_
     placedLine(map_.definitionPlace(chain[k]), true, Severity::Note, "in expansion of macro ",
                map_.definitionName(chain[k]));
   }
-  if (!suggestion.empty())
-    placedLine(origin.place, withColumn, Severity::Note, "did you mean ", suggestion, "?");
+  if (hint.empty()) return;
+  std::string note;
+  for (size_t k = 0; k < hint.parts.size(); ++k)
+    note += k % 2 == 0 ? hint.parts[k] : "'" + bold(hint.parts[k]) + "'";
+  placedLine(origin.place, withColumn, Severity::Note, note);
 }
 
 void Reporter::atInput(uint32_t line, uint32_t column, Severity severity, std::string_view text,
-                       std::string_view suggestion) {
-  at(map_.locate(line, column).origin, severity, text, suggestion, column != 0);
+                       const Hint& hint) {
+  at(map_.locate(line, column).origin, severity, text, hint, column != 0);
 }
 
 }  // namespace asm180::report

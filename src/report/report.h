@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 #include "linemap/line_map.h"
@@ -13,6 +14,8 @@
 
 namespace asm180::report {
 
+// A diagnostic that fails the run is an Error, whatever the classic form calls it; Warning is
+// for one that does not, and a Note only explains the diagnostic before it.
 enum class Severity : uint8_t { Error, Warning, Note };
 
 // Takes the lines of the gnu form in place of standard error, as a place and a text each: a
@@ -27,6 +30,14 @@ class LineSink {
   virtual void line(const linemap::Place& place, bool withColumn, Severity severity,
                     std::string_view text) = 0;
 };
+
+// A note after a diagnostic that names what to write, as GCC writes its hints: plain text and
+// quoted code in turn ("did you mean ", ".ORG", "?"); the quoted parts are bold in colour.
+struct Hint {
+  std::vector<std::string> parts;
+  bool empty() const { return parts.empty(); }
+};
+Hint didYouMean(std::string_view suggestion);
 
 class Reporter {
  public:
@@ -46,13 +57,13 @@ class Reporter {
 
   // A diagnostic that has no place in any file: "asm180: SEVERITY: TEXT".
   void unplaced(Severity severity, std::string_view text);
-  // A diagnostic at the place text came from (without its column if withColumn is false). A
-  // suggestion adds a note "did you mean '...'?".
+  // A diagnostic at the place text came from (without its column if withColumn is false),
+  // and its hint, if any, as a note there.
   void at(const linemap::Origin& origin, Severity severity, std::string_view text,
-          std::string_view suggestion = {}, bool withColumn = true);
+          const Hint& hint = {}, bool withColumn = true);
   // A diagnostic at a line and column (0: none) of the assembler's input.
   void atInput(uint32_t line, uint32_t column, Severity severity, std::string_view text,
-               std::string_view suggestion = {});
+               const Hint& hint = {});
 
  private:
   // One line at a place; `quoted` goes between quotes after text, then `tail`.

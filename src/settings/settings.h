@@ -20,6 +20,12 @@ enum class ColorMode : uint8_t {
   Never,
 };
 
+// How the gnu form counts a column.
+enum class ColumnUnit : uint8_t {
+  Byte,     // a byte is one column, a tab too
+  Display,  // as a terminal shows the line: tabs to multiples of 8, wide characters two
+};
+
 // A macro that the build defines before the first line of the source.
 struct CommandLineDefine {
   std::string name;  // as typed
@@ -31,6 +37,7 @@ struct Settings {
   DiagnosticsForm diagnostics = DiagnosticsForm::Classic;
   ColorMode color = ColorMode::Auto;
   bool quiet = false;  // no banner and no progress lines
+  ColumnUnit columnUnit = ColumnUnit::Byte;
   // Where include and sinclude look for a relative name that is not found as written, after
   // the directory of the including file; in the order given.
   std::vector<std::string> includeDirs{};
@@ -57,6 +64,8 @@ struct Settings {
   std::string sldFile{};
   bool xref = false;
   std::string xrefFile{};
+  // The undocumented Z80 instructions (--undocumented), which the HD64180 traps.
+  bool undocumented = false;
   bool operator==(const Settings&) const = default;
 };
 

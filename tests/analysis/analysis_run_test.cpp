@@ -108,7 +108,7 @@ TEST(AnalysisRun, ReadsAnEditorsTextsBeforeTheFilesOnDisk) {
   // fault is mended in the editor.
   EXPECT_EQ(gnuText(a),
             "In file included from prog.asm:2:\n"
-            "part.inc:1:17: warning: expression must be in range -128 to 255\n");
+            "part.inc:1:17: error: expression must be in range -128 to 255\n");
   EXPECT_EQ(a.statements.size(), 2u);
   EXPECT_EQ(readFile(dir.file("prog.asm")), "        ORG 0\ninclude(part.inc)\n");
 }

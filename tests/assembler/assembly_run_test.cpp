@@ -243,13 +243,22 @@ TEST(AssemblyRunFiles, MissingInputIsFatal) {
   }
 }
 
-TEST(AssemblyRunFiles, FullDiskForThePassFileIsCountedAndTheRunEnds) {
+// Records lost on a full disk would make pass 2 assemble another program: the run stops with
+// the pass file's name and the reason, and leaves no temporary file and no object file.
+TEST(AssemblyRunFiles, FullDiskForThePassFileIsFatal) {
   DirectRun r(forwardJumps(3000));
   r.fs.writeLimit["z0z0z0z0"] = 100;
-  AssemblerPhaseResult result = r.run();
-  EXPECT_GE(result.diagnostics, 1u);
-  EXPECT_NE(r.console.out.find("disk full"), std::string::npos) << r.console.out;
+  try {
+    r.run();
+    FAIL() << "no fatal error";
+  } catch (const host::FatalError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("z0z0z0z0.", 0), 0u) << what;
+    EXPECT_EQ(what.substr(what.find(".tmp")), ".tmp: No space left on device");
+  }
+  EXPECT_EQ(r.console.out.find("disk full"), std::string::npos) << r.console.out;
   EXPECT_TRUE(r.temporaryFiles().empty());
+  EXPECT_FALSE(fileExists("PROG.OBJ"));
 }
 
 TEST(AssemblyRunFiles, ListingThatCannotBeCreatedIsCountedEvenWithoutLines) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds examples/blink as a project would, with make and with CMake: the object file, the
 # value the build defines in it, no work for a second build, and a new object file after an
-# included file changes.
+# included file changes (and with make, after the clock on its command line changes).
 # Usage: example_build_test.sh ASM180 SOURCE_DIR [CMAKE]
 set -eu
 asm180=$(realpath "$1")
@@ -41,6 +41,17 @@ make -q ASM180="$asm180" && fail "make does not see the change of an included fi
 make -s ASM180="$asm180" >/dev/null || fail "make after touching include/timing.inc"
 rebuilt build/blink.hex || fail "touching include/timing.inc did not build build/blink.hex again"
 make -q ASM180="$asm180" || fail "make after the rebuild would build again"
+# Another clock on the command line builds again, and once built it is up to date; the default
+# clock then builds again too.
+age build/blink.hex
+make -q ASM180="$asm180" CPU_KHZ=9216 && fail "make does not see another CPU_KHZ"
+make -s ASM180="$asm180" CPU_KHZ=9216 >/dev/null || fail "make CPU_KHZ=9216 on a built tree"
+rebuilt build/blink.hex || fail "CPU_KHZ=9216 did not build build/blink.hex again"
+grep -q 01CC01 build/blink.hex || fail "CPU_KHZ=9216 is not in build/blink.hex"  # LD BC,460
+make -q ASM180="$asm180" CPU_KHZ=9216 || fail "a second make CPU_KHZ=9216 would build again"
+make -q ASM180="$asm180" && fail "make does not see the default clock again"
+make -s ASM180="$asm180" >/dev/null || fail "make with the default clock again"
+grep -q 013301 build/blink.hex || fail "the default clock is not back in build/blink.hex"
 # A deleted include file is a reason to build again, not an error of make (--dep-phony): the
 # build then fails in asm180, which cannot find it.
 mv include/timing.inc timing.inc.saved

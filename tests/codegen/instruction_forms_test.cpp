@@ -587,6 +587,18 @@ TEST(InstructionForms, EveryAcceptedFormGivesItsBytesAndLength) {
   }
 }
 
+// The names --undocumented reserves and its forms of IN and OUT take nothing from the others.
+TEST(InstructionForms, GiveTheSameBytesWithTheUndocumentedInstructions) {
+  asm180::Settings undocumented;
+  undocumented.undocumented = true;
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.source);
+    const auto result = assemble(std::string(" ") + form.source + "\n JP *\n", "", undocumented);
+    EXPECT_EQ(hexBytes(result.bytes), expectedWithJump(form.bytes));
+    EXPECT_TRUE(result.diagnostics.empty());
+  }
+}
+
 TEST(InstructionForms, OperandsDefinedAtTheEndGiveTheSameBytes) {
   for (const Form& form : kForms) {
     const std::string source = forwardSource(form.source);

@@ -129,7 +129,7 @@ TEST(IncludeDirectories, NameTheFileAsFoundInEveryReport) {
       runAsm180(dir.path(), {"--quiet", "--diagnostics=gnu", "--include-dir=lib", "prog"});
   EXPECT_EQ(gnu.err, hostPath("In file included from lib/defs.inc:1,\n"
                               "                 from prog.asm:1:\n"
-                              "lib/more.inc:1:4: warning: undefined opcode\n"
+                              "lib/more.inc:1:4: error: undefined opcode\n"
                               "lib/more.inc:1:4: note: did you mean '.ORG'?\n"));
 }
 
@@ -179,7 +179,7 @@ TEST(CommandLineDefines, AreAtTheCommandLineInTheNotesOfTheirExpansions) {
       runAsm180(dir.path(), {"--quiet", "--diagnostics=gnu", "--define=LOADA=ld a,300", "prog"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "prog.asm:2:2: warning: expression must be in range -128 to 255\n"
+            "prog.asm:2:2: error: expression must be in range -128 to 255\n"
             "<command line>: note: in expansion of macro 'LOADA'\n");
 }
 
@@ -272,7 +272,7 @@ TEST(DependencyFile, MayNotBeASegmentFile) {
   const auto before = snapshot(dir.path());
   RunResult r = runAsm180(dir.path(), {"--quiet", "-O", "-L", "--depfile=DATA.SEG", "prog"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "asm180: fatal: output file DATA.SEG is also the dependency file\n");
+  EXPECT_EQ(r.err, "asm180: fatal: output file DATA.SEG is also another output of the run\n");
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 

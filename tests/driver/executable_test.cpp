@@ -1,6 +1,7 @@
 // The executable itself: what it prints and how it ends before the phases, or with both
 // phases switched off.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +111,34 @@ TEST(Executable, AnOutputThatIsTheSourceStopsTheRun) {
   EXPECT_EQ(r.err, "asm180: fatal: output file prog.mac would overwrite the source\n");
   EXPECT_EQ(test::readFile(dir.file("prog.mac")), "keep me\n");
   EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"prog.mac"});
+}
+
+// A pipe or a device cannot give the source a second time: it is refused before it is opened,
+// so the run never waits for a writer, with the macro phase or without, and writes nothing.
+TEST(Executable, ASourceThatIsNotARegularFileIsRefusedAtOnce) {
+  ASM180_POSIX_HOST_ONLY("named pipes made with mkfifo and the device /dev/null");
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+  } cases[] = {
+      {{"ff.asm"}, "ff.asm"},
+      {{"-M1", "ff"}, "ff.asm"},
+      {{"/dev/null"}, "/dev/null"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("ff.asm").c_str(), 0644), 0);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--quiet");
+    test::RunResult r = runAsm180(dir.path(), args, "", {}, 10);
+    EXPECT_FALSE(r.timedOut) << c.name;
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.err, "asm180: fatal: " + c.name +
+                         ": the source is not a regular file (a pipe or a device cannot be "
+                         "read twice)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"ff.asm"}) << c.name;
+  }
 }
 
 TEST(Executable, BadInputGivesAMessageNeverACrash) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -136,6 +137,40 @@ TEST(WholeOutputs, AFullDiskNeverGivesAResultCutShort) {
   EXPECT_TRUE(after["big.obj"] == bigObject(lines));
 }
 
+// Without all of the pass file or the expression file, pass 2 would assemble another program:
+// a full disk under either stops the run, names the file and the reason, and leaves every
+// file as it was, with or without the listing.
+TEST(WholeOutputs, AFullDiskUnderAFileOfThePassesStopsTheRun) {
+  ASM180_POSIX_HOST_ONLY("a file-size limit (RLIMIT_FSIZE) stands in for the full disk");
+  std::string records, expressions;
+  for (int k = 0; k < 30000; ++k) {
+    records += " LD A," + std::to_string(k % 200) + "\n";
+    expressions += " JP LATER\n";
+  }
+  expressions += "LATER: NOP\n";
+  struct Case {
+    const std::string& source;
+    const char* temporary;
+  } cases[] = {{records, "z0z0z0z0."}, {expressions, "z1z1z1z1."}};
+  for (const Case& c : cases) {
+    for (const char* listing : {"-L", "+L"}) {
+      TempDir dir;
+      writeFile(dir.file("big.asm"), c.source);
+      writeFile(dir.file("big.obj"), "good object\n");
+      writeFile(dir.file("big.lst"), "good listing\n");
+      auto before = snapshot(dir.path());
+      RunResult r = runAsm180(dir.path(), {"--quiet", "-M1", listing, "big"}, "", {}, 60,
+                              RunSetup{40 * 1024});
+      EXPECT_EQ(r.status, 2) << c.temporary << listing << r.out;
+      EXPECT_TRUE(startsWith(r.err, std::string("asm180: fatal: ") + c.temporary)) << r.err;
+      EXPECT_TRUE(endsWith(r.err, ".tmp: File too large\n")) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(changes(before, snapshot(dir.path())), "") << c.temporary << listing;
+    }
+  }
+}
+
 // A device that refuses every write, through a symbolic link: the kept macro output stops the
 // run at once; as the assembler's input the macro output never goes there (the old run read
 // NUL bytes from it for ever); the object file stops the run before any output is replaced.
@@ -265,6 +300,48 @@ TEST(WholeOutputs, NoOutputReplacesAFileTheRunReads) {
   }
 }
 
+// Segment files and their images take their names from the source, after the options are
+// judged: each is checked against every other output of the run as it is started, also under
+// another spelling or through a link, so the run stops before any byte is written and every
+// file stays as it was.
+TEST(WholeOutputs, NoTwoOutputsOfARunAreOneFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    bool posixOnly = false;  // a link to a file that does not exist yet
+  } cases[] = {
+      {{"--bin", "--depfile=DATA.BIN"}, "output file DATA.BIN is also another output of the run"},
+      {{"--depfile=CODE.SEG"}, "output file CODE.SEG is also another output of the run"},
+      {{"--sld=CODE.SEG"}, "output file CODE.SEG is also another output of the run"},
+      {{"--xref=DATA.SEG"}, "output file DATA.SEG is also another output of the run"},
+      {{"--bin", "--sld=CODE.BIN"}, "output file CODE.BIN is also another output of the run"},
+      {{"--bin", "--xref=CODE.BIN"}, "output file CODE.BIN is also another output of the run"},
+      {{"--sld=sub/../DATA.SEG"}, "output file DATA.SEG is also the output file sub/../DATA.SEG"},
+      {{"--sld=cs.sld"}, "output file CODE.SEG is also the output file cs.sld"},
+      {{"--xref=tab.xrf"}, "output file TABLES.SEG is also the output file tab.xrf", true},
+  };
+  for (const Case& c : cases) {
+    if (c.posixOnly && kWindowsHost) continue;
+    TempDir dir;
+    writeFile(dir.file("prog.asm"),
+              " NOP\n .SEGMENT DATA,8000H\n .DB 1\n .SEGMENT TABLES,9000H\n .DB 2\n .CODE\n HALT\n");
+    for (const char* old : {"CODE.SEG", "DATA.SEG", "CODE.BIN", "DATA.BIN", "prog.lst"})
+      writeFile(dir.file(old), std::string("old ") + old + "\n");
+    fs::create_directory(dir.file("sub"));
+    ASSERT_EQ(symlink("CODE.SEG", dir.file("cs.sld").c_str()), 0);
+    ASSERT_EQ(symlink("TABLES.SEG", dir.file("tab.xrf").c_str()), 0);
+    auto before = snapshot(dir.path());
+    std::vector<std::string> args{"--quiet", "-O"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("prog");
+    RunResult r = runAsm180(dir.path(), args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err, "asm180: fatal: " + c.err + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(changes(before, snapshot(dir.path())), "") << c.err;
+  }
+}
+
 // An interrupted run: whichever signal ends it, and whether the macro phase or pass 2 is
 // under way, the temporary files go and the outputs of the run before stay as they were.
 TEST(WholeOutputs, ASignalLeavesNoTemporaryFileAndNoOutputCutShort) {
@@ -296,6 +373,35 @@ TEST(WholeOutputs, ASignalLeavesNoTemporaryFileAndNoOutputCutShort) {
     EXPECT_EQ(status, 128 + c.signalNumber) << c.signalNumber;
     EXPECT_EQ(changes(before, snapshot(dir.path())), "") << c.signalNumber << " while " << c.whileExists;
   }
+}
+
+// The outputs of a run take their names in one step: an interrupt that comes right after the
+// first has its name (a library loaded into the program sends it then) waits until every
+// other has its name too, so that each output is the one a whole run makes.
+TEST(WholeOutputs, AnInterruptWhileTheOutputsTakeTheirNamesLeavesEveryOneNew) {
+  ASM180_POSIX_HOST_ONLY("a library loaded with LD_PRELOAD sends the signal");
+#ifndef ASM180_SIGNAL_AFTER_RENAME
+  GTEST_SKIP() << "built without the library that sends the signal";
+#else
+  const std::vector<std::string> args{"--quiet", "+D",     "--bin",           "--sld",
+                                      "--xref",  "--depfile=prog.d", "prog"};
+  const std::vector<std::string> env{"SOURCE_DATE_EPOCH=1700000000"};
+  const std::string source = "START: LD A,VALUE\n JP START\n .EQU VALUE,5\n .END START\n";
+  TempDir reference;
+  writeFile(reference.file("prog.asm"), source);
+  ASSERT_EQ(runAsm180(reference.path(), args, "", env).status, 0);
+  const auto whole = snapshot(reference.path());
+  ASSERT_EQ(whole.size(), 8u) << "the source and seven outputs";
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), source);
+  for (const auto& entry : whole)
+    if (entry.first != "prog.asm") writeFile(dir.file(entry.first), "old " + entry.first + "\n");
+  RunResult r = runAsm180(dir.path(), args, "",
+                          {env[0], std::string("LD_PRELOAD=") + ASM180_SIGNAL_AFTER_RENAME,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"});
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(changes(whole, snapshot(dir.path())), "");
+#endif
 }
 
 // A fatal error in the macro phase, with the macro output kept or read by the assembler.

@@ -17,6 +17,7 @@ std::vector<std::string> BuildMode::switches() const {
   // M takes the level digit: -M1 turns the macro phase off and keeps machine level 1.
   s.push_back(macroPhase ? "+M1" : "-M1");
   if (perSegmentFiles) s.push_back("-O");
+  if (undocumented) s.push_back("--undocumented");
   return s;
 }
 

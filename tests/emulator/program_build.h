@@ -16,6 +16,7 @@ struct BuildMode {
   bool motorola = false;
   bool macroPhase = true;
   bool perSegmentFiles = false;  // -O: one .SEG file per segment
+  bool undocumented = false;     // --undocumented
   std::string name() const;
   std::vector<std::string> switches() const;
 };

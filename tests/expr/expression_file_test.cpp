@@ -185,19 +185,20 @@ TEST(ExpressionFile, ExpressionFillingAWholeBlockStaysIntact) {
   EXPECT_EQ(f.diagnostics().size(), 1u) << "pass 2 stays in step";
 }
 
-TEST(ExpressionFile, ShortWriteIsDiskFullAndPass2LosesSync) {
+// A block of expressions lost on a full disk would give pass 2 wrong values: the run stops,
+// with the file's name and the system's reason.
+TEST(ExpressionFile, ShortWriteIsFatal) {
   ExprFixture f(deferredList(300));
   f.host.fs.writeLimit["z1z1z1z1"] = 100;
-  parseList(f, 300);
-  EXPECT_EQ(f.diagnostics(), (DiagList{{1, 0}}));
-  f.run->diagnostics.count = 0;
-  f.symbol("LAB")->valueKnown = true;
-  f.finishPass1();
-  // Only 100 bytes reached the file: nothing of the first block can be trusted.
-  for (int k = 0; k < 300; ++k) f.run->expressions.evaluateNext();
-  bool lostSync = false;
-  for (auto d : f.diagnostics()) lostSync = lostSync || d.first == 21;
-  EXPECT_TRUE(lostSync);
+  try {
+    parseList(f, 300);
+    FAIL() << "no fatal error";
+  } catch (const host::FatalError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("z1z1z1z1.", 0), 0u) << what;
+    EXPECT_EQ(what.substr(what.find(".tmp")), ".tmp: No space left on device");
+  }
+  EXPECT_TRUE(f.diagnostics().empty());
 }
 
 }  // namespace

@@ -45,17 +45,20 @@ TEST(PassFile, LongLiteralBecomesRecordsOfEightBytes) {
   for (int b : {8, 1, 2, 3, 4, 5, 6, 7, 8, 2, 9, 10, int{RecEnd}}) EXPECT_EQ(f.readPassByte(), b);
 }
 
-TEST(PassFile, ShortWriteIsDiskFullAndPass2StillEnds) {
+// A block that does not reach the file would leave pass 2 replaying another program: the run
+// stops, with the file's name and the system's reason, and no line gets "disk full".
+TEST(PassFile, ShortWriteIsFatal) {
   ExprFixture f;
   f.host.fs.writeLimit["z0z0z0z0"] = 5000;
-  for (int i = 0; i < 20000; ++i) f.passFile().emitByte(RecNop);
-  EXPECT_EQ(f.diagnostics(), (DiagList{{1, 0}, {1, 0}}));
-  f.finishPass1();
-  // The end record never reached the file; reading still comes to an end.
-  int count = 0;
-  while (f.readPassByte() != RecEnd) ASSERT_LT(++count, 20000);
-  EXPECT_EQ(count, 5000);
-  EXPECT_EQ(f.readPassByte(), RecEnd);
+  try {
+    for (int i = 0; i < 20000; ++i) f.passFile().emitByte(RecNop);
+    FAIL() << "no fatal error";
+  } catch (const host::FatalError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("z0z0z0z0.", 0), 0u) << what;
+    EXPECT_EQ(what.substr(what.find(".tmp")), ".tmp: No space left on device");
+  }
+  EXPECT_TRUE(f.diagnostics().empty());
 }
 
 }  // namespace

@@ -214,5 +214,74 @@ TEST(HostGuardedFiles, NoOutputReplacesTheSourceOrAFileRead) {
     EXPECT_EQ(test::readFile(name), name);
 }
 
+volatile sig_atomic_t signalsTaken = 0;
+extern "C" void takeSignal(int) { signalsTaken = signalsTaken + 1; }
+
+// A signal that comes while the hold lasts takes effect when it ends, and a signal the caller
+// had blocked before stays blocked after.
+TEST(HostSignals, AreHeldWhileTheOutputsTakeTheirNames) {
+  struct sigaction action {}, before1 {}, before2 {};
+  action.sa_handler = takeSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, &before1);
+  sigaction(SIGUSR2, &action, &before2);
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  signalsTaken = 0;
+  {
+    host::EndingSignalsHeld held;
+    raise(SIGUSR1);
+    raise(SIGUSR2);
+    EXPECT_EQ(signalsTaken, 0);
+  }
+  EXPECT_EQ(signalsTaken, 1) << "SIGUSR1, once the hold ended";
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  EXPECT_EQ(signalsTaken, 2) << "SIGUSR2, once the caller let it through";
+  sigaction(SIGUSR1, &before1, nullptr);
+  sigaction(SIGUSR2, &before2, nullptr);
+}
+
+// Outputs started one after another in one run, in order: each that would land where an
+// earlier one lands stops the run, whether the file exists yet or not; a device is shared.
+TEST(HostGuardedFiles, NoTwoOutputsAreOneFile) {
+  TempDir dir;
+  ChangeDir cd(dir.path());
+  std::filesystem::create_directory("sub");
+  test::writeFile("old.lst", "old\n");
+  std::filesystem::create_hard_link("old.lst", "old.sym");
+  symlink("b.seg", "b.sld");  // b.seg does not exist
+  symlink("/dev/null", "null.xrf");
+  host::GuardedFileSystem fs(host::systemFileSystem());
+  fs.noteSource("prog.asm");
+  struct Case {
+    const char* output;
+    const char* message;  // "" when the output may be written
+  } cases[] = {
+      {"a.obj", ""},
+      {"a.obj", "output file a.obj is also another output of the run"},
+      {"sub/../a.obj", "output file sub/../a.obj is also the output file a.obj"},
+      {"sub/a.obj", ""},
+      {"A.OBJ", ""},
+      {"b.seg", ""},
+      {"b.sld", "output file b.sld is also the output file b.seg"},
+      {"old.lst", ""},
+      {"old.sym", "output file old.sym is also the output file old.lst"},
+      {"/dev/null", ""},
+      {"null.xrf", ""},
+  };
+  std::vector<std::unique_ptr<host::OutputFile>> started;
+  for (const Case& c : cases) {
+    try {
+      started.push_back(fs.createOutput(c.output));
+      EXPECT_STREQ(c.message, "") << c.output;
+      EXPECT_NE(started.back(), nullptr) << c.output;
+    } catch (const host::FatalError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace asm180

@@ -159,6 +159,37 @@ TEST(WindowsHostFiles, TheSameFileWhateverTheSpelling) {
   EXPECT_TRUE(fs.sameFile("SUB\\OTHER.MAC", "sub/other.mac"));
 }
 
+// Names that do not exist yet are one output when Windows would make them one file: without
+// regard to case, in one directory however it is spelled.
+TEST(WindowsHostOutputFiles, NewNamesThatWindowsTakesForOneAreOneOutput) {
+  TempDir dir;
+  ChangeDir cd(dir.path());
+  std::filesystem::create_directory("sub");
+  host::GuardedFileSystem guarded(host::systemFileSystem());
+  guarded.noteSource("prog.asm");
+  struct Case {
+    const char* output;
+    const char* message;  // "" when the output may be written
+  } cases[] = {
+      {"sub\\code.seg", ""},
+      {"SUB/CODE.SEG", "output file SUB/CODE.SEG is also the output file sub\\code.seg"},
+      {"sub\\..\\sub\\Code.Seg", "output file sub\\..\\sub\\Code.Seg is also the output file "
+                                 "sub\\code.seg"},
+      {"sub\\data.seg", ""},
+      {"code.seg", ""},
+  };
+  std::vector<std::unique_ptr<host::OutputFile>> started;
+  for (const Case& c : cases) {
+    try {
+      started.push_back(guarded.createOutput(c.output));
+      EXPECT_STREQ(c.message, "") << c.output;
+      EXPECT_NE(started.back(), nullptr) << c.output;
+    } catch (const host::FatalError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.output;
+    }
+  }
+}
+
 TEST(WindowsHostFiles, AnOpenFileCanBeRemovedAsOnPosix) {
   TempDir dir;
   auto& fs = host::systemFileSystem();

@@ -47,14 +47,15 @@ long decimal(const std::string& text) {
   return std::atol(text.c_str());
 }
 
-// The version line, then records of eight fields.
+// The version line, the keywords record, then records of eight fields.
 std::vector<SldRecord> readSld(const std::string& text) {
   std::vector<std::string> lines = textLines(text);
-  EXPECT_FALSE(lines.empty());
-  if (lines.empty()) return {};
+  EXPECT_GE(lines.size(), 2u);
+  if (lines.size() < 2) return {};
   EXPECT_EQ(lines[0], "|SLD.data.version|1");
+  EXPECT_EQ(lines[1], "||K|KEYWORDS|WPMEM,LOGPOINT,ASSERTION");
   std::vector<SldRecord> records;
-  for (size_t k = 1; k < lines.size(); ++k) {
+  for (size_t k = 2; k < lines.size(); ++k) {
     std::vector<std::string> f;
     std::string field;
     std::istringstream in(lines[k] + "|");
@@ -249,6 +250,10 @@ void checkDebuggingFile(const std::string& dir, const std::string& name,
       const std::string& text = files.line(r.file, r.line);
       EXPECT_TRUE(hasWord(text, symbol)) << where << " does not define " << symbol;
       EXPECT_EQ(r.page, isEquateLine(text) ? -1 : 0) << where << " " << symbol;
+    } else if (r.type == "K") {
+      const std::string& text = files.line(r.file, r.line);
+      EXPECT_EQ(r.page, 0) << where;
+      EXPECT_NE(text.find(r.data), std::string::npos) << where << " has no comment " << r.data;
     } else {
       ADD_FAILURE() << "a record of type " << r.type;
     }
@@ -300,6 +305,7 @@ TEST(DebuggingFile, RecordsOfASmallProgram) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(readFile(dir.file("debug/prog.sld")),
             "|SLD.data.version|1\n"
+            "||K|KEYWORDS|WPMEM,LOGPOINT,ASSERTION\n"
             "prog.asm|0||0|-1|-1|Z|pages.size:65536,pages.count:32,slots.count:1,slots.adr:0\n"
             "io.inc|1||0|-1|16|L|,PORT,\n"
             "prog.asm|5||0|0|32768|L|,START,\n"
@@ -307,6 +313,78 @@ TEST(DebuggingFile, RecordsOfASmallProgram) {
             "prog.asm|5|prog.asm|1|0|32769|T|\n"
             "prog.asm|6||0|0|32770|T|\n"
             "prog.asm|8||0|-1|32773|L|,AFTER,\n");
+}
+
+// DeZog puts a label where its value says: for a label of a segment with an origin, the address
+// of the object file, which its T records have too. An equate keeps its value.
+TEST(DebuggingFile, ALabelOfASegmentIsAtItsAddressInTheObjectFile) {
+  TempDir dir;
+  writeFile(dir.file("seg.asm"),
+            " .SEGMENT HIGH,0F000H\n"  // 1
+            "START: NOP\n"             // 2
+            " HIGH\n"                  // 3
+            "FAR: LD A,1\n"            // 4
+            "HERE: .CEQU *\n"          // 5
+            " .SET COUNT,3\n"          // 6
+            "NEXT: JP START\n");       // 7
+  RunResult r = runAsm180(dir.path(), {"--quiet", "--sld", "seg"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(readFile(dir.file("seg.sld")),
+            "|SLD.data.version|1\n"
+            "||K|KEYWORDS|WPMEM,LOGPOINT,ASSERTION\n"
+            "seg.asm|0||0|-1|-1|Z|pages.size:65536,pages.count:32,slots.count:1,slots.adr:0\n"
+            "seg.asm|2||0|0|0|L|,START,\n"
+            "seg.asm|2||0|0|0|T|\n"
+            "seg.asm|4||0|0|61440|L|,FAR,\n"
+            "seg.asm|4||0|0|61440|T|\n"
+            "seg.asm|5||0|-1|2|L|,HERE,\n"
+            "seg.asm|6||0|-1|3|L|,COUNT,\n"
+            "seg.asm|7||0|0|61442|L|,NEXT,\n"
+            "seg.asm|7||0|0|61442|T|\n");
+}
+
+// DeZog takes watchpoints, assertions and logpoints from the comments that hold its keywords,
+// at the address of their statements: where a statement begins, or where it moves the counter
+// to, in the object file.
+TEST(DebuggingFile, ACommentWithAKeywordIsAtItsStatementsAddress) {
+  TempDir dir;
+  writeFile(dir.file("m.asm"),
+            "; ASSERTION first line\n"                             // 1
+            "define(`TRACE', `NOP ; LOGPOINT [T] in TRACE')dnl\n"  // 2
+            " .SEGMENT HIGH,0F000H\n"                              // 3
+            " .ORG 8000H ; WPMEM 8000H, 1\n"                       // 4
+            "BUF: .DS 4 ; WPMEM, 4, w\n"                           // 5
+            " LD A,1 ; LOGPOINT [X] A=1|B=2\n"                     // 6
+            " NOP\t; ASSERTION A == 1\n"                           // 7
+            " TRACE\n"                                             // 8
+            "include(io.inc)dnl\n"                                 // 9
+            " HIGH ; ASSERTION in HIGH\n"                          // 10
+            " .DB \"x\n"                                           // 11
+            "y\" ;WPMEM,2\n"                                       // 12
+            " NOP ; wpmem WPMEMS NOWPMEM LOGPOINT: _ASSERTION\n"   // 13
+            " .DB \"; WPMEM\"\n");                                 // 14
+  writeFile(dir.file("io.inc"), " NOP ; ASSERTION B == 0\n");
+  RunResult r = runAsm180(dir.path(), {"--quiet", "--sld", "m"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(readFile(dir.file("m.sld")),
+            "|SLD.data.version|1\n"
+            "||K|KEYWORDS|WPMEM,LOGPOINT,ASSERTION\n"
+            "m.asm|0||0|-1|-1|Z|pages.size:65536,pages.count:32,slots.count:1,slots.adr:0\n"
+            "m.asm|1||0|0|0|K|; ASSERTION first line\n"
+            "m.asm|4||0|0|32768|K|; WPMEM 8000H, 1\n"
+            "m.asm|5||0|0|32768|L|,BUF,\n"
+            "m.asm|5||0|0|32768|K|; WPMEM, 4, w\n"
+            "m.asm|6||0|0|32772|T|\n"
+            "m.asm|6||0|0|32772|K|; LOGPOINT [X] A=1\n"  // a field ends at "|"
+            "m.asm|7||0|0|32774|T|\n"
+            "m.asm|7||0|0|32774|K|; ASSERTION A == 1\n"
+            "m.asm|8|m.asm|2|0|32775|T|\n"
+            "m.asm|8|m.asm|2|0|32775|K|; LOGPOINT [T] in TRACE\n"
+            "io.inc|1||0|0|32776|T|\n"
+            "io.inc|1||0|0|32776|K|; ASSERTION B == 0\n"
+            "m.asm|10||0|0|61440|K|; ASSERTION in HIGH\n"
+            "m.asm|12||0|0|61440|K|;WPMEM,2\n"
+            "m.asm|13||0|0|61443|T|\n");
 }
 
 TEST(DebuggingFile, IsNamedAfterTheObjectFile) {
@@ -330,8 +408,8 @@ TEST(DebuggingFile, IsNamedAfterTheObjectFile) {
     EXPECT_EQ(r.status, 0) << c.args[1] << r.out << r.err;
     ASSERT_TRUE(fileExists(dir.file(c.sld))) << c.args[1];
     const std::string sld = readFile(dir.file(c.sld));
-    EXPECT_EQ(std::count(sld.begin(), sld.end(), '\n'), 4)
-        << c.args[1] << sld;  // version, Z, two T
+    EXPECT_EQ(std::count(sld.begin(), sld.end(), '\n'), 5)
+        << c.args[1] << sld;  // version, keywords, Z, two T
   }
 }
 

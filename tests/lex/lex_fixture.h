@@ -24,7 +24,7 @@ struct LexFixture {
   settings::FileNames names;
   AssemblerRun run{th.host, options, names, "", false};
   Pass1 p1{run.symbols, run.diagnostics, run.expressions, th.fs, run.switches, run.program};
-  Pass2 p2{run, PassFile(th.fs, run.diagnostics)};
+  Pass2 p2{run, PassFile(th.fs)};
   Lexer& lexer = p1.lexer;
 
   explicit LexFixture(const std::string& text) {

@@ -126,6 +126,22 @@ TEST_F(LineMapTest, WithoutTheMacroPhaseTheMapIsTheIdentity) {
   }
 }
 
+TEST_F(LineMapTest, AnOutputLineIsItsTextAsTheAssemblerReadsIt) {
+  EXPECT_EQ(map_.outputLine(1), "");  // no output yet
+  const std::string longLine(LineMap::kLineTextMax + 10, 'x');
+  write("out.mac", "one\r\ntwo\rthree\n\n" + longLine + "\nlast\x1a;after the end\n");
+  map_.setOutput("out.mac");
+  struct Case {
+    uint32_t line;
+    std::string text;
+  } cases[] = {
+      {1, "one"}, {2, "two"}, {3, "three"}, {4, ""},
+      {5, longLine.substr(0, LineMap::kLineTextMax)},
+      {6, "last"}, {7, ""}, {0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(map_.outputLine(c.line), c.text) << c.line;
+}
+
 TEST_F(LineMapTest, ChainsAreSharedAndListTheOutermostFirst) {
   const uint32_t a = map_.addDefinition("A", Place{});
   const uint32_t b = map_.addDefinition("B", Place{});

@@ -44,7 +44,7 @@ class ListingRun {
     names_.symbolFileName = dir_.file("PROG.sym");
     guard_.noteSource(names_.sourceName);
     run_ = std::make_unique<AssemblerRun>(guardedHost_, options_, names_, kStamp, false);
-    st_ = std::make_unique<Pass2>(*run_, PassFile(host_.fs, run_->diagnostics));
+    st_ = std::make_unique<Pass2>(*run_, PassFile(host_.fs));
     st_->symbols.clear();
     st_->reader.file = host_.fs.openRead(names_.sourceName);
     st_->reader.rewind();

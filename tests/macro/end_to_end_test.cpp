@@ -1,6 +1,7 @@
 // The executable with the macro phase: source to object file, the macro output kept or
 // removed, and the exit statuses the phase leads to.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "test_support.h"
 
@@ -113,6 +114,84 @@ TEST(MacroEndToEnd, TheMacroOutputNeverReplacesTheSource) {
   EXPECT_EQ(readFile(dir.file("prog.obj")), ":0100000000FF\r\n:00000001FF\r\n");
   EXPECT_EQ(readFile(dir.file("prog.mac")), source);
   EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"prog.lst", "prog.mac", "prog.obj"}));
+}
+
+// The console lines of the macro phase's messages.
+std::string messageLines(const std::string& out) {
+  std::string lines;
+  for (size_t start = 0, end; start < out.size(); start = end + 1) {
+    end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    if (line.find("column=") != std::string::npos) lines += line + "\n";
+  }
+  return lines;
+}
+
+// Messages a user met without a clue: each says what it is about, at its place, once.
+TEST(MacroEndToEnd, MessagesSayWhatTheyAreAboutOnce) {
+  const std::string longComment = std::string(5000, 'x');
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // prog.asm first
+    std::string console;                                     // in the classic form
+    std::string gnu;
+    std::string output;  // prog.mac, without its byte 26; not checked when empty
+  } cases[] = {
+      {"a define cut short by the apostrophe of AF'",
+       {{"prog.asm", "\tnop\n  define(`swap',`ex af,af'\n\tld a,b')\n\tswap\n"}},
+       "more than two parameters in built-in define--rest ignoredcolumn=    3\n",
+       "prog.asm:2:3: error: more than two parameters in built-in define--rest ignored\n",
+       "\tnop\n  \r\n  ^more than two parameters in built-in define--rest ignored\n"
+       "\tex af,af\n\tld a\n"},
+      {"a comment line of 5000 bytes",
+       {{"prog.asm", "\tnop\n\tnop ; " + longComment + "\n\tnop\n"}},
+       "individual element or string too long( >4096 chars )column=    0\n",
+       "prog.asm:2:6: error: individual element or string too long( >4096 chars )\n",
+       "\tnop\n\tnop ; " + longComment.substr(0, 4093) +
+           "\r\n^individual element or string too long( >4096 chars )\n\tnop\n"},
+      {"a missing include file",
+       {{"prog.asm", "\tnop\n  include(nosuch.inc)\n"}},
+       "source file not foundcolumn=    3\n",
+       "prog.asm:2:3: error: cannot find include file 'nosuch.inc'\n",
+       ""},
+      {"a missing include file named in an included file",
+       {{"prog.asm", "include(sub.inc)\n"}, {"sub.inc", "\tnop\n include(lib/deeper.inc)\n"}},
+       "source file not foundcolumn=    2\n",
+       "In file included from prog.asm:1:\n"
+       "sub.inc:2:2: error: cannot find include file 'lib/deeper.inc'\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    for (bool gnu : {false, true}) {
+      TempDir dir;
+      for (const auto& [name, text] : c.files) writeFile(dir.file(name), text);
+      std::vector<std::string> args = {"-A", "prog"};
+      if (gnu) args.insert(args.begin(), "--diagnostics=gnu");
+      RunResult run = runAsm180(dir.path(), args);
+      EXPECT_EQ(run.status, 1) << c.what;
+      EXPECT_EQ(messageLines(run.out), gnu ? "" : c.console) << c.what;
+      EXPECT_EQ(run.err, gnu ? c.gnu : "") << c.what;
+      if (!c.output.empty()) {
+        EXPECT_EQ(readFile(dir.file("prog.mac")), c.output + "\x1a") << c.what;
+      }
+    }
+  }
+}
+
+TEST(MacroEndToEnd, AnIncludeFileThatCannotBeReadIsNamed) {
+  ASM180_POSIX_HOST_ONLY("a run as another user (setuid), whom Wine's prefix does not belong to");
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), "include(locked.inc)\n");
+  writeFile(dir.file("locked.inc"), "\tnop\n");
+  chmod(dir.path().c_str(), 0777);
+  chmod(dir.file("prog.asm").c_str(), 0644);
+  chmod(dir.file("locked.inc").c_str(), 0);
+  RunSetup setup;
+  setup.unprivileged = true;
+  RunResult run = runAsm180(dir.path(), {"--diagnostics=gnu", "-A", "prog"}, "", {}, 60, setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "prog.asm:1:1: error: cannot open include file 'locked.inc'\n");
 }
 
 }  // namespace

@@ -189,6 +189,55 @@ TEST(MacroExpansion, MessagesOnTheConsoleAndInTheOutput) {
   EXPECT_FALSE(run.result.messagesReported);
 }
 
+TEST(MacroExpansion, ArgumentsPastTheSecondOfADefineAreReported) {
+  // The usual cause: an apostrophe in the body closes its quote early, and a comma after it
+  // starts a third argument. The definition keeps its first two; the call says it dropped
+  // the rest, naming the built-in, at the column where it stands.
+  const std::string excess = "more than two parameters in built-in ";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string output;
+    std::string console;
+  } cases[] = {
+      {"a quote closed early by AF'", "define(`swap',`ex af,af'\n ld a,b\n ex af,af'')\nswap\n",
+       "\r\n^" + excess + "define--rest ignored\nex af,af\n ld a\n",
+       excess + "define--rest ignoredcolumn=    1\n"},
+      {"pushdef, away from the line start", "  pushdef(a,b,c,d)a\n",
+       "  b\r\n  ^" + excess + "pushdef--rest ignored\n",
+       excess + "pushdef--rest ignoredcolumn=    3\n"},
+      {"macro", "macro(m,x,y)\nm\n", "\r\n^" + excess + "macro--rest ignored\nx\r\n",
+       excess + "macro--rest ignoredcolumn=    1\n"},
+      {"a third argument that is empty", "define(a,b,)a\n",
+       "b\r\n^" + excess + "define--rest ignored\n", excess + "define--rest ignoredcolumn=    1\n"},
+      {"two arguments, one, none", "define(a,b)define(c)define a<c>\n", " b<>\n", ""},
+  };
+  for (const Case& c : cases) {
+    MacroRun run = runMacro(c.input);
+    EXPECT_EQ(run.output, c.output) << c.what;
+    EXPECT_EQ(run.console, c.console) << c.what;
+    EXPECT_EQ(run.result.messagesReported, !c.console.empty()) << c.what;
+  }
+}
+
+TEST(MacroExpansion, ArgumentsTooLongForTheirBlockAreOneMessagePerCall) {
+  const std::string line = "individual element or string too long( >4096 chars )column=    1\n";
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "ab ";
+  // The call goes ahead with the tokens that fitted: 1365 words fill the 4095 positions.
+  MacroRun run = runMacro("define(f,<$1>)f(" + words + ")\n");
+  EXPECT_EQ(run.console, line);
+  std::string fitted;
+  for (int i = 0; i < 1365; ++i) fitted += "ab ";
+  EXPECT_EQ(run.output,
+            "<" + fitted + ">\r\n^individual element or string too long( >4096 chars )\n");
+
+  // A token cut by the lexer, then too long for the room left: its own message says it.
+  run = runMacro("define(f,<$1>)f(x" + std::string(5000, '+') + ")\n");
+  EXPECT_EQ(run.console, "individual element or string too long( >4096 chars )column=    0\n");
+  EXPECT_EQ(run.output, "<x>\r\n^individual element or string too long( >4096 chars )\n");
+}
+
 TEST(MacroExpansion, BuiltinsNotImplementedPassTheirNameAsSpelled) {
   MacroRun run = runMacro(
       "define(x,hit)Eval(1+x) syscmd(ls) defn divert(1) divnum maketemp(q) macrowrap translit "

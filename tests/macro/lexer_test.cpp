@@ -52,6 +52,21 @@ macro::ArgumentBlock* arguments(macro::MacroProcessor& mp, std::vector<std::stri
   return block;
 }
 
+// The tokens of `input`, read from a file in the current directory.
+std::vector<Tok> readAll(macro::MacroProcessor& mp, const std::string& input) {
+  writeFile("in.txt", input);
+  mp.pushFile("in.txt", true);
+  std::vector<Tok> result;
+  macro::MacroToken token;
+  for (int guard = 0; guard < 100000; ++guard) {
+    mp.readToken(token);
+    if (token.kind == K::EndOfInput) break;
+    result.push_back(
+        {token.kind, std::string(token.text.begin(), token.text.begin() + token.count)});
+  }
+  return result;
+}
+
 class MacroLexer : public ::testing::Test {
  protected:
   TempDir dir;
@@ -61,19 +76,7 @@ class MacroLexer : public ::testing::Test {
 
   MacroLexer() { mp.table.enterBuiltins(); }
 
-  std::vector<Tok> tokens(const std::string& input) {
-    writeFile("in.txt", input);
-    mp.pushFile("in.txt", true);
-    std::vector<Tok> result;
-    macro::MacroToken token;
-    for (int guard = 0; guard < 100000; ++guard) {
-      mp.readToken(token);
-      if (token.kind == K::EndOfInput) break;
-      result.push_back(
-          {token.kind, std::string(token.text.begin(), token.text.begin() + token.count)});
-    }
-    return result;
-  }
+  std::vector<Tok> tokens(const std::string& input) { return readAll(mp, input); }
 };
 
 TEST_F(MacroLexer, InitialClasses) {
@@ -180,16 +183,51 @@ TEST_F(MacroLexer, UnterminatedStringAtTheEndOfInput) {
   EXPECT_EQ(host.console.out, "no end of string found or too long( > 4096 chars )column=    0\n");
 }
 
-TEST_F(MacroLexer, TokensLongerThan4095CharactersAreCut) {
-  std::string run(4100, '+');
-  auto result = tokens(run + "x");
-  ASSERT_EQ(result.size(), 2u);
-  EXPECT_EQ(result[0], (Tok{K::Text, std::string(4095, '+')}));
-  EXPECT_EQ(result[1], (Tok{K::PlainName, "x"}));
-  std::string line = "individual element or string too long( >4096 chars )column=    0\n";
-  std::string expected;
-  for (int i = 0; i < 5; ++i) expected += line;
-  EXPECT_EQ(host.console.out, expected);
+TEST_F(MacroLexer, TokensLongerThan4095CharactersAreCutWithOneMessageEach) {
+  // Every kind of token keeps its first 4095 characters and drops the rest with one message;
+  // the token after it is read as ever. Two long tokens on one line are two messages.
+  const std::string cut = "individual element or string too long( >4096 chars )column=    0\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<Tok> tokens;
+    int messages;
+  };
+  const std::vector<Case> cases = {
+      {"a text run",
+       std::string(5000, '+') + "x",
+       {{K::Text, std::string(4095, '+')}, {K::PlainName, "x"}},
+       1},
+      {"a name",
+       std::string(5000, 'n') + " x",
+       {{K::PlainName, std::string(4095, 'n')}, {K::Blanks, " "}, {K::PlainName, "x"}},
+       1},
+      {"blanks",
+       std::string(5000, ' ') + "x",
+       {{K::Blanks, std::string(4095, ' ')}, {K::PlainName, "x"}},
+       1},
+      {"a quoted string",
+       "`" + std::string(5000, 'q') + "'x",
+       {{K::QuotedString, std::string(4095, 'q')}, {K::PlainName, "x"}},
+       1},
+      {"a comment",
+       "; " + std::string(5000, 'c') + "\nx",
+       {{K::Text, "; " + std::string(4093, 'c')}, {K::LineEnd, "\n"}, {K::PlainName, "x"}},
+       1},
+      {"two text runs",
+       std::string(5000, '+') + "x" + std::string(4096, '-'),
+       {{K::Text, std::string(4095, '+')}, {K::PlainName, "x"}, {K::Text, std::string(4095, '-')}},
+       2},
+  };
+  for (const Case& c : cases) {
+    TestHost caseHost;
+    macro::MacroProcessor processor{caseHost.host};
+    processor.table.enterBuiltins();
+    EXPECT_EQ(readAll(processor, c.input), c.tokens) << c.what;
+    std::string expected;
+    for (int i = 0; i < c.messages; ++i) expected += cut;
+    EXPECT_EQ(caseHost.console.out, expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -70,13 +70,13 @@ TEST(MacroLimits, RunawayExpansionsStopWithAFatalError) {
        "more than 64 MB of macro expansion without reading further input"},
       {"a loop that reports a message on every round", "define(a,`\x01" "a')a\n",
        "more than 10000 macro messages without reading further input"},
-      // The body's line end ends the call's own arguments, so the notes of message 4 are
-      // written on one output line that grows by a note's width every round.
-      {"a loop whose notes widen on every round", "macro N,[$0\nmacro N",
-       "more than 10000 macro messages without reading further input"},
+      // The body's line end ends the call's own arguments, while the outer call collects
+      // its argument without end: past its room, with one message, it only counts calls.
+      {"a loop that collects an argument without end", "macro N,[$0\nmacro N",
+       "more than 10000000 macro calls without reading further input"},
       {"the input that found the widening notes",
        "macro N,[$0\nmacro N\xff\x05" "E",
-       "more than 10000 macro messages without reading further input"},
+       "more than 10000000 macro calls without reading further input"},
       {"the input that found messages in nested calls", kNestedCallsInput,
        "more than 10000 macro messages without reading further input"},
       // Arguments are read again without counting as pushed text.

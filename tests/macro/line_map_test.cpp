@@ -141,11 +141,13 @@ TEST(MacroLineMap, MessagesStandWhereTheirConstructBegan) {
        {{"q.inc", "  `abc\n"}},
        "In file included from PROG.ASM:1:\n"
        "q.inc:1:3: error: no end of string found or too long( > 4096 chars )\n"},
-      {"nop\n  include(none.inc)\n", {}, "PROG.ASM:2:3: error: source file not found\n"},
+      {"nop\n  include(none.inc)\n",
+       {},
+       "PROG.ASM:2:3: error: cannot find include file 'none.inc'\n"},
       {"  eval(1)\n", {}, "PROG.ASM:1:3: error: reserved macro name-not implemented\n"},
       {"define(`INC', `include(none.inc)')dnl\n  INC\n",
        {},
-       "PROG.ASM:2:3: error: source file not found\n"
+       "PROG.ASM:2:3: error: cannot find include file 'none.inc'\n"
        "PROG.ASM:1:1: note: in expansion of macro 'INC'\n"},
   };
   for (const Case& c : cases) {

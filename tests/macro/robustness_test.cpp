@@ -33,12 +33,11 @@ TEST(MacroRobustness, OneLineOfAHundredThousandCharacters) {
   MacroRun run = runMacro(statements + "\n");
   EXPECT_TRUE(run.output == statements + "\n");
 
-  // One token that long keeps its first 4095 characters, with a message for each one dropped.
+  // One token that long keeps its first 4095 characters, with one message for the rest.
   run = runMacro(std::string(100000, '+') + "\n");
-  EXPECT_EQ(run.output.substr(0, 4096), std::string(4095, '+') + "\r");
-  size_t lines = 0;
-  for (char c : run.console) lines += c == '\n';
-  EXPECT_EQ(lines, 100000u - 4095u);
+  EXPECT_EQ(run.output,
+            std::string(4095, '+') + "\r\n^individual element or string too long( >4096 chars )\n");
+  EXPECT_EQ(run.console, "individual element or string too long( >4096 chars )column=    0\n");
 }
 
 TEST(MacroRobustness, UnterminatedConstructsAtTheEnd) {

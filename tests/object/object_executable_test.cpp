@@ -46,6 +46,18 @@ TEST(ObjectExecutable, OneObjectFileWithoutTheSwitch) {
   EXPECT_EQ(srecordProblems(dir.file("prog.obj"), true), "");
 }
 
+// The listing has the code after FFFFH at 0000H; so must every reader of the object file.
+TEST(ObjectExecutable, CodeRunningPastTheTopIsAtZeroInTheObjectFileAsInTheListing) {
+  TempDir dir;
+  writeFile(dir.file("prog.asm"), " .ORG 0FFFEH\n LD A,1\n LD B,2\n");
+  RunResult r = runAsm180(dir.path(), {"--quiet", "prog"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(readFile(dir.file("prog.lst")).find("000003 0000 0602"), std::string::npos);
+  EXPECT_EQ(readFile(dir.file("prog.obj")),
+            ":02FFFE003E01C2\r\n:020000000602F6\r\n:00000001FF\r\n");
+  EXPECT_EQ(srecordProblems(dir.file("prog.obj"), true), "");
+}
+
 TEST(ObjectExecutable, ASegmentFileNeverReplacesTheSource) {
   TempDir dir;
   const std::string source = " .SEGMENT RAMSEG,8000H\n RAMSEG\n NOP\n";

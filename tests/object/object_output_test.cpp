@@ -31,6 +31,12 @@ const ProgramCase kPrograms[] = {
      ":0101000000FE\r\n:01010B0000F3\r\n:01010E0000F0\r\n:00000001FF\r\n"},
     {" .ORG 100H\n NOP\n .DS 10\n NOP\n .RS 2\n NOP\n", "+AM",
      "S104010000FA\r\nS104010B00EF\r\nS104010E00EC\r\nS9030000FC\r\n"},
+    // Code that runs on past FFFFH: its record ends there, and the bytes at 0000H, where the
+    // listing shows them, start the next.
+    {" .ORG 0FFFEH\n LD A,1\n LD B,2\n", "",
+     ":02FFFE003E01C2\r\n:020000000602F6\r\n:00000001FF\r\n"},
+    {" .ORG 0FFFEH\n LD A,1\n LD B,2\n", "+AM",
+     "S105FFFE3E01BE\r\nS10500000602F2\r\nS9030000FC\r\n"},
     // The format can be chosen in the source.
     {" .COMMAND +AM\n NOP\n", "", "S104000000FB\r\nS9030000FC\r\n"},
 };

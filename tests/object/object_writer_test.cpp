@@ -29,7 +29,7 @@ struct Writer {
   settings::Options settings;
   settings::FileNames given;
   AssemblerRun assembly{guardedHost, settings, given, "", false};
-  Pass2 st{assembly, PassFile(host.fs, assembly.diagnostics)};
+  Pass2 st{assembly, PassFile(host.fs)};
   settings::Options& options = assembly.switches;
   settings::FileNames& names = assembly.names;
   Segments& segments = assembly.program.segments;
@@ -119,12 +119,32 @@ const SingleFileCase kSingleFileCases[] = {
      0,
      ":01800000C9B6\r\n:01800100C9B5\r\n:00000001FF\r\n",
      "S1048000C9B2\r\nS1048001C9B1\r\nS9030000FC\r\n"},
-    {"a record running past FFFF is not split",
+    // Readers would put the bytes after FFFF at 10000, not at 0000 where the program has them.
+    {"a record never runs past FFFF",
      {{0xFFFE, {1, 2, 3, 4}}},
      0,
      0,
-     ":04FFFE0001020304F5\r\n:00000001FF\r\n",
-     "S107FFFE01020304F1\r\nS9030000FC\r\n"},
+     ":02FFFE000102FE\r\n:020000000304F7\r\n:00000001FF\r\n",
+     "S105FFFE0102FA\r\nS10500000304F3\r\nS9030000FC\r\n"},
+    {"the bytes after FFFF fill a record of their own from 0000",
+     {{0xFFF8, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19,
+                0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23}}},
+     0,
+     0,
+     ":08FFF800101112131415161765\r\n:0C00000018191A1B1C1D1E1F2021222392\r\n:00000001FF\r\n",
+     "S10BFFF8101112131415161761\r\nS10F000018191A1B1C1D1E1F202122238E\r\nS9030000FC\r\n"},
+    {"a full record that ends at FFFF is not split",
+     {{0xFFF0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}},
+     0,
+     0,
+     ":10FFF000000102030405060708090A0B0C0D0E0F89\r\n:0100000010EF\r\n:00000001FF\r\n",
+     "S113FFF0000102030405060708090A0B0C0D0E0F85\r\nS104000010EB\r\nS9030000FC\r\n"},
+    {"segment base plus counter runs past FFFF",
+     {{0x8FFF, {0xAA, 0xBB}}},
+     0x7000,
+     0,
+     ":01FFFF00AA57\r\n:01000000BB44\r\n:00000001FF\r\n",
+     "S104FFFFAA53\r\nS1040000BB40\r\nS9030000FC\r\n"},
     {"segment base plus counter wraps",
      {{0x9000, {0x76}}},
      0x7000,

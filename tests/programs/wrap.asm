@@ -1,7 +1,7 @@
 ; wrap.asm - code at the top of memory that runs on through FFFFH into 0000H:
-; the location counter wraps, and so do the object records and a relative jump
-; from below the top to just above it. The first object record starts below the
-; top and ends above it.
+; the location counter wraps, and so does a relative jump from below the top to
+; just above it. The first object record ends at the top, and the code above it
+; starts the next record at 0000H.
 ;
 ; Results: 9000H  A after the path through both ends of memory (3)
 

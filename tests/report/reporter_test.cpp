@@ -53,7 +53,8 @@ TEST_F(ReporterTest, MacroNotesFollowOutermostFirstThenTheHint) {
   const uint32_t outer = map_.addDefinition("OUTER", Place{a_, 3});
   const uint32_t inner = map_.addDefinition("Inner", Place{linemap::kCommandLine, 0});
   const uint32_t chain = map_.extendChain(map_.extendChain(0, outer), inner);
-  reporter_.at(Origin{Place{prog_, 20}, chain}, Severity::Warning, "undefined opcode", ".ORG");
+  reporter_.at(Origin{Place{prog_, 20}, chain}, Severity::Warning, "undefined opcode",
+               didYouMean(".ORG"));
   EXPECT_EQ(err(),
             "prog.asm:3:1: warning: undefined opcode\n"
             "In file included from prog.asm:2:\n"

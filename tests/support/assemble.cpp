@@ -8,6 +8,8 @@
 #include "asm/assembler.h"
 #include "asm/diagnostics.h"
 #include "assemble_in_dir.h"
+#include "linemap/line_map.h"
+#include "report/report.h"
 #include "settings/command.h"
 #include "settings/options.h"
 #include "test_support.h"
@@ -112,7 +114,7 @@ struct DirRun {
 };
 
 DirRun runInDir(const TempDir& dir, const std::string& source, const std::string& switches,
-                const std::string& stamp) {
+                const std::string& stamp, const Settings& settings = {}) {
   writeFile(dir.file("PROG.ASM"), source);
   setModificationTime(dir.file("PROG.ASM"), 2026, 12, 1, 14, 5, 9);
   ChangeDir cd(dir.path());
@@ -135,7 +137,10 @@ DirRun runInDir(const TempDir& dir, const std::string& source, const std::string
   options.commandLinePhase = false;
 
   TestHost host;
-  run.result = runAssembler(host.host, options, names, stamp, /*macroPhaseRan=*/false);
+  linemap::LineMap map(&host.host.fs);
+  report::Reporter reporter(host.host.console, settings, map);
+  run.result =
+      runAssembler(host.host, options, names, stamp, /*macroPhaseRan=*/false, reporter);
   run.console = host.console.out;
   return run;
 }
@@ -143,10 +148,15 @@ DirRun runInDir(const TempDir& dir, const std::string& source, const std::string
 }  // namespace
 
 Assembly assemble(const std::string& source, const std::string& switches) {
+  return assemble(source, switches, Settings{});
+}
+
+Assembly assemble(const std::string& source, const std::string& switches,
+                  const Settings& settings) {
   TempDir dir;
   const std::string stamp =
       " File: PROG.ASM Created: 12/01/2026 14:05:09 Assembled: 12/22/2026  9:05:07";
-  DirRun run = runInDir(dir, source, switches, stamp);
+  DirRun run = runInDir(dir, source, switches, stamp, settings);
   const settings::FileNames& names = run.names;
   ChangeDir cd(dir.path());
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/settings.h"
+
 namespace asm180::test {
 
 struct Diagnostic {
@@ -31,6 +33,9 @@ struct Assembly {
 // the given command switches applied first (for example "+AM -L"). The source file is
 // PROG.ASM; outputs are PROG.OBJ, PROG.LST and PROG.sym there.
 Assembly assemble(const std::string& source, const std::string& switches = "");
+// The same with the settings that options give a run (--undocumented, say).
+Assembly assemble(const std::string& source, const std::string& switches,
+                  const Settings& settings);
 
 // "3E 01" for {0x3E, 0x01}.
 std::string hexBytes(const std::vector<uint8_t>& bytes);
