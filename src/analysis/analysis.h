@@ -115,7 +115,7 @@ struct Statement {
 struct Analysis {
   int status = 0;           // the exit status of the command line on the same run: 0, 1 or 2
   uint32_t errorCount = 0;  // as " Errors detected" counts them
-  std::string fatal;        // why a fatal error ended the run ("asm180: fatal: ..."), or empty
+  std::string fatal;  // why a fatal error ended the run (what "asm180: fatal: " says), or empty
   std::vector<std::string> files;      // every file the run named, by the names it used
   std::vector<std::string> filesRead;  // those it read, in the order first opened
   std::vector<Inclusion> inclusions;   // by the line map's inclusion numbers
@@ -125,7 +125,8 @@ struct Analysis {
   std::vector<MacroCall> macroCalls;  // in the order the macro phase met them
   std::vector<Statement> statements;  // in the order of the input
   std::vector<uint8_t> bytes;
-  std::string console;  // what the run printed on standard output (errprint, dumpdef)
+  // What the run printed on standard output (errprint, dumpdef), its first 64 KB.
+  std::string console;
   // Where each piece of the assembler's input came from; it reads no file any more.
   linemap::LineMap lineMap;
 
