@@ -7,7 +7,9 @@
 The rules: host is the ground and lex uses only host; expr uses only host and lex; settings
 uses only host; pass (the record stream) uses only host, lex and expr; codegen uses nothing of
 asm or driver; the macro phase uses nothing of lex, expr, pass, codegen, asm or driver; and
-nothing but the driver and main.cpp includes a driver header. Folders that no rule names
+nothing but the driver and main.cpp includes a driver header; the run in memory (analysis) stands
+above every part of the assembler, so that only the driver and main.cpp include its headers.
+Folders that no rule names
 may include anything but the driver, and the folders together must form layers: no two may
 reach each other through their includes.
 """
@@ -31,6 +33,8 @@ NEVER = {
 }
 # Only these may include the driver's headers: the driver itself and the entry point.
 DRIVER_USERS = {"driver", "main.cpp"}
+# The run in memory calls the phases; none of them may call it.
+ANALYSIS_USERS = {"analysis", "driver", "main.cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -61,6 +65,8 @@ def breaches(src):
         where = "%s:%d: %s includes %s/" % (rel, number, folder, target)
         if target == "driver" and folder not in DRIVER_USERS:
             found.append(where + " (only the driver and main.cpp include the driver)")
+        elif target == "analysis" and folder not in ANALYSIS_USERS:
+            found.append(where + " (only the driver and main.cpp include the run in memory)")
         elif folder in ONLY and target not in ONLY[folder]:
             allowed = ", ".join(sorted(ONLY[folder])) or "nothing"
             found.append(where + " (%s uses only %s)" % (folder, allowed))
@@ -95,6 +101,11 @@ def self_test():
                                  ["macro includes lex/"]),
         "driver header outside the driver": ([("newmod/x.cpp", '#include "driver/driver.h"\n')],
                                              ["newmod includes driver/"]),
+        "a phase calls the run in memory": ([("asm/p.cpp", '#include "analysis/analysis.h"\n')],
+                                            ["asm includes analysis/"]),
+        "the run in memory uses the driver": (
+            [("analysis/a.cpp", '#include "driver/long_options.h"\n')],
+            ["analysis includes driver/"]),
         "two folders include each other": (
             [("alpha/a.h", '#include "beta/b.h"\n'), ("beta/b.h", '#include "alpha/a.h"\n')],
             ["alpha reaches itself", "beta reaches itself"]),

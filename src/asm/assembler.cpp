@@ -38,12 +38,13 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,
                                   bool macroPhaseRan, report::Reporter& reporter,
-                                  ObjectFollower* follower) {
+                                  ObjectFollower* follower, OutputSink* sink) {
   // Some 60 KB of buffers: kept off the stack.
   auto state =
       std::make_unique<AssemblerRun>(host, options, names, runStamp, macroPhaseRan, &reporter);
   AssemblerRun& st = *state;
   st.follower = follower;
+  st.sink = sink;
   const bool quiet = reporter.settings().quiet;
 
   if (!quiet) host.console.line("start assembly");
@@ -53,10 +54,10 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
   auto pass1 = std::make_unique<Pass1>(st.symbols, st.diagnostics, st.expressions, host.fs,
                                        st.switches, st.program);
   pass1->undocumented = reporter.settings().undocumented;
-  if (reporter.settings().sld || reporter.settings().xref) {
+  if (reporter.settings().sld || reporter.settings().xref || sink != nullptr) {
     st.trace = std::make_unique<SourceTrace>(st.lineCounter);
     pass1->trace = st.trace.get();
-    if (reporter.settings().xref) pass1->parser.setUses(st.trace.get());
+    if (reporter.settings().xref || sink != nullptr) pass1->parser.setUses(st.trace.get());
     if (reporter.settings().sld) pass1->lexer.keepComments();
   }
   if (reporter.gnu()) pass1->firstDefinitions = std::make_unique<FirstDefinitions>(st.lineCounter);

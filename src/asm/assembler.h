@@ -29,13 +29,16 @@ class ObjectFollower {
   virtual void commit() = 0;
 };
 
+class OutputSink;
+
 // Assembles names.assemblerInputName with the given switches; prints progress, diagnostics
 // and the summary. The settings stay as they are: the source's .COMMAND lines change the
 // run's own copy. The reporter brings the settings of the run and the line map of its input.
+// A sink, when given, is driven by pass 2 beside the outputs.
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,
                                   bool macroPhaseRan, report::Reporter& reporter,
-                                  ObjectFollower* follower = nullptr);
+                                  ObjectFollower* follower = nullptr, OutputSink* sink = nullptr);
 // The same with the classic console.
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,

@@ -129,7 +129,10 @@ void listStatementLine(Pass2& st, bool hidden) {
       }
       return;
     }
-    case RecListCont: listCodeOnlyLine(st); break;
+    case RecListCont:
+      listCodeOnlyLine(st);
+      if (st.sink != nullptr) st.sink->lineEnd(st.listing.listedLine);
+      break;
 
     case RecEject: newPage(st); return;
     case RecStringLine:
@@ -145,6 +148,7 @@ void listStatementLine(Pass2& st, bool hidden) {
         st.listingAddress = st.pass2Counter;
         st.codeByteCount = 0;
       }
+      if (st.sink != nullptr) st.sink->lineEnd(st.listing.listedLine);
       break;
     case RecDiag: {
       uint8_t message = st.records.byte();
@@ -160,6 +164,13 @@ void listStatementLine(Pass2& st, bool hidden) {
   st.valueShown = false;
 }
 
+// The code to the sink as well: out of line, so that emitCode needs no stack frame.
+[[gnu::noinline]] void emitCodeToSink(Pass2& st, const uint8_t* code, size_t count,
+                                      uint16_t address) {
+  st.sink->code(address, code, count);
+  addObjectCode(st, code, count, address);
+}
+
 }  // namespace
 
 void handleRecord(Pass2& st, uint8_t type) {
@@ -170,6 +181,8 @@ void handleRecord(Pass2& st, uint8_t type) {
     emitCode(st, code, type);
   } else if (type == RecLineEnd || type == RecLineHidden) {
     listStatementLine(st, type == RecLineHidden);
+    if (st.sink != nullptr) [[unlikely]]
+      st.sink->lineEnd(st.listing.listedLine);
   } else if (static_cast<int8_t>(type) <= RecEnd) {
     handleFirstGroup(st, type);
   } else if (type == RecFixup) {
@@ -192,11 +205,14 @@ void emitCode(Pass2& st, const uint8_t* code, size_t count) {
   }
   const auto address = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
   st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + count);
+  if (st.sink != nullptr) [[unlikely]]
+    return emitCodeToSink(st, code, count, address);
   addObjectCode(st, code, count, address);
 }
 
 void runPass2(Pass2& st) {
   setUpPass2(st);
+  if (st.sink != nullptr) st.sink->begin(st.symbols, *st.trace);
   st.pass2Running = true;
   while (st.pass2Running) handleRecord(st, st.records.byte());
   // A diagnostic that no line took (a listing that could not be opened, a disk that filled
@@ -204,6 +220,7 @@ void runPass2(Pass2& st) {
   if (!st.diagnostics.empty()) reportLineDiagnostics(st);
   listLineEnd(st);
   if (st.switches.symbolTableListed) listSymbolTable(st);
+  if (st.sink != nullptr) st.sink->end();
   finishPass2(st);
 }
 

@@ -9,6 +9,7 @@
 
 #include "asm/listing.h"
 #include "asm/object_writer.h"
+#include "asm/output_sink.h"
 #include "asm/run.h"
 #include "asm/trace_files.h"
 #include "lex/source_reader.h"
@@ -29,6 +30,7 @@ struct Pass2 {
         reporter(run.reporter),
         settings(run.reporter != nullptr ? &run.reporter->settings() : nullptr),
         follower(run.follower),
+        sink(run.sink),
         trace(run.trace.get()),
         symbols(run.symbols),
         diagnostics(run.diagnostics),
@@ -44,6 +46,7 @@ struct Pass2 {
   report::Reporter* reporter;  // none: the classic console
   const Settings* settings;    // the reporter's, of the options of the run; or none
   ObjectFollower* follower;    // outputs committed with the object files, or none
+  OutputSink* sink;            // an output that pass 2 drives, or none
   const SourceTrace* trace;    // pass 1's notes for --sld and --xref, or none
   SymbolTable& symbols;
   LineDiagnostics& diagnostics;

@@ -18,6 +18,7 @@
 namespace asm180 {
 
 class ObjectFollower;
+class OutputSink;
 
 struct AssemblerRun {
   AssemblerRun(host::Host& h, const settings::Options& settings, const settings::FileNames& n,
@@ -42,6 +43,7 @@ struct AssemblerRun {
   bool macroPhaseRan;
   report::Reporter* reporter;  // none: the classic console
   ObjectFollower* follower = nullptr;  // outputs committed with the object files, or none
+  OutputSink* sink = nullptr;          // an output that pass 2 drives, or none
   std::unique_ptr<SourceTrace> trace;  // what pass 1 notes for --sld and --xref, or none
 
   LineDiagnostics diagnostics;  // of the current line, in either pass

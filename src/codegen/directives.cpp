@@ -173,6 +173,7 @@ void directiveSegment(Pass1& p) {
   p.nextToken();
   if (p.code() != TokIdentifier || p.token().symbol == nullptr) return;
   SymbolRecord* segment = p.token().symbol;
+  const uint8_t column = p.token().column;
   if (segment->defined || segment->valueKnown) {
     p.warn(MsgRedefineAsSegment);
     return;
@@ -202,6 +203,7 @@ void directiveSegment(Pass1& p) {
   segment->value = 0;
   segment->segmentIndex = static_cast<uint8_t>(s.lastSegmentNumber);
   segment->segmentOrigin = base;
+  if (p.trace != nullptr) p.trace->definition(*segment, column, true, 0);
 }
 
 // code ::= .CODE | segment-name
@@ -212,6 +214,7 @@ void directiveCode(Pass1& p) {
   // The segment's own record keeps its counter; an .OPDEF alias holds only a copy.
   SymbolRecord* target = s.SegmentTable[number];
   if (target == nullptr) target = operation;
+  if (number != 0 && p.trace != nullptr) p.trace->used(*target, p.token().column);
   if (SymbolRecord* current = s.SegmentTable[s.currentSegment & 0xFF])
     current->value = p.LocationCounter;
   s.currentSegment = number;

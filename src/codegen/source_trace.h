@@ -1,7 +1,7 @@
 // What pass 1 notes for the source-level debugging file and the cross-reference (--sld,
-// --xref): where each instruction begins and where each symbol is defined and used, by line
-// and column of the assembler's input, in the order the lines are read. Pass 1 notes nothing
-// when neither option is given.
+// --xref) and for a run that keeps its results in memory: where each instruction begins and
+// where each symbol is defined and used, by line and column of the assembler's input, in the
+// order the lines are read. Pass 1 notes nothing for a run that needs none of it.
 #pragma once
 
 #include <array>
@@ -46,8 +46,8 @@ struct SourceEvent {
   enum class Kind : uint8_t {
     Instruction,  // value: the address of its first byte in the object file
     Label,        // value: the symbol's record number, defined by a statement label
-    Equate,       // the same, defined by .EQU, .SET, .CEQU or .CSET
-    Use,          // the same, named by an operand
+    Equate,       // the same, defined by .EQU, .SET, .CEQU, .CSET or .SEGMENT
+    Use,          // the same, named by an operand (or a segment's name as the operation)
     Comment,      // value: its number in comments()
   };
   Kind kind;

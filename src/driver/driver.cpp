@@ -5,38 +5,21 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/long_options.h"
 #include "driver/dependencies.h"
-#include "driver/long_options.h"
 #include "settings/command.h"
 
 namespace asm180::driver {
 
 using namespace settings;
-
-// The marker and the two default bytes (assembleEnabled, then macroEnabled) lie together in
-// the program's constant data, where they can be patched in the executable. The object is
-// volatile so that the compiler neither folds the bytes into the code nor drops the array.
-extern const volatile uint8_t kPhaseDefaults[10];
-[[gnu::used]] const volatile uint8_t kPhaseDefaults[10] = {'d', 'e', 'f', 'a', 'u',
-                                                           'l', 't', ':', 1,   1};
-
-bool defaultAssembleEnabled() {
-  return kPhaseDefaults[8] != 0;
-}
-bool defaultMacroEnabled() {
-  return kPhaseDefaults[9] != 0;
-}
+using analysis::AcceptedCommand;
+using analysis::OptionError;
 
 const std::string_view kTitleLine = "Orvane(tm) 180z assembler. V2.4.09";
 const std::string_view kUsageLine =
     "Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Vdev: +-Wdd filename]";
 
 namespace {
-
-constexpr std::string_view kDriverMessages[] = {
-    "Edevice must come before path",   "Esource file already specified", "Einvalid switch option",
-    "Eimproper value on command line", "Einvalid machine level",
-};
 
 constexpr std::string_view kBannerEdition =
     "Cross-assembler for the Z80 and HD64180, with text macro preprocessor";
@@ -101,6 +84,12 @@ std::optional<bool> wholeArgument(host::FileSystem& fs, const Options& options,
   deriveSourceNames(options, asWritten, false);
   if (fs.exists(asWritten.sourceName)) return false;
   return std::nullopt;
+}
+
+// "asm180: --NAME: REASON" and "Try 'asm180 --help'." on standard error.
+void printOptionError(host::Console& console, const OptionError& error) {
+  console.errorLine("asm180: " + error.option + ": " + error.reason);
+  console.errorLine("Try 'asm180 --help'.");
 }
 
 CommandErrorSink errorSink(DriverErrorList& errors, size_t offset) {
@@ -201,8 +190,7 @@ bool obtainSource(DriverState& st) {
 }  // namespace
 
 std::string_view driverMessageText(uint8_t message) {
-  if (message < 1 || message > std::size(kDriverMessages)) return "E";
-  return kDriverMessages[message - 1];
+  return commandErrorText(message);
 }
 
 void reportDriverError(DriverErrorList& list, uint8_t message, uint8_t column) {
@@ -254,7 +242,7 @@ void printHelp(host::Console& console) {
     console.line(line);
     if (line == kHelpDeviceLine && host::nameSyntax().driveLetters) console.line(kHelpDriveLine);
   }
-  for (const std::string& line : optionHelpLines()) console.line(line);
+  for (const std::string& line : analysis::optionHelpLines()) console.line(line);
   for (std::string_view line : kHelpEndLines) console.line(line);
   console.line(host::nameSyntax().driveLetters ? kHelpManualTextLine : kHelpManualLine);
 }
@@ -303,7 +291,7 @@ int runSequence(DriverState& st, Phases& phases) {
     return 2;
   }
   if (std::optional<OptionError> error =
-          checkOptionsWithCommand(AcceptedCommand{st.settings, o, st.names, host.fs})) {
+          analysis::checkOptionsWithCommand(AcceptedCommand{st.settings, o, st.names, host.fs})) {
     printOptionError(host.console, *error);
     host.console.flush();
     return 2;
@@ -378,7 +366,7 @@ int runDriver(host::Host& host, const std::vector<std::string>& arguments, Phase
   // The options are judged before anything is read or written.
   std::vector<std::string> command = arguments;
   Settings settings;
-  if (std::optional<OptionError> error = takeLongOptions(command, settings)) {
+  if (std::optional<OptionError> error = analysis::takeLongOptions(command, settings)) {
     printOptionError(host.console, *error);
     host.console.flush();
     return 2;

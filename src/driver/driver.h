@@ -81,11 +81,6 @@ extern const std::string_view kUsageLine;
 void printBanner(host::Console& console);
 void printHelp(host::Console& console);
 
-// The two built-in default bytes (assembleEnabled, macroEnabled) read from the constant data
-// where they follow the marker "default:".
-bool defaultAssembleEnabled();
-bool defaultMacroEnabled();
-
 // The state the driver keeps for one run.
 struct DriverState {
   DriverState(host::Host& h, std::vector<std::string> args, const Settings& s)

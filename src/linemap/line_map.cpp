@@ -148,6 +148,12 @@ const LineIndex* LineMap::indexOf(const std::string& fileName) const {
   return index.get();
 }
 
+void LineMap::detachFiles() {
+  indexOf(output_);
+  for (const std::string& name : names_) indexOf(name);
+  fs_ = nullptr;
+}
+
 LineColumn LineMap::lineColumn(const Place& place, bool withColumn) const {
   if (place.inclusion >= inclusions_.size()) return {};
   const LineIndex* index = indexOf(names_[inclusions_[place.inclusion].file]);

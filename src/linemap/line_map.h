@@ -89,12 +89,15 @@ class LineMap {
   // The name of the file of an inclusion, "" for none.
   std::string_view fileName(uint32_t inclusion) const;
   Place includedFrom(uint32_t inclusion) const;
+  uint32_t inclusionCount() const { return static_cast<uint32_t>(inclusions_.size()); }
 
   // Macros. A definition is a name and the place of the define (or pushdef, or macro) that
   // made it; a chain is the list of macros being expanded, built one call at a time.
   uint32_t addDefinition(std::string_view name, const Place& definedAt);  // from 1
   std::string_view definitionName(uint32_t definition) const;
   Place definitionPlace(uint32_t definition) const;
+  // The definitions are numbered from 1 to definitionCount().
+  uint32_t definitionCount() const { return static_cast<uint32_t>(definitions_.size() - 1); }
   // The chain of macros being expanded inside `chain` when `definition` is called. A chain
   // keeps its outermost kChainDepthMax macros: a macro that calls itself, or a loop of calls,
   // neither fills the memory nor the console with its every level.
@@ -111,6 +114,10 @@ class LineMap {
   // The map of a run without the macro phase: the source is the assembler's input.
   void setIdentity(std::string_view sourceName);
   size_t pieceCount() const { return pieces_.size(); }
+
+  // Indexes now the lines of the output and of every file the map names, and lets go of the
+  // file system: the map answers alike once the files of the run are gone or changed.
+  void detachFiles();
 
   // Where line L, column C of the output came from (column 0: the line as a whole).
   Location locate(uint32_t line, uint32_t column) const;

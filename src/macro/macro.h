@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "linemap/line_map.h"
@@ -14,12 +15,30 @@ struct MacroPhaseResult {
   bool exitRequested = false;     // macroexit ended the run
 };
 
+// What the phase notes, beside the line map, for a program that shows the source: the body
+// each define (or pushdef, or macro) made, by the line map's record of it, and each call of a
+// macro whose name stands in a file.
+struct MacroNotes {
+  struct Body {
+    std::string text;  // as the define gave it, without its quotes
+    bool lineForm = false;
+  };
+  std::vector<Body> bodies;  // by definition record: [0] is none
+  struct Call {
+    linemap::Place place;  // where its name begins
+    uint32_t definition = 0;
+    uint32_t nameLength = 0;
+  };
+  std::vector<Call> calls;
+};
+
 // Reads sourceName (and every file it includes) and writes the expanded text into output, a
 // file the caller made and keeps (null when it could not be made: message 3), recording in
-// `map` where each piece of it came from and reporting through `reporter`.
+// `map` where each piece of it came from and reporting through `reporter`; and in `notes`,
+// when given, the bodies and the calls.
 MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
                                       host::File* output, linemap::LineMap& map,
-                                      report::Reporter& reporter);
+                                      report::Reporter& reporter, MacroNotes* notes = nullptr);
 
 // The same with the classic console and a line map of its own.
 MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,

@@ -127,6 +127,9 @@ void MacroProcessor::defineFromCommandLine() {
                    false);
     d->definition = map.addDefinition(std::string_view(define.name).substr(0, kMacroNameMax),
                                       linemap::Place{linemap::kCommandLine, 0});
+    if (notes != nullptr)
+      noteBody(d->definition, reinterpret_cast<const uint8_t*>(define.text.data()),
+               define.text.size(), false);
   }
 }
 
@@ -200,6 +203,8 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
             code == BuiltinPushdef ? table.pushDefinition(name) : table.defineMacro(name);
         fillDefinition(*d, block->chars(2), block->size(2), code == BuiltinMacro);
         d->definition = recordDefinition(*d, block);
+        if (notes != nullptr)
+          noteBody(d->definition, block->chars(2), block->size(2), code == BuiltinMacro);
       }
       giveBack(block);
       return;

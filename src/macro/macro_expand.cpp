@@ -141,6 +141,8 @@ void MacroProcessor::startCall(MacroToken& token) {
   }
   token.kind = MacroTokenKind::Consumed;
   MacroDefinition* d = token.definition;
+  if (notes != nullptr) [[unlikely]]
+    noteCallInFile(token, origin);
   if (d->lineForm) {
     startLineCall(d, BuiltinNone, origin);
   } else if (lookahead == '(') {
@@ -149,6 +151,12 @@ void MacroProcessor::startCall(MacroToken& token) {
   } else {
     finishCall(d, BuiltinNone, noArguments(0), origin);
   }
+}
+
+void MacroProcessor::noteCallInFile(const MacroToken& token, const linemap::Origin& origin) {
+  if (tokenSource != nullptr && tokenSource->kind == SourceKind::FileSource)
+    notes->calls.push_back(
+        MacroNotes::Call{origin.place, token.definition->definition, token.nameLength});
 }
 
 void MacroProcessor::startLineCall(MacroDefinition* definition, uint8_t builtin,

@@ -149,6 +149,13 @@ void MacroProcessor::writePassThrough(const uint8_t* start, const uint8_t* end) 
   output.putBytes(from, static_cast<size_t>(end - from));
 }
 
+void MacroProcessor::noteBody(uint32_t definition, const uint8_t* text, size_t length,
+                              bool lineForm) {
+  if (notes->bodies.size() <= definition) notes->bodies.resize(definition + 1);
+  notes->bodies[definition] =
+      MacroNotes::Body{std::string(reinterpret_cast<const char*>(text), length), lineForm};
+}
+
 uint32_t MacroProcessor::recordDefinition(const MacroDefinition& d, const ArgumentBlock* block) {
   // A define carried out again at the same place (a counter in a loop) keeps its record.
   if (d.definition != 0 && map.definitionPlace(d.definition) == builtinOrigin.place)
@@ -172,8 +179,9 @@ void MacroProcessor::run(const std::string& sourceName, const std::string& outpu
 
 MacroPhaseResult runMacroPreprocessor(host::Host& host, const std::string& sourceName,
                                       host::File* output, linemap::LineMap& map,
-                                      report::Reporter& reporter) {
+                                      report::Reporter& reporter, MacroNotes* notes) {
   MacroProcessor processor(host, MacroLimits{}, &map, &reporter);
+  processor.notes = notes;
   processor.run(sourceName, output);
   return MacroPhaseResult{processor.output.messagesReported(), processor.exitRequested};
 }

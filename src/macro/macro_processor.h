@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "linemap/line_map.h"
+#include "macro/macro.h"
 #include "macro/macro_output.h"
 #include "macro/macro_table.h"
 #include "report/report.h"
@@ -251,6 +252,7 @@ class MacroProcessor {
   linemap::Place tokenPlace;
   bool tokenContinuedCopy = false;  // the output was copying up to the token then
   linemap::Origin builtinOrigin;  // where the call of the built-in being carried out begins
+  MacroNotes* notes = nullptr;    // the bodies and the calls, for a program that shows them
 
   // Input (macro_input.cpp).
   void nextChar() {
@@ -333,10 +335,13 @@ class MacroProcessor {
 
   // The whole phase (macro_phase.cpp), writing into a file the caller keeps (null: message 3)
   // or into the output outputName, which replaces a file of that name once it is complete.
-  void run(const std::string& sourceName, host::File* outputFile);
+  // Out of line, so that its main loop keeps the pass-through and the call steps inlined.
+  [[gnu::noinline]] void run(const std::string& sourceName, host::File* outputFile);
   void run(const std::string& sourceName, const std::string& outputName);
   // The line map's record of a define at the place of the built-in being carried out.
   uint32_t recordDefinition(const MacroDefinition& d, const ArgumentBlock* block);
+  // Keeps the body of a define in the notes.
+  void noteBody(uint32_t definition, const uint8_t* text, size_t length, bool lineForm);
   // Gives a definition its body, as define, pushdef and macro do (lineForm for macro).
   void fillDefinition(MacroDefinition& d, const uint8_t* text, size_t length, bool lineForm);
   // The macros the build defines (--define), before the first line of the source.
@@ -375,6 +380,8 @@ class MacroProcessor {
 
   // Engine internals.
   void startCall(MacroToken& token);
+  // Keeps a call whose name stands in a file in the notes.
+  [[gnu::noinline]] void noteCallInFile(const MacroToken& token, const linemap::Origin& origin);
   void startLineCall(MacroDefinition* definition, uint8_t builtin, const linemap::Origin& origin);
   ArgumentBlock* noArguments(uint16_t offset);
   void openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm, uint16_t offset,

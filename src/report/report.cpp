@@ -77,6 +77,13 @@ void Reporter::includeChain(const linemap::Place& place) {
 
 void Reporter::placedLine(const linemap::Place& place, bool withColumn, Severity severity,
                           std::string_view text, std::string_view quoted, std::string_view tail) {
+  if (sink_ != nullptr) {
+    std::string all(text);
+    if (!quoted.empty()) all += "'" + std::string(quoted) + "'";
+    all += tail;
+    sink_->line(place, withColumn, severity, all);
+    return;
+  }
   std::string locus;
   if (place.inclusion == linemap::kCommandLine) {
     locus = "<command line>";

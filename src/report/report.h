@@ -18,6 +18,19 @@ namespace asm180::report {
 // for one that does not, and a Note only explains the diagnostic before it.
 enum class Severity : uint8_t { Error, Warning, Note };
 
+// Takes the lines of the gnu form in place of standard error, as a place and a text each: a
+// diagnostic (an error or a warning), then its notes. A program that shows the diagnostics
+// itself gets exactly the lines the command line writes, without the include chains, which
+// follow from the places.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // The place is kNowhere for a line of no file; withColumn false for one without a column.
+  // The text is what follows the severity, without colours.
+  virtual void line(const linemap::Place& place, bool withColumn, Severity severity,
+                    std::string_view text) = 0;
+};
+
 // A note after a diagnostic that names what to write, as GCC writes its hints: plain text and
 // quoted code in turn ("did you mean ", ".ORG", "?"); the quoted parts are bold in colour.
 struct Hint {
@@ -29,6 +42,8 @@ Hint didYouMean(std::string_view suggestion);
 class Reporter {
  public:
   Reporter(host::Console& console, const Settings& settings, const linemap::LineMap& map);
+  // The lines go to the sink instead of the console.
+  void setSink(LineSink* sink) { sink_ = sink; }
 
   const Settings& settings() const { return settings_; }
   const linemap::LineMap& map() const { return map_; }
@@ -61,6 +76,7 @@ class Reporter {
   const Settings& settings_;
   const linemap::LineMap& map_;
   bool colored_;
+  LineSink* sink_ = nullptr;
   uint64_t shown_ = 0;
   uint32_t lastInclusion_ = linemap::kNowhere;  // of the last line with a place in a file
 };

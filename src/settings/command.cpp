@@ -5,7 +5,26 @@
 
 namespace asm180::settings {
 
+// The marker and the two default bytes (assembleEnabled, then macroEnabled) lie together in
+// the program's constant data, where they can be patched in the executable. The object is
+// volatile so that the compiler neither folds the bytes into the code nor drops the array.
+extern const volatile uint8_t kPhaseDefaults[10];
+[[gnu::used]] const volatile uint8_t kPhaseDefaults[10] = {'d', 'e', 'f', 'a', 'u',
+                                                           'l', 't', ':', 1,   1};
+
+bool defaultAssembleEnabled() {
+  return kPhaseDefaults[8] != 0;
+}
+bool defaultMacroEnabled() {
+  return kPhaseDefaults[9] != 0;
+}
+
 namespace {
+
+constexpr std::string_view kCommandErrors[] = {
+    "Edevice must come before path",   "Esource file already specified", "Einvalid switch option",
+    "Eimproper value on command line", "Einvalid machine level",
+};
 
 // Characters are classified upper-cased, but every text is stored as the user typed it.
 // Only ASCII letters fold: bytes above 127 are never name, device or switch characters.
@@ -258,6 +277,11 @@ class Scanner {
 };
 
 }  // namespace
+
+std::string_view commandErrorText(uint8_t error) {
+  if (error < 1 || error > std::size(kCommandErrors)) return "E";
+  return kCommandErrors[error - 1];
+}
 
 void scanCommand(std::string_view commandText, CommandMode mode, Options& options, FileNames& names,
                  const CommandErrorSink& report) {

@@ -25,6 +25,15 @@ enum CommandError : uint8_t {
   ErrInvalidMachineLevel = 5,
 };
 
+// The text of a command error as stored, severity letter first ("Einvalid switch option");
+// "E" for a number that is none.
+std::string_view commandErrorText(uint8_t error);
+
+// The two built-in default bytes (assembleEnabled, macroEnabled) read from the constant data
+// where they follow the marker "default:".
+bool defaultAssembleEnabled();
+bool defaultMacroEnabled();
+
 // Receives each error with the 1-based position i in the command text.
 using CommandErrorSink = std::function<void(CommandError error, unsigned position)>;
 

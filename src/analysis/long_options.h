@@ -1,5 +1,6 @@
 // The options of this host: program arguments that begin with "--", taken out of the
 // arguments before the command grammar reads the rest. One table row describes each option.
+// The command line and the run in memory read them alike.
 #pragma once
 
 #include <optional>
@@ -12,7 +13,7 @@
 #include "settings/options.h"
 #include "settings/settings.h"
 
-namespace asm180::driver {
+namespace asm180::analysis {
 
 using settings::FileNames;
 using settings::Options;
@@ -68,10 +69,7 @@ std::optional<OptionError> takeLongOptions(std::vector<std::string>& arguments, 
 std::optional<OptionError> checkOptionsWithCommand(
     const AcceptedCommand& command, std::span<const LongOption> table = kLongOptions);
 
-// "asm180: --NAME: REASON" and "Try 'asm180 --help'." on standard error.
-void printOptionError(host::Console& console, const OptionError& error);
-
 // The lines of --help that describe the options.
 std::vector<std::string> optionHelpLines();
 
-}  // namespace asm180::driver
+}  // namespace asm180::analysis

@@ -1,4 +1,4 @@
-#include "driver/long_options.h"
+#include "analysis/long_options.h"
 
 #include <filesystem>
 #include <map>
@@ -6,7 +6,7 @@
 #include "macro/macro_table.h"
 #include "settings/command.h"
 
-namespace asm180::driver {
+namespace asm180::analysis {
 
 namespace {
 
@@ -479,11 +479,6 @@ std::optional<OptionError> checkOptionsWithCommand(const AcceptedCommand& comman
   return std::nullopt;
 }
 
-void printOptionError(host::Console& console, const OptionError& error) {
-  console.errorLine("asm180: " + error.option + ": " + error.reason);
-  console.errorLine("Try 'asm180 --help'.");
-}
-
 std::vector<std::string> optionHelpLines() {
   constexpr size_t kTextColumn = 22;
   constexpr size_t kWidth = 96;
@@ -524,4 +519,4 @@ std::vector<std::string> optionHelpLines() {
   return lines;
 }
 
-}  // namespace asm180::driver
+}  // namespace asm180::analysis

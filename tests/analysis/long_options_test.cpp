@@ -1,12 +1,12 @@
 // The options of the form --NAME: taken out of the arguments, applied, or refused.
-#include "driver/long_options.h"
+#include "analysis/long_options.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace asm180::driver {
+namespace asm180::analysis {
 namespace {
 
 TEST(LongOptions, AreTakenOutWhereverTheyStand) {
@@ -171,4 +171,4 @@ TEST(LongOptions, HelpDescribesEveryOption) {
 }
 
 }  // namespace
-}  // namespace asm180::driver
+}  // namespace asm180::analysis
