@@ -1,7 +1,5 @@
 #include "driver/dependencies.h"
 
-#include <filesystem>
-
 #include "depfile/dependency_file.h"
 
 namespace asm180::driver {
@@ -15,8 +13,7 @@ DependencyFileWriter::DependencyFileWriter(host::FileSystem& fs, const Settings&
 void DependencyFileWriter::complete(const std::vector<std::string>& objectFiles) {
   // Segment files are named only now, by the source; none may be this file.
   for (const std::string& name : objectFiles)
-    if (std::filesystem::path(name).lexically_normal() ==
-        std::filesystem::path(settings_.depFile).lexically_normal())
+    if (host::lexicallyNormal(name) == host::lexicallyNormal(settings_.depFile))
       throw host::FatalError("output file " + name + " is also the dependency file");
   const std::vector<std::string>& targets =
       settings_.depTargets.empty() ? objectFiles : settings_.depTargets;
