@@ -10,6 +10,7 @@
 // Prints the number of names and a checksum of their hashes, so that nothing is left out by
 // the compiler.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -114,6 +115,14 @@ void writeFile(const std::string& name, uint64_t size, uint64_t check) {
 
 }  // namespace
 
+// A size, or @FILE for the size of that file (the output of a run made before).
+size_t sizeArgument(const char* text) {
+  if (text[0] != '@') return std::strtoull(text, nullptr, 10);
+  struct stat st {};
+  if (::stat(text + 1, &st) != 0) fail(text + 1);
+  return static_cast<size_t>(st.st_size);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: floor SOURCE BYTES...\n");
@@ -145,7 +154,7 @@ int main(int argc, char** argv) {
   }
   ::close(fd);
   for (int i = 2; i < argc; ++i)
-    writeFile("floor" + std::to_string(i - 1) + ".out", std::strtoull(argv[i], nullptr, 10),
+    writeFile("floor" + std::to_string(i - 1) + ".out", sizeArgument(argv[i]),
               totals.check);
   std::printf("%llu names, %llu tokens, check %016llx\n",
               static_cast<unsigned long long>(totals.names),

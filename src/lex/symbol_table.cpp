@@ -94,7 +94,7 @@ void SymbolTable::grow() {
   slots_.swap(bigger);
 }
 
-std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
+std::vector<SymbolRecord*> SymbolTable::listedInOrder() {
   // The place of each record is (class of the first character, class of the second, name),
   // the name as a number whose digits are its bytes, so that a larger number is a larger name
   // (blank < "." < digits < letters < "_"). A radix sort on those ten bytes, least significant
@@ -105,13 +105,18 @@ std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
     uint16_t classes;
     uint32_t index;
   };
-  std::vector<Keyed> keyed(count_), sorted(count_);
+  // Only the listed records are sorted: the reserved words and the names only used are many
+  // in a small program.
+  std::vector<Keyed> keyed;
   for (uint32_t i = 0; i < count_; ++i) {
     const SymbolRecord& r = record(i);
+    if (!r.listed()) continue;
     uint64_t bytes = 0;
     for (char c : r.name) bytes = bytes << 8 | static_cast<uint8_t>(c);
-    keyed[i] = {bytes, static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])), i};
+    keyed.push_back(
+        {bytes, static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])), i});
   }
+  std::vector<Keyed> sorted(keyed.size());
   auto digit = [](const Keyed& k, int place) {
     return static_cast<uint8_t>(place < 8 ? k.bytes >> (8 * place)
                                           : k.classes >> (8 * (place - 8)));

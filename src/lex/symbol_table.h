@@ -80,8 +80,9 @@ class SymbolTable {
     return blocks_[index / kBlockRecords][index % kBlockRecords];
   }
   size_t size() const { return count_; }
-  // Every record, by CharClass of the first character, then of the second, then by name.
-  std::vector<SymbolRecord*> inListingOrder();
+  // Every listed record (SymbolRecord::listed), by CharClass of the first character, then of
+  // the second, then by name.
+  std::vector<SymbolRecord*> listedInOrder();
 
  private:
   // Open addressing. A slot holds 32 bits of the name's hash beside the record number, so

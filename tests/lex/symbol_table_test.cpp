@@ -18,10 +18,17 @@ using enum TokenCode;
 using test::LexFixture;
 using test::trimmedName;
 
-std::vector<std::string> listingOrder(SymbolTable& table, bool userOnly = true) {
+// Enters a name as a defined symbol of the program, one that the listing shows.
+SymbolRecord* define(SymbolTable& table, const std::string& name) {
+  SymbolRecord* r = table.lookup(makeSymbolName(name), true);
+  r->code = SymbolCode::Symbol;
+  r->defined = true;
+  return r;
+}
+
+std::vector<std::string> listingOrder(SymbolTable& table) {
   std::vector<std::string> names;
-  for (SymbolRecord* r : table.inListingOrder())
-    if (!userOnly || r->kind == 0) names.push_back(trimmedName(r->name));
+  for (SymbolRecord* r : table.listedInOrder()) names.push_back(trimmedName(r->name));
   return names;
 }
 
@@ -67,14 +74,17 @@ TEST(SymbolTable, RecordsStayInPlaceAsTheTableGrows) {
 TEST(SymbolTable, ListingOrderIsByClassPairThenName) {
   SymbolTable table;
   table.clear();
-  for (const char* n : {"ZETA", "ALPHA", "ZERO", "ZA"}) table.lookup(makeSymbolName(n), true);
+  for (const char* n : {"ZETA", "ALPHA", "ZERO", "ZA"}) define(table, n);
+  // Names only used, and reserved words, are not listed.
+  table.lookup(makeSymbolName("USED"), true);
+  loadKeywords(table);
   EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"ALPHA", "ZA", "ZERO", "ZETA"}));
 
   // The classes, not the byte values, order the first two characters: "." and "_" are
   // both class 0, digits come before letters, and K (21) before L (23).
   table.clear();
   for (const char* n : {"X.", "X", "_A", ".Z", "A_", "AB", "A1", "K", "L", "9Z", "_"})
-    table.lookup(makeSymbolName(n), true);
+    define(table, n);
   EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"_", "_A", ".Z", "9Z", "A_", "A1", "AB",
                                                            "K", "L", "X", "X."}));
 }
@@ -95,7 +105,7 @@ TEST(SymbolTable, ListingOrderOfManyNamesSharingPrefixesIsTheOrderOfTheirKeys) {
       seed = seed * 1103515245u + 12345u;
       name += alphabet[(seed >> 16) % (i < 2 ? alphabet.size() : 2)];
     }
-    table.lookup(makeSymbolName(name), true);
+    define(table, name);
   }
   std::vector<std::string> expected;
   for (uint32_t i = 0; i < table.size(); ++i) expected.push_back(trimmedName(table.record(i).name));
