@@ -139,11 +139,9 @@ std::vector<SymbolRecord*> SymbolTable::listedInOrder() {
   return order;
 }
 
-namespace {
-
-template <size_t N>
-void loadRows(SymbolTable& table, const std::array<KeywordEntry, N>& rows) {
-  for (const KeywordEntry& row : rows) {
+void loadKeywords(SymbolTable& table, bool undocumented) {
+  for (const KeywordEntry& row : KeywordTable) {
+    if (row.undocumented && !undocumented) continue;
     SymbolName name;
     std::memcpy(name.data(), row.name, name.size());
     SymbolRecord* r = table.lookup(name, true);
@@ -155,13 +153,6 @@ void loadRows(SymbolTable& table, const std::array<KeywordEntry, N>& rows) {
     r->valueKnown = true;
     r->kind = 2;
   }
-}
-
-}  // namespace
-
-void loadKeywords(SymbolTable& table, bool undocumented) {
-  loadRows(table, KeywordTable);
-  if (undocumented) loadRows(table, UndocumentedKeywordTable);
 }
 
 }  // namespace asm180

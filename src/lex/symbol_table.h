@@ -115,7 +115,7 @@ class SymbolTable {
   std::vector<Slot> slots_;
 };
 
-// Enters the 127 reserved words (called after clear(), at the start of pass 1), and with
+// Enters the reserved words (called after clear(), at the start of pass 1), and with
 // undocumented the names of the Z80's undocumented instructions and registers too.
 void loadKeywords(SymbolTable& table, bool undocumented = false);
 
