@@ -10,8 +10,10 @@
 // Prints the number of names and a checksum of their hashes, so that nothing is left out by
 // the compiler.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -101,7 +103,8 @@ void scan(const uint8_t* p, const uint8_t* end, Totals& t) {
 void writeFile(const std::string& name, uint64_t size, uint64_t check) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) fail(name.c_str());
-  std::vector<char> block(kBlock);
+  // No larger than the file: a small run pays for no megabyte it does not write.
+  std::vector<char> block(std::min<uint64_t>(kBlock, std::max<uint64_t>(size, 1)));
   static const char kHex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < block.size(); ++i) block[i] = kHex[(check >> (i % 16 * 4)) & 15];
   while (size > 0) {
@@ -114,6 +117,14 @@ void writeFile(const std::string& name, uint64_t size, uint64_t check) {
 
 }  // namespace
 
+// A size, or @FILE for the size of that file (the output of a run made before).
+size_t sizeArgument(const char* text) {
+  if (text[0] != '@') return std::strtoull(text, nullptr, 10);
+  struct stat st {};
+  if (::stat(text + 1, &st) != 0) fail(text + 1);
+  return static_cast<size_t>(st.st_size);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: floor SOURCE BYTES...\n");
@@ -122,11 +133,15 @@ int main(int argc, char** argv) {
   int fd = ::open(argv[1], O_RDONLY);
   if (fd < 0) fail(argv[1]);
   // Whole lines are scanned; the part of a line at the end of a block waits for the next one.
-  std::vector<uint8_t> buffer(kBlock + 1);
+  // Blocks of kBlock, or one block as large as a smaller source.
+  struct stat st {};
+  const size_t block =
+      ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) < kBlock ? st.st_size + 1 : kBlock;
+  std::vector<uint8_t> buffer(block + 1);
   size_t kept = 0;
   Totals totals;
   for (;;) {
-    ssize_t n = ::read(fd, buffer.data() + kept, kBlock - kept);
+    ssize_t n = ::read(fd, buffer.data() + kept, block - kept);
     if (n < 0) fail(argv[1]);
     size_t fill = kept + static_cast<size_t>(n);
     if (n == 0) {
@@ -145,7 +160,7 @@ int main(int argc, char** argv) {
   }
   ::close(fd);
   for (int i = 2; i < argc; ++i)
-    writeFile("floor" + std::to_string(i - 1) + ".out", std::strtoull(argv[i], nullptr, 10),
+    writeFile("floor" + std::to_string(i - 1) + ".out", sizeArgument(argv[i]),
               totals.check);
   std::printf("%llu names, %llu tokens, check %016llx\n",
               static_cast<unsigned long long>(totals.names),

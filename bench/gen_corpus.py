@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the same Z80 program in the syntax of asm180, GNU as (z80) and pasmo.
+"""Writes the same Z80 program in the syntax of asm180, GNU as (z80), pasmo, sdasz80 and crasm.
 
 N lines of mixed instructions with labels, forward and backward references, data directives
-and comments. asm180 and pasmo restart the origin every CHUNK labels so the code stays inside
-64 KiB; GNU as starts a new section there instead.
+and comments. asm180, pasmo and crasm restart the origin every CHUNK labels so the code stays
+inside 64 KiB; GNU as starts a new section there instead, and sdasz80 a new absolute area.
+sdasz80 marks immediate values with "#" and writes an indexed operand as d(ix); sdasz80 and
+crasm write a string and a byte after it as two statements, and crasm writes a label that
+stands alone as LABEL = *.
 
   gen_corpus.py --lines 100000 --syntax asm180 --out prog.asm
   gen_corpus.py --lines 100000 --syntax macro --out macros.asm   (asm180 only, macro-heavy)
@@ -41,20 +44,27 @@ def instruction(rng, i, labels, syntax):
     far = far_label(rng, i, labels)
     n = rng.randint(0, 255)
     d = rng.randint(-100, 100)
-    sign = "+" if d >= 0 else "-"
+    sdas = syntax == "sdas"
+
+    def imm(text):  # an immediate value
+        return "#" + text if sdas else text
+
+    def idx(reg, offset):  # an indexed operand
+        return "%d(%s)" % (offset, reg) if sdas else "(%s%s%d)" % (reg, "+" if offset >= 0 else "-", abs(offset))
+
     forms = [
-        "ld a,%d" % n,
-        "ld b,%d" % n,
-        "ld hl,%s" % label(far),
-        "ld de,%s+%d" % (label(fwd), n),
-        "ld (ix%s%d),a" % (sign, abs(d)),
-        "ld a,(iy%s%d)" % (sign, abs(d)),
+        "ld a,%s" % imm(str(n)),
+        "ld b,%s" % imm(str(n)),
+        "ld hl,%s" % imm(label(far)),
+        "ld de,%s" % imm("%s+%d" % (label(fwd), n)),
+        "ld %s,a" % idx("ix", d),
+        "ld a,%s" % idx("iy", d),
         "add a,b",
-        "sub %d" % n,
-        "and 15",
+        "sub %s" % imm(str(n)),
+        "and %s" % imm("15"),
         "xor a",
         "or c",
-        "cp %d" % n,
+        "cp %s" % imm(str(n)),
         "inc hl",
         "dec de",
         "push bc",
@@ -68,13 +78,13 @@ def instruction(rng, i, labels, syntax):
         "ld a,(%s)" % label(back),
         "bit 3,(hl)",
         "set 7,a",
-        "rlc (ix+2)",
+        "rlc %s" % idx("ix", 2),
         "ex de,hl",
         "ldir",
         "ret nc",
-        "ld bc,%s-%s" % (label(fwd), label(back)),
-        "ld a,0%02XH" % n,
-        "ld de,%s+2*%d" % (label(back), n & 15),
+        "ld bc,%s" % imm("%s-%s" % (label(fwd), label(back))),
+        "ld a,%s" % imm("0x%02X" % n if sdas else "0%02XH" % n),
+        "ld de,%s" % imm("%s+2*%d" % (label(back), n & 15)),
         "out (PORTA),a",
         "in a,(PORTA+1)",
         "ld (%s),hl" % label(fwd),
@@ -82,7 +92,7 @@ def instruction(rng, i, labels, syntax):
         "ex (sp),hl",
         "adc hl,de",
         "im 1",
-        "res 0,(iy+5)",
+        "res 0,%s" % idx("iy", 5),
     ]
     return rng.choice(forms)
 
@@ -91,30 +101,41 @@ def data_line(rng, i, labels, syntax):
     """A data directive. asm180's .DRW is the word directive that, like .dw and dw of the
     peers, writes the low byte first."""
     r = rng.random()
+    db = {"asm180": ".DB", "gas": ".db", "pasmo": "db", "sdas": ".db", "crasm": "db"}[syntax]
     if r < 0.4:
         items = [str(rng.randint(0, 255)) for _ in range(rng.randint(2, 8))]
-        db = {"asm180": ".DB", "gas": ".db", "pasmo": "db"}[syntax]
         return "%s %s" % (db, ",".join(items))
     if r < 0.6:
-        db = {"asm180": ".DB", "gas": ".db", "pasmo": "db"}[syntax]
-        return '%s "text %d",%d' % (db, rng.randint(0, 999), rng.randint(0, 255))
+        text, byte = rng.randint(0, 999), rng.randint(0, 255)
+        if syntax in ("sdas", "crasm"):
+            asc = {"sdas": ".ascii", "crasm": "asc"}[syntax]
+            return '%s "text %d"\n\t%s %d' % (asc, text, db, byte)
+        return '%s "text %d",%d' % (db, text, byte)
     if r < 0.7:
-        ds = {"asm180": ".DS", "gas": ".ds", "pasmo": "ds"}[syntax]
+        ds = {"asm180": ".DS", "gas": ".ds", "pasmo": "ds", "sdas": ".ds", "crasm": "ds"}[syntax]
         return "%s %d" % (ds, rng.randint(1, 8))
-    dw = {"asm180": ".DRW", "gas": ".dw", "pasmo": "dw"}[syntax]
+    dw = {"asm180": ".DRW", "gas": ".dw", "pasmo": "dw", "sdas": ".dw", "crasm": "dw"}[syntax]
     return "%s %s,%d" % (dw, label(far_label(rng, i, labels)), rng.randint(0, 65535))
 
 
 def origin(syntax, chunk):
-    # GNU as cannot move its origin back; a section per chunk starts at 0 in the same way.
-    return {"asm180": "\t.ORG 0", "pasmo": "\torg 0", "gas": "\t.section .c%d" % chunk}[syntax]
+    # GNU as cannot move its origin back; a section per chunk starts at 0 in the same way, and
+    # an absolute area of its own for sdasz80.
+    return {"asm180": "\t.ORG 0", "pasmo": "\torg 0", "crasm": "\t* = 0",
+            "gas": "\t.section .c%d" % chunk,
+            "sdas": "\t.area C%d (ABS)\n\t.org 0" % chunk}[syntax]
+
+
+def label_line(syntax, name):
+    return "%s = *" % name if syntax == "crasm" else "%s:" % name
 
 
 def write_plain(out, lines, syntax, seed):
     rng = random.Random(seed)
     labels = max(1, lines // LINES_PER_LABEL)
-    equ = {"asm180": "\t.EQU PORTA,%d", "gas": "PORTA\t.equ %d", "pasmo": "PORTA\tequ %d"}[syntax]
-    out.write("; generated benchmark program\n")
+    equ = {"asm180": "\t.EQU PORTA,%d", "gas": "PORTA\t.equ %d", "pasmo": "PORTA\tequ %d",
+           "sdas": "PORTA = %d", "crasm": "PORTA = %d"}[syntax]
+    out.write("\tcpu z80\n" if syntax == "crasm" else "; generated benchmark program\n")
     out.write(equ % 16 + "\n")
     out.write(origin(syntax, 0) + "\n")
     written = 3
@@ -124,7 +145,7 @@ def write_plain(out, lines, syntax, seed):
             if i % CHUNK == 0 and i > 0:
                 out.write(origin(syntax, i // CHUNK) + "\n")
                 written += 1
-            out.write("%s:\n" % label(i))
+            out.write(label_line(syntax, label(i)) + "\n")
             i += 1
         elif rng.random() < 0.08:
             out.write("; note %d about the code below\n" % written)
@@ -134,7 +155,7 @@ def write_plain(out, lines, syntax, seed):
             out.write("\t%s\t; c%d\n" % (instruction(rng, max(0, i - 1), labels, syntax), written))
         written += 1
     while i < labels:  # every label is defined, so every reference resolves
-        out.write("%s:\n" % label(i))
+        out.write(label_line(syntax, label(i)) + "\n")
         i += 1
 
 
@@ -224,7 +245,7 @@ def write_macro(out, lines, seed):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--lines", type=int, required=True)
-    parser.add_argument("--syntax", choices=["asm180", "gas", "pasmo", "macro"], required=True)
+    parser.add_argument("--syntax", choices=["asm180", "gas", "pasmo", "sdas", "crasm", "macro"], required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--seed", type=int, default=180)
     args = parser.parse_args()

@@ -6,6 +6,8 @@
 //   io_floor SOURCE OBJECT_BYTES                 the run without macro phase and listing
 //   io_floor SOURCE OBJECT_BYTES LISTING_BYTES   the run with both (the default run)
 //
+// A size written @FILE is the size of that file (the outputs of a run made before).
+//
 // Without the listing: the source is read in blocks of 8192 bytes, and an object file of the
 // size given is written in blocks of 8192 bytes to a temporary that then replaces
 // io_floor.obj. With the listing, as in a run with the macro phase: the source is read in
@@ -15,6 +17,7 @@
 // the intermediate is removed. The pass file and the expression file are left out, so the
 // floor is, if anything, too low.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -89,6 +92,13 @@ void copyToIntermediate(const std::string& source, const std::string& intermedia
   if (::close(out) != 0) fail(intermediate);
 }
 
+size_t sizeArgument(const char* text) {
+  if (text[0] != '@') return std::strtoull(text, nullptr, 10);
+  struct stat st {};
+  if (::stat(text + 1, &st) != 0) fail(text + 1);
+  return static_cast<size_t>(st.st_size);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +107,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string source = argv[1];
-  const size_t objectBytes = std::strtoull(argv[2], nullptr, 10);
+  const size_t objectBytes = sizeArgument(argv[2]);
   size_t read = 0;
   if (argc == 3) {
     read = readThrough(source, 8192);
@@ -107,7 +117,7 @@ int main(int argc, char** argv) {
     copyToIntermediate(source, intermediate);
     read = readThrough(intermediate, 8192);   // pass 1
     read += readThrough(intermediate, 8192);  // pass 2, for the listing
-    writeOutput("io_floor.lst", std::strtoull(argv[3], nullptr, 10));
+    writeOutput("io_floor.lst", sizeArgument(argv[3]));
     writeOutput("io_floor.obj", objectBytes);
     if (::unlink(intermediate.c_str()) != 0) fail(intermediate);
   }

@@ -78,12 +78,17 @@ set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYS
 # Debian: the package holds files under /usr only, with no configuration files and no
 # maintainer scripts, so that installing and removing it touch nothing of the user's.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# xz, as dpkg-deb compresses by default: the program carries its C++ runtime.
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(ASM180_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ASM180_DPKG_SHLIBDEPS)
-  # The dependencies are those of the executable: the C and C++ runtime libraries.
+  # The dependencies are those of the executable: the C library, as the C++ runtime is
+  # linked in (a build other than Release uses the shared one, and says so too).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()

@@ -248,7 +248,7 @@ class Collector : public report::LineSink, public OutputSink {
         segment[e.value] = true;
     constexpr uint32_t kNotListed = UINT32_MAX;
     std::vector<uint32_t> slot(table.size(), kNotListed);
-    for (const SymbolRecord* r : table.inListingOrder()) {
+    for (const SymbolRecord* r : table.inListingOrder(&SymbolRecord::ofProgram)) {
       if (r->code != SymbolCode::Symbol && !segment[r->index]) continue;
       slot[r->index] = static_cast<uint32_t>(result_.symbols.size());
       Symbol symbol;

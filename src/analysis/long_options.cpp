@@ -1,6 +1,5 @@
 #include "analysis/long_options.h"
 
-#include <filesystem>
 #include <map>
 
 #include "macro/macro_table.h"
@@ -122,8 +121,7 @@ std::string inQuotes(std::string_view name) {
 
 // Names spelled differently may lead to one file: "out/../prog.obj" and "prog.obj", or a link.
 bool sameFile(host::FileSystem& fs, const std::string& a, const std::string& b) {
-  namespace fsys = std::filesystem;
-  return fsys::path(a).lexically_normal() == fsys::path(b).lexically_normal() || fs.sameFile(a, b);
+  return host::lexicallyNormal(a) == host::lexicallyNormal(b) || fs.sameFile(a, b);
 }
 
 // Why FILE cannot be an output of its own: a directory, or the source.

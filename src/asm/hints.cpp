@@ -80,20 +80,22 @@ std::string_view statementFrom(std::string_view line, size_t i) {
 const SymbolRecord* directiveWithDot(Pass1& p, std::string_view name) {
   if (name.empty() || name[0] == '.' || name.size() + 1 > sizeof(SymbolName)) return nullptr;
   const SymbolRecord* directive = p.symbols.lookup(makeSymbolName("." + std::string(name)), false);
+  // A segment's name reads as .CODE does.
   if (directive == nullptr || directive->kind != 2 ||
-      codeNumber(tokenCode(directive->code)) > codeNumber(TokDirAlign))
+      keywordGroup(tokenCode(directive->code)) != KeywordGroup::Directive)
     return nullptr;
   return directive;
 }
 
 bool isDirective(const SymbolRecord& r) {
-  return r.kind == 2 && r.name[0] == '.' && codeNumber(tokenCode(r.code)) <= codeNumber(TokDirAlign);
+  return r.kind == 2 && r.name[0] == '.' &&
+         keywordGroup(tokenCode(r.code)) == KeywordGroup::Directive;
 }
 
 bool isMnemonic(const SymbolRecord& r) {
   const TokenCode code = tokenCode(r.code);
   // AND, OR and XOR read as operators, and as operations are the mnemonics.
-  return codeNumber(code) >= codeNumber(TokADC) || code == TokAnd || code == TokOr ||
+  return keywordGroup(code) == KeywordGroup::Mnemonic || code == TokAnd || code == TokOr ||
          code == TokXor;
 }
 
@@ -122,7 +124,9 @@ bool oneEditApart(std::string_view a, std::string_view b) {
 // keyword table; empty when there is none.
 std::string nearMnemonic(const Pass1& p, std::string_view name) {
   for (const KeywordEntry& e : KeywordTable) {
-    if (codeNumber(e.code) < codeNumber(TokADC) || e.level > p.switches.MachineLevel) continue;
+    if (e.group != KeywordGroup::Mnemonic || e.level > p.switches.MachineLevel ||
+        (e.undocumented && !p.undocumented))
+      continue;
     // AND, OR and XOR end in their marks of dots.
     std::string_view mnemonic(e.name);
     mnemonic = mnemonic.substr(0, mnemonic.find_first_of(" ."));

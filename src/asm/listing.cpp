@@ -367,11 +367,10 @@ void listSymbolTable(Pass2& st) {
   // Without a listing to show it or a symbol file to fill, the table is not worth sorting.
   const bool listed = st.switches.listingRequested && st.switches.listingOn;
   if (!listed && !st.listing.symbolFile) return;
-  const std::vector<SymbolRecord*> order = st.symbols.inListingOrder();
+  const std::vector<SymbolRecord*> order = st.symbols.listedInOrder();
   std::vector<ListedSymbol> symbols;
   symbols.reserve(order.size());
-  for (const SymbolRecord* r : order)
-    if (r->listed()) symbols.push_back({r->name, r->value, r->inSymbolFile});
+  for (const SymbolRecord* r : order) symbols.push_back({r->name, r->value, r->inSymbolFile});
 
   // A width below 16 still gets one column.
   const size_t cols = static_cast<size_t>(std::max(st.switches.pageWidth / 16, 1));

@@ -4,6 +4,7 @@
 #include "codegen/directives.h"
 #include "codegen/instructions.h"
 #include "codegen/statement.h"
+#include "lex/keywords.h"
 
 namespace asm180 {
 

@@ -53,10 +53,7 @@ UserPlace userPlace(const linemap::LineMap& map, uint32_t line, uint8_t column) 
 
 // The symbols of the listing's symbol table, in its order.
 std::vector<SymbolRecord*> listedSymbols(SymbolTable& symbols) {
-  std::vector<SymbolRecord*> listed;
-  for (SymbolRecord* record : symbols.inListingOrder())
-    if (record->listed()) listed.push_back(record);
-  return listed;
+  return symbols.listedInOrder();
 }
 
 std::string symbolName(const SymbolRecord& symbol) {

@@ -5,6 +5,7 @@
 
 #include "codegen/encoders.h"
 #include "codegen/operands.h"
+#include "lex/keywords.h"
 
 namespace asm180 {
 
@@ -12,108 +13,118 @@ namespace {
 
 using enum TokenCode;
 
-constexpr uint8_t kFirstMnemonic = codeNumber(TokADC);
-constexpr uint8_t kLastMnemonic = codeNumber(TokSLL);
-
 using F = Family;
 
-// By token code from TokADC (92) to TokSLL (169). The parameters, in the order of
+// One row for each mnemonic: its encoder family and the family's parameters, in the order of
 // InstructionEntry: base, immediate, indirect, pair, pairPrefix.
-constexpr std::array<InstructionEntry, kLastMnemonic - kFirstMnemonic + 1> kDispatchTable = {{
-    {F::AccumulatorArith, 0x88, 0xCE, 0x8E, 0x4A, 0xED},  // ADC 92
-    {F::AccumulatorArith, 0x80, 0xC6, 0x86, 0x09, 0x00},  // ADD 93
-    {F::SingleOperand, 0xA0, 0xE6, 0xA6, 0},              // AND 94
-    {F::BitOp, 0x40},                                     // BIT 95
-    {F::JumpCall, 0xCD, 0, 0x00, 0xC4},                   // CALL 96
-    {F::Implied, 0x3F},                                   // CCF 97
-    {F::SingleOperand, 0xB8, 0xFE, 0xBE, 0},              // CP 98
-    {F::EdImplied, 0xA9},                                 // CPD 99
-    {F::EdImplied, 0xB9},                                 // CPDR 100
-    {F::EdImplied, 0xA1},                                 // CPI 101
-    {F::EdImplied, 0xB1},                                 // CPIR 102
-    {F::Implied, 0x2F},                                   // CPL 103
-    {F::Implied, 0x27},                                   // DAA 104
-    {F::SingleOperand, 0x05, 0, 0x35, 0x0B},              // DEC 105
-    {F::Implied, 0xF3},                                   // DI 106
-    {F::Djnz},                                            // DJNZ 107
-    {F::Implied, 0xFB},                                   // EI 108
-    {F::Exchange},                                        // EX 109
-    {F::Implied, 0xD9},                                   // EXX 110
-    {F::Implied, 0x76},                                   // HALT 111
-    {F::InterruptMode},                                   // IM 112
-    {F::In},                                              // IN 113
-    {F::SingleOperand, 0x04, 0, 0x34, 0x03},              // INC 114
-    {F::EdImplied, 0xAA},                                 // IND 115
-    {F::EdImplied, 0xBA},                                 // INDR 116
-    {F::EdImplied, 0xA2},                                 // INI 117
-    {F::EdImplied, 0xB2},                                 // INIR 118
-    {F::JumpCall, 0xC3, 0, 0xE9, 0xC2},                   // JP 119
-    {F::RelativeJump},                                    // JR 120
-    {F::Load},                                            // LD 121
-    {F::EdImplied, 0xA8},                                 // LDD 122
-    {F::EdImplied, 0xB8},                                 // LDDR 123
-    {F::EdImplied, 0xA0},                                 // LDI 124
-    {F::EdImplied, 0xB0},                                 // LDIR 125
-    {F::EdImplied, 0x44},                                 // NEG 126
-    {F::Implied, 0x00},                                   // NOP 127
-    {F::SingleOperand, 0xB0, 0xF6, 0xB6, 0},              // OR 128
-    {F::EdImplied, 0xBB},                                 // OTDR 129
-    {F::EdImplied, 0xB3},                                 // OTIR 130
-    {F::Out},                                             // OUT 131
-    {F::EdImplied, 0xAB},                                 // OUTD 132
-    {F::EdImplied, 0xA3},                                 // OUTI 133
-    {F::PushPop, 0xE1, 0, 0, 0xC1},                       // POP 134
-    {F::PushPop, 0xE5, 0, 0, 0xC5},                       // PUSH 135
-    {F::BitOp, 0x80},                                     // RES 136
-    {F::Return},                                          // RET 137
-    {F::EdImplied, 0x4D},                                 // RETI 138
-    {F::EdImplied, 0x45},                                 // RETN 139
-    {F::Rotate, 0x10},                                    // RL 140
-    {F::Implied, 0x17},                                   // RLA 141
-    {F::Rotate, 0x00},                                    // RLC 142
-    {F::Implied, 0x07},                                   // RLCA 143
-    {F::EdImplied, 0x6F},                                 // RLD 144
-    {F::Rotate, 0x18},                                    // RR 145
-    {F::Implied, 0x1F},                                   // RRA 146
-    {F::Rotate, 0x08},                                    // RRC 147
-    {F::Implied, 0x0F},                                   // RRCA 148
-    {F::EdImplied, 0x67},                                 // RRD 149
-    {F::Restart},                                         // RST 150
-    {F::AccumulatorArith, 0x98, 0xDE, 0x9E, 0x42, 0xED},  // SBC 151
-    {F::Implied, 0x37},                                   // SCF 152
-    {F::BitOp, 0xC0},                                     // SET 153
-    {F::Rotate, 0x20},                                    // SLA 154
-    {F::Rotate, 0x28},                                    // SRA 155
-    {F::Rotate, 0x38},                                    // SRL 156
-    {F::SingleOperand, 0x90, 0xD6, 0x96, 0},              // SUB 157
-    {F::EdImplied, 0x76},                                 // SLP 158
-    {F::Mlt},                                             // MLT 159
-    {F::In0},                                             // IN0 160
-    {F::Out0},                                            // OUT0 161
-    {F::EdImplied, 0x83},                                 // OTIM 162
-    {F::EdImplied, 0x93},                                 // OTIMR 163
-    {F::EdImplied, 0x8B},                                 // OTDM 164
-    {F::EdImplied, 0x9B},                                 // OTDMR 165
-    {F::Tstio},                                           // TSTIO 166
-    {F::Tst},                                             // TST 167
-    {F::SingleOperand, 0xA8, 0xEE, 0xAE, 0},              // XOR 168
-    {F::Rotate, 0x30},                                    // SLL 169 (--undocumented)
-}};
+struct DispatchRow {
+  TokenCode code;
+  InstructionEntry entry;
+};
+constexpr DispatchRow kDispatchRows[] = {
+    {TokADC, {F::AccumulatorArith, 0x88, 0xCE, 0x8E, 0x4A, 0xED}},
+    {TokADD, {F::AccumulatorArith, 0x80, 0xC6, 0x86, 0x09, 0x00}},
+    {TokInstrAnd, {F::SingleOperand, 0xA0, 0xE6, 0xA6, 0}},
+    {TokBIT, {F::BitOp, 0x40}},
+    {TokCALL, {F::JumpCall, 0xCD, 0, 0x00, 0xC4}},
+    {TokCCF, {F::Implied, 0x3F}},
+    {TokCP, {F::SingleOperand, 0xB8, 0xFE, 0xBE, 0}},
+    {TokCPD, {F::EdImplied, 0xA9}},
+    {TokCPDR, {F::EdImplied, 0xB9}},
+    {TokCPI, {F::EdImplied, 0xA1}},
+    {TokCPIR, {F::EdImplied, 0xB1}},
+    {TokCPL, {F::Implied, 0x2F}},
+    {TokDAA, {F::Implied, 0x27}},
+    {TokDEC, {F::SingleOperand, 0x05, 0, 0x35, 0x0B}},
+    {TokDI, {F::Implied, 0xF3}},
+    {TokDJNZ, {F::Djnz}},
+    {TokEI, {F::Implied, 0xFB}},
+    {TokEX, {F::Exchange}},
+    {TokEXX, {F::Implied, 0xD9}},
+    {TokHALT, {F::Implied, 0x76}},
+    {TokIM, {F::InterruptMode}},
+    {TokIN, {F::In}},
+    {TokINC, {F::SingleOperand, 0x04, 0, 0x34, 0x03}},
+    {TokIND, {F::EdImplied, 0xAA}},
+    {TokINDR, {F::EdImplied, 0xBA}},
+    {TokINI, {F::EdImplied, 0xA2}},
+    {TokINIR, {F::EdImplied, 0xB2}},
+    {TokJP, {F::JumpCall, 0xC3, 0, 0xE9, 0xC2}},
+    {TokJR, {F::RelativeJump}},
+    {TokLD, {F::Load}},
+    {TokLDD, {F::EdImplied, 0xA8}},
+    {TokLDDR, {F::EdImplied, 0xB8}},
+    {TokLDI, {F::EdImplied, 0xA0}},
+    {TokLDIR, {F::EdImplied, 0xB0}},
+    {TokNEG, {F::EdImplied, 0x44}},
+    {TokNOP, {F::Implied, 0x00}},
+    {TokInstrOr, {F::SingleOperand, 0xB0, 0xF6, 0xB6, 0}},
+    {TokOTDR, {F::EdImplied, 0xBB}},
+    {TokOTIR, {F::EdImplied, 0xB3}},
+    {TokOUT, {F::Out}},
+    {TokOUTD, {F::EdImplied, 0xAB}},
+    {TokOUTI, {F::EdImplied, 0xA3}},
+    {TokPOP, {F::PushPop, 0xE1, 0, 0, 0xC1}},
+    {TokPUSH, {F::PushPop, 0xE5, 0, 0, 0xC5}},
+    {TokRES, {F::BitOp, 0x80}},
+    {TokRET, {F::Return}},
+    {TokRETI, {F::EdImplied, 0x4D}},
+    {TokRETN, {F::EdImplied, 0x45}},
+    {TokRL, {F::Rotate, 0x10}},
+    {TokRLA, {F::Implied, 0x17}},
+    {TokRLC, {F::Rotate, 0x00}},
+    {TokRLCA, {F::Implied, 0x07}},
+    {TokRLD, {F::EdImplied, 0x6F}},
+    {TokRR, {F::Rotate, 0x18}},
+    {TokRRA, {F::Implied, 0x1F}},
+    {TokRRC, {F::Rotate, 0x08}},
+    {TokRRCA, {F::Implied, 0x0F}},
+    {TokRRD, {F::EdImplied, 0x67}},
+    {TokRST, {F::Restart}},
+    {TokSBC, {F::AccumulatorArith, 0x98, 0xDE, 0x9E, 0x42, 0xED}},
+    {TokSCF, {F::Implied, 0x37}},
+    {TokSET, {F::BitOp, 0xC0}},
+    {TokSLA, {F::Rotate, 0x20}},
+    {TokSRA, {F::Rotate, 0x28}},
+    {TokSRL, {F::Rotate, 0x38}},
+    {TokSUB, {F::SingleOperand, 0x90, 0xD6, 0x96, 0}},
+    {TokSLP, {F::EdImplied, 0x76}},
+    {TokMLT, {F::Mlt}},
+    {TokIN0, {F::In0}},
+    {TokOUT0, {F::Out0}},
+    {TokOTIM, {F::EdImplied, 0x83}},
+    {TokOTIMR, {F::EdImplied, 0x93}},
+    {TokOTDM, {F::EdImplied, 0x8B}},
+    {TokOTDMR, {F::EdImplied, 0x9B}},
+    {TokTSTIO, {F::Tstio}},
+    {TokTST, {F::Tst}},
+    {TokInstrXor, {F::SingleOperand, 0xA8, 0xEE, 0xAE, 0}},
+    {TokSLL, {F::Rotate, 0x30}}, // --undocumented
+};
+
+// By token code; Family::None for the codes that are no mnemonic.
+constexpr std::array<InstructionEntry, 256> kDispatchTable = [] {
+  std::array<InstructionEntry, 256> table{};
+  for (const DispatchRow& row : kDispatchRows) table[codeNumber(row.code)] = row.entry;
+  return table;
+}();
 
 static_assert(
     [] {
-      for (const InstructionEntry& e : kDispatchTable)
-        if (e.family == F::None) return false;
+      for (const KeywordEntry& e : KeywordTable)
+        if ((e.group == KeywordGroup::Mnemonic) !=
+            (kDispatchTable[codeNumber(e.code)].family != F::None))
+          return false;
+      for (const DispatchRow& row : kDispatchRows)
+        if (keywordGroup(row.code) != KeywordGroup::Mnemonic) return false;
       return true;
     }(),
-    "every mnemonic code has an encoder");
+    "every mnemonic, and nothing else, has an encoder");
 
 }  // namespace
 
 InstructionEntry instructionEntry(TokenCode code) {
-  const uint8_t n = codeNumber(code);
-  if (n < kFirstMnemonic || n > kLastMnemonic) return InstructionEntry{};
-  return kDispatchTable[n - kFirstMnemonic];
+  return kDispatchTable[codeNumber(code)];
 }
 
 void beginInstruction(Pass1& p) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "lex/keywords.h"
 #include "lex/token.h"
 
 namespace asm180 {
@@ -18,38 +19,54 @@ struct RegisterInfo {
   uint8_t prefix = 0;     // 0xDD or 0xFD for IX and IY
 };
 
-// By token code from TokA (68) to TokI (91): reg8, pair, stackPair, condition, prefix.
-constexpr std::array<RegisterInfo, 24> kRegisterTable = {{
-    {7, -1, -1, -1, 0},      // A
-    {-1, -1, 3, -1, 0},      // AF
-    {0, -1, -1, -1, 0},      // B
-    {1, -1, -1, 3, 0},       // C
-    {2, -1, -1, -1, 0},      // D
-    {3, -1, -1, -1, 0},      // E
-    {4, -1, -1, -1, 0},      // H
-    {5, -1, -1, -1, 0},      // L
-    {-1, 2, 2, -1, 0},       // HL
-    {-1, 0, 0, -1, 0},       // BC
-    {-1, 1, 1, -1, 0},       // DE
-    {-1, -1, -1, -1, 0xDD},  // IX
-    {-1, -1, -1, -1, 0xFD},  // IY
-    {-1, 3, -1, -1, 0},      // SP
-    {-1, -1, -1, -1, 0},     // (82)
-    {-1, -1, -1, 0, 0},      // NZ
-    {-1, -1, -1, 1, 0},      // Z
-    {-1, -1, -1, 2, 0},      // NC
-    {-1, -1, -1, 4, 0},      // PO
-    {-1, -1, -1, 5, 0},      // PE
-    {-1, -1, -1, 6, 0},      // P
-    {-1, -1, -1, 7, 0},      // M
-    {-1, -1, -1, -1, 0},     // R
-    {-1, -1, -1, -1, 0},     // I
-}};
+// The registers and conditions that the encoders take apart: reg8, pair, stackPair,
+// condition, prefix. (R and I only ever stand alone.)
+struct RegisterRow {
+  TokenCode code;
+  RegisterInfo info;
+};
+inline constexpr RegisterRow kRegisterRows[] = {
+    {TokenCode::TokA, {7, -1, -1, -1, 0}},
+    {TokenCode::TokAF, {-1, -1, 3, -1, 0}},
+    {TokenCode::TokB, {0, -1, -1, -1, 0}},
+    {TokenCode::TokC, {1, -1, -1, 3, 0}},
+    {TokenCode::TokD, {2, -1, -1, -1, 0}},
+    {TokenCode::TokE, {3, -1, -1, -1, 0}},
+    {TokenCode::TokH, {4, -1, -1, -1, 0}},
+    {TokenCode::TokL, {5, -1, -1, -1, 0}},
+    {TokenCode::TokHL, {-1, 2, 2, -1, 0}},
+    {TokenCode::TokBC, {-1, 0, 0, -1, 0}},
+    {TokenCode::TokDE, {-1, 1, 1, -1, 0}},
+    {TokenCode::TokIX, {-1, -1, -1, -1, 0xDD}},
+    {TokenCode::TokIY, {-1, -1, -1, -1, 0xFD}},
+    {TokenCode::TokSP, {-1, 3, -1, -1, 0}},
+    {TokenCode::TokNZ, {-1, -1, -1, 0, 0}},
+    {TokenCode::TokZ, {-1, -1, -1, 1, 0}},
+    {TokenCode::TokNC, {-1, -1, -1, 2, 0}},
+    {TokenCode::TokPO, {-1, -1, -1, 4, 0}},
+    {TokenCode::TokPE, {-1, -1, -1, 5, 0}},
+    {TokenCode::TokP, {-1, -1, -1, 6, 0}},
+    {TokenCode::TokM, {-1, -1, -1, 7, 0}},
+};
+
+// By token code; nothing for the codes that are no such register.
+inline constexpr std::array<RegisterInfo, 256> kRegisterTable = [] {
+  std::array<RegisterInfo, 256> table{};
+  table.fill(RegisterInfo{});  // its defaults, not zeros, which g++ 12 gives the braces here
+  for (const RegisterRow& row : kRegisterRows) table[codeNumber(row.code)] = row.info;
+  return table;
+}();
+
+static_assert(
+    [] {
+      for (const RegisterRow& row : kRegisterRows)
+        if (keywordGroup(row.code) != KeywordGroup::Register) return false;
+      return true;
+    }(),
+    "a register row is a register or condition");
 
 constexpr RegisterInfo registerInfo(TokenCode code) {
-  const uint8_t n = codeNumber(code);
-  if (n < codeNumber(TokenCode::TokA) || n > codeNumber(TokenCode::TokI)) return RegisterInfo{};
-  return kRegisterTable[n - codeNumber(TokenCode::TokA)];
+  return kRegisterTable[codeNumber(code)];
 }
 
 // IXH, IXL, IYH and IYL, reserved with --undocumented: the H or L field of an instruction
@@ -60,9 +77,7 @@ constexpr bool isIndexHalf(TokenCode code) {
 
 // A register or condition token, whether or not it fits the operand at hand.
 constexpr bool isRegisterToken(TokenCode code) {
-  return (codeNumber(code) >= codeNumber(TokenCode::TokA) &&
-          codeNumber(code) <= codeNumber(TokenCode::TokI)) ||
-         isIndexHalf(code);
+  return keywordGroup(code) == KeywordGroup::Register;
 }
 constexpr bool isReg8(TokenCode code) {
   return registerInfo(code).reg8 >= 0;

@@ -19,6 +19,49 @@ std::optional<int64_t> parseSourceDateEpoch(const char* text) {
   return value;
 }
 
+std::string lexicallyNormal(std::string_view name) {
+  if (name.empty()) return {};
+  const NameSyntax syntax = nameSyntax();
+  auto isSeparator = [&](char c) { return c == '/' || (syntax.driveLetters && c == '\\'); };
+  std::string result;
+  size_t i = 0;
+  if (syntax.driveLetters && name.size() >= 2 && name[1] == ':') i = 2;
+  result.assign(name.substr(0, i));
+  const bool root = i < name.size() && isSeparator(name[i]);
+  if (root) result += syntax.separator;
+  std::vector<std::string_view> parts;
+  bool trailing = false;  // the normal form ends in a separator
+  while (i < name.size()) {
+    while (i < name.size() && isSeparator(name[i])) ++i;
+    if (i == name.size()) break;
+    size_t end = i;
+    while (end < name.size() && !isSeparator(name[end])) ++end;
+    const std::string_view part = name.substr(i, end - i);
+    i = end;
+    trailing = i < name.size();
+    if (part == ".") {
+      trailing = true;
+    } else if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+        trailing = true;
+      } else if (!root) {
+        parts.push_back(part);
+      }
+    } else {
+      parts.push_back(part);
+    }
+  }
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) result += syntax.separator;
+    result += parts[k];
+  }
+  // After a last ".." no separator stays.
+  if (trailing && !parts.empty() && parts.back() != "..") result += syntax.separator;
+  if (result.empty()) result = ".";
+  return result;
+}
+
 std::unique_ptr<OutputFile> FileSystem::startOutput(const std::string& name) {
   std::unique_ptr<OutputFile> file = createOutput(name);
   if (!file) throwIoError(name, lastError());

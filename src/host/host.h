@@ -170,6 +170,12 @@ struct NameSyntax {
 };
 NameSyntax nameSyntax();
 
+// A name with its "." parts, its "dir/.." pairs and its repeated separators taken out, so that
+// two spellings of one place in the directory tree ("out/../prog.obj", "./prog.obj") compare
+// equal; no file is looked at. Where the host has drive letters, a leading "X:" stays as it is
+// and "\\" separates as "/" does. An empty name stays empty; a name that comes to nothing is ".".
+std::string lexicallyNormal(std::string_view name);
+
 // The kind of host, as the banner names it: "POSIX" or "Windows".
 std::string_view hostKind();
 

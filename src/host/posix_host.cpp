@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <ctime>
 #include <iterator>
 #include <new>
-#include <random>
 #include <vector>
 
 #include "host/host.h"
@@ -83,8 +83,18 @@ int createUnique(const std::string& prefix, int flags, mode_t mode, std::string&
   size_t slash = prefix.rfind('/');
   size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
   std::string stem = prefix.substr(0, fileStart + std::min(prefix.size() - fileStart, kMaxStem));
-  std::random_device entropy;
-  std::mt19937 generator(entropy() ^ static_cast<unsigned>(getpid()));
+  // The exclusive create makes the name safe; the clock and the process only make a clash
+  // unlikely, without the cost of seeding a large generator for six letters.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t state = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 30 ^
+                   static_cast<uint64_t>(getpid()) << 40 ^ reinterpret_cast<uintptr_t>(&now);
+  auto generator = [&state] {  // splitmix64
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  };
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
@@ -448,15 +458,20 @@ void installSignalHandlers() {
   action.sa_handler = removeTempsAndReraise;
   sigemptyset(&action.sa_mask);
   for (int signalNumber : signals) sigaddset(&action.sa_mask, signalNumber);
+  // One call per signal sets the handler and reads what was there: a signal the caller chose
+  // to ignore (nohup, a shell's background job), or that a tool the program runs under already
+  // handles, gets its own back. All are blocked meanwhile, so none meets the handler it should
+  // not have; one ignored meanwhile is discarded when its disposition is restored.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
   for (int signalNumber : signals) {
-    // A signal the caller chose to ignore (nohup, a shell's background job), or that a tool
-    // the program runs under already handles, is left as it is.
     struct sigaction current {};
-    if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-        (current.sa_flags & SA_SIGINFO) != 0)
-      continue;
-    sigaction(signalNumber, &action, nullptr);
+    if (sigaction(signalNumber, &action, &current) != 0) continue;
+    if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO) != 0)
+      sigaction(signalNumber, &current, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   // Beyond a file-size limit a write then fails with EFBIG, which the writers report.
   std::signal(SIGXFSZ, SIG_IGN);
 }

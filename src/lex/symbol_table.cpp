@@ -94,7 +94,7 @@ void SymbolTable::grow() {
   slots_.swap(bigger);
 }
 
-std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
+std::vector<SymbolRecord*> SymbolTable::inListingOrder(bool (SymbolRecord::*keep)() const) {
   // The place of each record is (class of the first character, class of the second, name),
   // the name as a number whose digits are its bytes, so that a larger number is a larger name
   // (blank < "." < digits < letters < "_"). A radix sort on those ten bytes, least significant
@@ -105,13 +105,17 @@ std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
     uint16_t classes;
     uint32_t index;
   };
-  std::vector<Keyed> keyed(count_), sorted(count_);
+  // Only the records asked for are sorted: the reserved words are many in a small program.
+  std::vector<Keyed> keyed;
   for (uint32_t i = 0; i < count_; ++i) {
     const SymbolRecord& r = record(i);
+    if (!(r.*keep)()) continue;
     uint64_t bytes = 0;
     for (char c : r.name) bytes = bytes << 8 | static_cast<uint8_t>(c);
-    keyed[i] = {bytes, static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])), i};
+    keyed.push_back(
+        {bytes, static_cast<uint16_t>(CharClass(r.name[0]) << 8 | CharClass(r.name[1])), i});
   }
+  std::vector<Keyed> sorted(keyed.size());
   auto digit = [](const Keyed& k, int place) {
     return static_cast<uint8_t>(place < 8 ? k.bytes >> (8 * place)
                                           : k.classes >> (8 * (place - 8)));
@@ -134,11 +138,9 @@ std::vector<SymbolRecord*> SymbolTable::inListingOrder() {
   return order;
 }
 
-namespace {
-
-template <size_t N>
-void loadRows(SymbolTable& table, const std::array<KeywordEntry, N>& rows) {
-  for (const KeywordEntry& row : rows) {
+void loadKeywords(SymbolTable& table, bool undocumented) {
+  for (const KeywordEntry& row : KeywordTable) {
+    if (row.undocumented && !undocumented) continue;
     SymbolName name;
     std::memcpy(name.data(), row.name, name.size());
     SymbolRecord* r = table.lookup(name, true);
@@ -150,13 +152,6 @@ void loadRows(SymbolTable& table, const std::array<KeywordEntry, N>& rows) {
     r->valueKnown = true;
     r->kind = 2;
   }
-}
-
-}  // namespace
-
-void loadKeywords(SymbolTable& table, bool undocumented) {
-  loadRows(table, KeywordTable);
-  if (undocumented) loadRows(table, UndocumentedKeywordTable);
 }
 
 }  // namespace asm180

@@ -53,6 +53,8 @@ struct SymbolRecord {
   // A defined symbol of the program: one that the listing's symbol table shows, and with it
   // the symbol file, the source-level debugging file and the cross-reference.
   bool listed() const { return code == SymbolCode::Symbol && defined; }
+  // A name of the program, defined or only used, or a segment's.
+  bool ofProgram() const { return code == SymbolCode::Symbol || code == SymbolCode::Segment; }
 };
 
 // Records are never moved or freed during a run, so pointers to them stay valid.
@@ -80,8 +82,11 @@ class SymbolTable {
     return blocks_[index / kBlockRecords][index % kBlockRecords];
   }
   size_t size() const { return count_; }
-  // Every record, by CharClass of the first character, then of the second, then by name.
-  std::vector<SymbolRecord*> inListingOrder();
+  // Every listed record (SymbolRecord::listed), by CharClass of the first character, then of
+  // the second, then by name.
+  std::vector<SymbolRecord*> listedInOrder() { return inListingOrder(&SymbolRecord::listed); }
+  // The records for which `keep` holds, in the same order.
+  std::vector<SymbolRecord*> inListingOrder(bool (SymbolRecord::*keep)() const);
 
  private:
   // Open addressing. A slot holds 32 bits of the name's hash beside the record number, so
@@ -114,7 +119,7 @@ class SymbolTable {
   std::vector<Slot> slots_;
 };
 
-// Enters the 127 reserved words (called after clear(), at the start of pass 1), and with
+// Enters the reserved words (called after clear(), at the start of pass 1), and with
 // undocumented the names of the Z80's undocumented instructions and registers too.
 void loadKeywords(SymbolTable& table, bool undocumented = false);
 

@@ -175,14 +175,9 @@ enum class TokenCode : uint8_t {
   TokIYL = 173,
 };
 
-// The numeric code, for tables indexed by it and for the ranges the dispatcher tests.
+// The numeric code, for tables indexed by it.
 constexpr uint8_t codeNumber(TokenCode code) {
   return static_cast<uint8_t>(code);
-}
-
-// Operation tokens from the first register up go to the instruction dispatcher.
-constexpr bool isInstructionCode(TokenCode code) {
-  return codeNumber(code) >= codeNumber(TokenCode::TokA);
 }
 
 // A name of 8 characters, upper case, blank-padded.

@@ -76,6 +76,45 @@ TEST(HostTemporaryFiles, RemovedWhenASignalEndsTheProcess) {
   EXPECT_EQ(left.size(), 3u);
 }
 
+TEST(HostTemporaryFiles, ASignalHandledBeforeKeepsItsHandlerAndTheMaskStays) {
+  TempDir dir;
+  int status = inChild(dir.path(), [] {
+    std::signal(SIGUSR1, [](int) { _exit(9); });
+    sigset_t blocked, after;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    host::installSignalHandlers();
+    sigprocmask(SIG_SETMASK, nullptr, &after);
+    if (sigismember(&after, SIGUSR2) != 1 || sigismember(&after, SIGINT) != 0) _exit(102);
+    std::raise(SIGUSR1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << status;
+}
+
+// Two spellings of one place compare equal in this form, as the checks of the outputs need.
+TEST(HostNames, LexicallyNormalFormOfPosixNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"prog.obj", "prog.obj"},
+      {"./prog.obj", "prog.obj"},
+      {"out/../prog.obj", "prog.obj"},
+      {"out//sub/./prog.obj", "out/sub/prog.obj"},
+      {"a/b/..", "a/"},
+      {"a/..", "."},
+      {".", "."},
+      {"a/.", "a/"},
+      {"dir/", "dir/"},
+      {"../x", "../x"},
+      {"../../x/..", "../.."}, {"../", ".."},
+      {"a/../../x", "../x"},
+      {"/../x", "/x"},
+      {"//x//", "/x/"},
+      {"/", "/"},
+  };
+  for (const auto& [name, normal] : cases) EXPECT_EQ(host::lexicallyNormal(name), normal) << name;
+}
+
 TEST(HostOutputFiles, AReplacedFileKeepsItsPermissions) {
   TempDir dir;
   ChangeDir cd(dir.path());

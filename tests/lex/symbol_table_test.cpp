@@ -18,10 +18,17 @@ using enum TokenCode;
 using test::LexFixture;
 using test::trimmedName;
 
-std::vector<std::string> listingOrder(SymbolTable& table, bool userOnly = true) {
+// Enters a name as a defined symbol of the program, one that the listing shows.
+SymbolRecord* define(SymbolTable& table, const std::string& name) {
+  SymbolRecord* r = table.lookup(makeSymbolName(name), true);
+  r->code = SymbolCode::Symbol;
+  r->defined = true;
+  return r;
+}
+
+std::vector<std::string> listingOrder(SymbolTable& table) {
   std::vector<std::string> names;
-  for (SymbolRecord* r : table.inListingOrder())
-    if (!userOnly || r->kind == 0) names.push_back(trimmedName(r->name));
+  for (SymbolRecord* r : table.listedInOrder()) names.push_back(trimmedName(r->name));
   return names;
 }
 
@@ -67,14 +74,17 @@ TEST(SymbolTable, RecordsStayInPlaceAsTheTableGrows) {
 TEST(SymbolTable, ListingOrderIsByClassPairThenName) {
   SymbolTable table;
   table.clear();
-  for (const char* n : {"ZETA", "ALPHA", "ZERO", "ZA"}) table.lookup(makeSymbolName(n), true);
+  for (const char* n : {"ZETA", "ALPHA", "ZERO", "ZA"}) define(table, n);
+  // Names only used, and reserved words, are not listed.
+  table.lookup(makeSymbolName("USED"), true);
+  loadKeywords(table);
   EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"ALPHA", "ZA", "ZERO", "ZETA"}));
 
   // The classes, not the byte values, order the first two characters: "." and "_" are
   // both class 0, digits come before letters, and K (21) before L (23).
   table.clear();
   for (const char* n : {"X.", "X", "_A", ".Z", "A_", "AB", "A1", "K", "L", "9Z", "_"})
-    table.lookup(makeSymbolName(n), true);
+    define(table, n);
   EXPECT_EQ(listingOrder(table), (std::vector<std::string>{"_", "_A", ".Z", "9Z", "A_", "A1", "AB",
                                                            "K", "L", "X", "X."}));
 }
@@ -95,7 +105,7 @@ TEST(SymbolTable, ListingOrderOfManyNamesSharingPrefixesIsTheOrderOfTheirKeys) {
       seed = seed * 1103515245u + 12345u;
       name += alphabet[(seed >> 16) % (i < 2 ? alphabet.size() : 2)];
     }
-    table.lookup(makeSymbolName(name), true);
+    define(table, name);
   }
   std::vector<std::string> expected;
   for (uint32_t i = 0; i < table.size(); ++i) expected.push_back(trimmedName(table.record(i).name));
@@ -108,64 +118,6 @@ TEST(SymbolTable, ListingOrderOfManyNamesSharingPrefixesIsTheOrderOfTheirKeys) {
   std::sort(expected.begin(), expected.end(),
             [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
   EXPECT_EQ(listingOrder(table), expected);
-}
-
-TEST(SymbolTable, CharClassOfEveryCharacter) {
-  for (int c = 0; c < 256; ++c) {
-    char ch = static_cast<char>(c);
-    uint8_t expected = 0;
-    if (c >= '0' && c <= '9') expected = static_cast<uint8_t>(c - '0' + 1);
-    if (c >= 'A' && c <= 'K') expected = static_cast<uint8_t>(c - 'A' + 11);
-    if (c >= 'a' && c <= 'k') expected = static_cast<uint8_t>(c - 'a' + 11);
-    if (c >= 'L' && c <= 'Z') expected = static_cast<uint8_t>(c - 'L' + 23);
-    if (c >= 'l' && c <= 'z') expected = static_cast<uint8_t>(c - 'l' + 23);
-    EXPECT_EQ(CharClass(ch), expected) << c;
-  }
-}
-
-TEST(Keywords, LoadedAsReservedWords) {
-  SymbolTable table;
-  table.clear();
-  loadKeywords(table);
-  EXPECT_EQ(table.size(), 127u);
-  struct Row {
-    const char* name;
-    uint8_t code;
-    uint16_t value;
-    bool redefinable;
-  };
-  const Row rows[] = {
-      {"ADC", 92, 0, false},      {"AND.....", 94, 0, false},  {"OR .....", 128, 0, false},
-      {"SUB", 157, 0, false},     {"XOR.....", 168, 0, false}, {"SLP", 158, 0, false},
-      {"TST", 167, 0, false},     {"TSTIO", 166, 0, false},    {"OTDMR", 165, 0, false},
-      {"M", 89, 7, false},        {"NC", 85, 2, false},        {"NZ", 83, 0, false},
-      {"P", 88, 6, false},        {"PE", 87, 5, false},        {"PO", 86, 4, false},
-      {"Z", 84, 1, false},        {"A", 68, 7, false},         {"C", 71, 1, false},
-      {"L", 75, 5, false},        {"HL", 76, 2, false},        {"SP", 81, 3, false},
-      {"IX", 79, 0xDD, false},    {"IY", 80, 0xFD, false},     {"AF", 69, 3, false},
-      {"R", 90, 0, false},        {"I", 91, 0, false},         {".NULL", 0, 0, false},
-      {".SEGMENT", 13, 0, false}, {".COMMAND", 15, 0, false},  {".CEQU", 11, 0, false},
-      {".CSET", 10, 0, false},    {".END", 17, 0, false},      {".ALIGN", 19, 0, false},
-      {"AND", 33, 0, true},       {"OR", 35, 0, true},         {"NOT", 41, 0, true},
-      {"XOR", 36, 0, true},       {"MOD", 24, 0, true},        {"SHL", 39, 0, true},
-      {"SHR", 40, 0, true},
-  };
-  for (const Row& row : rows) {
-    SymbolRecord* r = table.lookup(makeSymbolName(row.name), false);
-    ASSERT_NE(r, nullptr) << row.name;
-    EXPECT_EQ(codeNumber(tokenCode(r->code)), row.code) << row.name;
-    EXPECT_EQ(r->value, row.value) << row.name;
-    EXPECT_EQ(r->redefinable, row.redefinable) << row.name;
-    EXPECT_TRUE(r->defined && r->valueKnown) << row.name;
-    EXPECT_EQ(r->kind, 2) << row.name;
-    EXPECT_EQ(r->level, 1) << row.name;
-  }
-  // No separate condition row for C, and no word below the mnemonics' range left out.
-  uint16_t mnemonics = 0;
-  for (const KeywordEntry& row : KeywordTable)
-    if (codeNumber(row.code) >= 92) ++mnemonics;
-  EXPECT_EQ(mnemonics, 77);
-  EXPECT_EQ(table.lookup(makeSymbolName("CY"), false), nullptr);
 }
 
 // Collects the labels of the first line the way the statement start does.

@@ -17,17 +17,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Control data: the C and C++ runtime as the only dependencies, no maintainer scripts and
-# no configuration files.
+# Control data: the C library as the only dependency (the release build carries its C++
+# runtime), no maintainer scripts and no configuration files.
 info=$(dpkg-deb -I "$deb")
 depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in $(printf '%s' "$depends" | sed 's/([^)]*)//g; s/,/ /g'); do
   case $dependency in
-    libc6 | libgcc-s1 | libstdc++6) ;;
+    libc6) ;;
     *) fail "unexpected dependency $dependency ($depends)" ;;
   esac
 done
-printf '%s' "$depends" | grep -q 'libstdc++6' || fail "no dependency on libstdc++6 ($depends)"
+printf '%s' "$depends" | grep -q 'libc6' || fail "no dependency on libc6 ($depends)"
 for member in preinst postinst prerm postrm conffiles; do
   printf '%s\n' "$info" | grep -qw "$member" && fail "the package has $member"
 done
@@ -44,6 +44,14 @@ done
 
 # The unpacked program assembles the unpacked examples as the reference build does.
 dpkg-deb -x "$deb" "$work/root"
+# The executable needs no shared library but the C library, as its dependencies say.
+needed=$(objdump -p "$work/root/usr/bin/asm180" | awk '$1 == "NEEDED" {print $2}')
+for library in $needed; do
+  case $library in
+    libc.so.* | ld-linux*) ;;
+    *) fail "usr/bin/asm180 needs $library" ;;
+  esac
+done
 for example in hello monitor; do
   for run in package reference; do
     mkdir -p "$work/$run-$example"

@@ -41,6 +41,13 @@ TEST(GnuHints, NameWhatToWriteForEachTrap) {
        "prog.asm:3:10: error: undefined opcode\n"
        "prog.asm:3:10: note: did you mean 'JP'?\n"
        "prog.asm:4:11: error: undefined opcode\n"},
+      {"the names that --undocumented reserves are near only with the option",
+       "        SLLL A\n",
+       {"--undocumented"},
+       "prog.asm:1:12: error: undefined opcode\n"
+       "prog.asm:1:12: note: did you mean 'SLL'?\n"},
+      {"without the option they are no mnemonics", "        SLLL A\n", {},
+       "prog.asm:1:12: error: undefined opcode\n"},
       // At machine level 0 no instruction is of the level (each draws warning 45).
       {"only the mnemonics of the machine level",
        "        LF A,1\n",
@@ -65,14 +72,16 @@ TEST(GnuHints, NameWhatToWriteForEachTrap) {
        "prog.asm:6:5: note: did you mean 'START: .ORG 100H'?\n"
        "prog.asm:7:4: error: undefined opcode\n"},
       {"a directive alone without its dot; after labels an equate names them with .CEQU",
-       "        ORG 100H\nTEN:    EQU 10\n        EQU TWO,2\n",
+       "        ORG 100H\nTEN:    EQU 10\n        EQU TWO,2\n        ALIGN 2\n",
        {},
        "prog.asm:1:11: error: undefined opcode\n"
        "prog.asm:1:11: note: did you mean '.ORG'?\n"
        "prog.asm:2:11: error: undefined opcode\n"
        "prog.asm:2:11: note: did you mean '.CEQU'?\n"
        "prog.asm:3:11: error: undefined opcode\n"
-       "prog.asm:3:11: note: did you mean '.EQU'?\n"},
+       "prog.asm:3:11: note: did you mean '.EQU'?\n"
+       "prog.asm:4:13: error: undefined opcode\n"
+       "prog.asm:4:13: note: did you mean '.ALIGN'?\n"},
       {"a character constant of several characters, not one that is cut off",
        "        .DB 'Hello',0\n        LD A,'A'\n        LD A,'\n",
        {},
