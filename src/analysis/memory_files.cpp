@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace asm180::analysis {
 
@@ -15,7 +14,7 @@ constexpr host::DateTime kNoTime{};
 constexpr uint64_t kMemoryDevice = UINT64_MAX;
 
 std::string normalName(const std::string& name) {
-  return std::filesystem::path(name).lexically_normal().generic_string();
+  return host::lexicallyNormal(name);
 }
 
 // A text read from its start.
