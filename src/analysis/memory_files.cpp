@@ -14,7 +14,10 @@ constexpr host::DateTime kNoTime{};
 constexpr uint64_t kMemoryDevice = UINT64_MAX;
 
 std::string normalName(const std::string& name) {
-  return host::lexicallyNormal(name);
+  // One spelling for every name of a file, whatever the separators it was written with.
+  std::string normal = host::lexicallyNormal(name);
+  std::replace(normal.begin(), normal.end(), '\\', '/');
+  return normal;
 }
 
 // A text read from its start.
