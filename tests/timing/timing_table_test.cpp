@@ -7,12 +7,19 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "instruction_forms.h"
 #include "timing/timing.h"
+
+namespace asm180::timing {
+void PrintTo(const States& s, std::ostream* os) {
+  *os << "{" << unsigned{s.states} << ", " << unsigned{s.taken} << "}";
+}
+}  // namespace asm180::timing
 
 namespace {
 
