@@ -196,7 +196,9 @@ constexpr Space kExtendedSpace{kExtended, rowIndex(kExtended)};
 constexpr Space kIndexedSpace{kIndexed, rowIndex(kIndexed)};
 constexpr Space kIndexedBitsSpace{kIndexedBits, rowIndex(kIndexedBits)};
 
-constexpr States filled(States s) { return States{s.states, s.taken == 0 ? s.states : s.taken}; }
+constexpr States filled(States s) {
+  return States{s.states, s.taken == 0 ? s.states : s.taken};
+}
 
 bool leadsSomewhere(Flow f) {
   return f == Jump || f == JumpIf || f == Call || f == CallIf;

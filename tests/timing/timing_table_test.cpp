@@ -336,11 +336,11 @@ TEST(TimingTable, GivesTheFiguresThatSetTheTwoCpusApart) {
     States z80, hd64180;
   };
   const Case cases[] = {
-      {{0x00}, {4, 4}, {3, 3}},              // NOP
-      {{0xED, 0xB0}, {16, 21}, {12, 14}},    // LDIR
-      {{0x10, 0xFE}, {8, 13}, {7, 9}},       // DJNZ
+      {{0x00}, {4, 4}, {3, 3}},                  // NOP
+      {{0xED, 0xB0}, {16, 21}, {12, 14}},        // LDIR
+      {{0x10, 0xFE}, {8, 13}, {7, 9}},           // DJNZ
       {{0xCD, 0x00, 0x01}, {17, 17}, {16, 16}},  // CALL
-      {{0xED, 0x4C}, {}, {17, 17}},          // MLT BC
+      {{0xED, 0x4C}, {}, {17, 17}},              // MLT BC
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(hex(c.bytes));
