@@ -55,7 +55,8 @@ std::optional<InstructionTiming> timeInstruction(std::span<const uint8_t> bytes)
 // taken. The first such mark counts; none when the text has none.
 std::optional<uint32_t> commentStates(std::string_view comment);
 
-// One statement of a run of statements, as the assembler wrote it.
+// One statement of a run of statements, as the assembler wrote it. The run in memory places a
+// data statement at its line with no column, an instruction at its column.
 struct TimedStatement {
   std::span<const uint8_t> bytes;
   bool instruction = true;   // false for a data directive's bytes, which take no time
@@ -72,7 +73,7 @@ struct Sum {
 
 struct SelectionTiming {
   uint32_t bytes = 0;
-  bool conditionalBranch = false;  // there is one, so that the two sums differ in kind
+  bool conditionalBranch = false;  // there is one, and `lastTaken` takes it
   Sum z80;
   Sum hd64180;
 };
