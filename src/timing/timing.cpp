@@ -25,8 +25,8 @@ struct Row {
 };
 
 // Z80: Zilog Z80 CPU User Manual (UM0080), and for the undocumented forms the counts of the
-// Z80 itself. HD64180: Hitachi HD64180 user's manual, and Zilog's Z80180 product
-// specification (UM0050), whose instruction summary gives the same states.
+// Z80 itself. HD64180: Hitachi HD64180 user's manual, and the instruction summary of Zilog's
+// Z80180 manual (UM0050), which gives the same states.
 
 // Opcodes without a prefix.
 constexpr Row kPlain[] = {

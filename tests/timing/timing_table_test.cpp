@@ -329,7 +329,7 @@ TEST(TimingTable, TheUndocumentedFormsHaveTheZ80sStatesAndNoneOnTheHd64180) {
   checkForms(forms, pointers(kUndocumented));
 }
 
-// The issue's own figures, the HD64180 against the Z80.
+// The figures that set the two CPUs apart, the HD64180 against the Z80.
 TEST(TimingTable, GivesTheFiguresThatSetTheTwoCpusApart) {
   struct Case {
     std::vector<uint8_t> bytes;
