@@ -5,7 +5,8 @@
     check_layers.py --self-test   runs the checker on small trees with known breaches
 
 The rules: host is the ground and lex uses only host; expr uses only host and lex; settings
-uses only host; pass (the record stream) uses only host, lex and expr; codegen uses nothing of
+uses only host; pass (the record stream) uses only host, lex and expr; timing (the states of the
+instructions, from their bytes) uses nothing; codegen uses nothing of
 asm or driver; the macro phase uses nothing of lex, expr, pass, codegen, asm or driver; and
 nothing but the driver and main.cpp includes a driver header; the run in memory (analysis) stands
 above every part of the assembler, so that only the driver and main.cpp include its headers.
@@ -25,6 +26,7 @@ ONLY = {
     "expr": {"host", "lex"},
     "settings": {"host"},
     "pass": {"host", "lex", "expr"},
+    "timing": set(),
 }
 # A folder listed here may include anything but the headers of these folders.
 NEVER = {
@@ -97,6 +99,8 @@ def self_test():
                                           ["lex includes asm/"]),
         "codegen reaches the run": ([("codegen/c.cpp", '  #  include "asm/pass2.h"\n')],
                                     ["codegen includes asm/"]),
+        "the timing table uses the assembler": (
+            [("timing/t.cpp", '#include "codegen/encoders.h"\n')], ["timing includes codegen/"]),
         "macro uses the lexer": ([("macro/m.cpp", '#include "lex/token.h"\n')],
                                  ["macro includes lex/"]),
         "driver header outside the driver": ([("newmod/x.cpp", '#include "driver/driver.h"\n')],

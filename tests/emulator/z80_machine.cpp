@@ -77,6 +77,14 @@ StopReason Machine::run(uint64_t stepLimit) {
   return z80ex_doing_halt(context(cpu_)) ? StopReason::Halted : StopReason::StepLimit;
 }
 
+uint32_t Machine::step() {
+  uint32_t states = static_cast<uint32_t>(z80ex_step(context(cpu_)));
+  for (int prefixes = 0; prefixes < 4 && z80ex_last_op_type(context(cpu_)) != 0; ++prefixes)
+    states += static_cast<uint32_t>(z80ex_step(context(cpu_)));
+  ++steps_;
+  return states;
+}
+
 bool Machine::interrupt(uint8_t bus) {
   bus_ = bus;
   return z80ex_int(context(cpu_)) != 0;
@@ -98,6 +106,7 @@ Machine::Machine(const ObjectImage& image) : memory_(image.memory) {
 }
 Machine::~Machine() = default;
 StopReason Machine::run(uint64_t) { return StopReason::StepLimit; }
+uint32_t Machine::step() { return 0; }
 bool Machine::interrupt(uint8_t) { return false; }
 uint16_t Machine::reg(Reg) const { return 0; }
 void Machine::setReg(Reg, uint16_t) {}

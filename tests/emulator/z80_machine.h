@@ -53,6 +53,8 @@ class Machine {
   // Executes instructions until HALT or until `stepLimit` instructions have run.
   StopReason run(uint64_t stepLimit = 5'000'000);
   uint64_t steps() const { return steps_; }
+  // Executes one instruction, its prefixes with it, and returns the T-states it took.
+  uint32_t step();
 
   // A maskable interrupt with `bus` on the data bus (the vector low byte in mode 2, the
   // instruction in mode 0). Returns false when interrupts are disabled. A HALT ends with it.
