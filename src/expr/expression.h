@@ -80,12 +80,13 @@ class [[nodiscard]] ExprResult {
   }
   // Still waiting for its record.
   bool stored() const { return stored_; }
-
- private:
-  friend class ExpressionParser;
+  // A value known now; also what an operand without an expression holds.
   static ExprResult known(uint16_t value) {
     return ExprResult(true, value, 0);
   }
+
+ private:
+  friend class ExpressionParser;
   static ExprResult kept(uint32_t id) {
     return ExprResult(false, 0, id);
   }
