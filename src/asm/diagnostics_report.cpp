@@ -55,8 +55,9 @@ void reportGnu(report::Reporter& reporter, uint32_t line, unsigned message, unsi
 // Pass 1's diagnostic in the gnu form, with the note on its trap. Out of line, so that the
 // flush of a line without diagnostics, nearly every line, sets up nothing for it.
 [[gnu::noinline]] void reportGnuWithHint(AssemblerRun& run, Pass1& p, size_t entry) {
-  auto [message, column] = p.diagnostics.entries[entry];
-  reportGnu(*run.reporter, run.lineCounter + 1, message, column, lineHint(run, p, entry));
+  const unsigned message = p.diagnostics.entries[entry].first;
+  reportGnu(*run.reporter, run.lineCounter + 1, message, p.diagnostics.placeColumns[entry],
+            lineHint(run, p, entry));
 }
 
 }  // namespace
@@ -109,7 +110,8 @@ void reportLineDiagnostics(Pass2& st) {
       const auto& number = st.listing.listedLineText;
       // Only pass 1 notes the traps that have hints.
       if (gnuForm(st.reporter))
-        reportGnu(*st.reporter, st.listing.listedLine, message, column);
+        reportGnu(*st.reporter, st.listing.listedLine, message,
+                  d.placeColumns[static_cast<size_t>(k)]);
       else
         showDiagnostic(st.host.console, FoundIn::Pass2, message,
                        std::string_view(number.data(), number.size()), column);

@@ -100,7 +100,7 @@ void listStatementLine(Pass2& st, bool hidden) {
   switch (type) {
     case RecNop: return;
     case RecValueExpr:
-      st.shownValue = st.records.evaluateNext();
+      st.shownValue = st.records.namedValue();
       st.valueShown = true;
       return;
     case RecValue:

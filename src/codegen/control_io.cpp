@@ -30,15 +30,13 @@ bool isFlagOperand(const Token& t) {
 // IN F "," "(" C ")" | IN "(" C ")"      (--undocumented)
 // The byte read sets the flags only: the register field is the one (HL) would have. Written in
 // any case, like IN r,(C). The undocumented forms stay out of line, off the paths of the others.
-[[gnu::noinline]] void inFlags(Pass1& p) {
+[[gnu::noinline]] void inFlags(Pass1& p, StatementContext& ctx) {
   if (p.code() != TokLParen && !isFlagOperand(p.token())) {
     p.warn(MsgImproperElement);
     return;
   }
   if (p.code() != TokLParen) expectComma(p);
-  expectToken(p, TokLParen, MsgImproperElement);
-  expectToken(p, TokC, MsgImproperElement);
-  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  closeMemoryOperand(p, readMemoryOperand(p, ctx, MemC));
   p.emit({0xED, 0x70});
 }
 
@@ -76,7 +74,7 @@ void encodeEdImplied(Pass1& p, StatementContext&, const InstructionEntry& e) {
 }
 
 // jump ::= op cc "," nn | op "(" ( HL | xy ) ")" | op nn      (no indirect form for CALL)
-void encodeJumpCall(Pass1& p, StatementContext&, const InstructionEntry& e) {
+void encodeJumpCall(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
   beginInstruction(p);
   const TokenCode c = p.code();
   if (isCondition(c)) {
@@ -85,17 +83,12 @@ void encodeJumpCall(Pass1& p, StatementContext&, const InstructionEntry& e) {
     ExprResult nn = p.parseOperand();
     emitImmediateWordOp(p, std::move(nn), opcode, 0);
   } else if (c == TokLParen) {
-    p.nextToken();
-    const TokenCode inner = p.code();
-    if (inner != TokHL && !isIndex(inner)) {
-      p.warn(MsgImproperElement);
-      return;
-    }
+    const MemoryOperand m = readMemoryOperand(p, ctx, MemHL | MemIndex);
+    if (m.form == MemNone) return;
     // CALL has no indirect form; it is still written, with 00 for the missing opcode.
     if (e.indirect == 0) p.warn(MsgImproperElement);
-    p.nextToken();
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-    emitOpcode(p, e.indirect, registerInfo(inner).prefix);
+    closeMemoryOperand(p, m);
+    emitOpcode(p, e.indirect, registerInfo(m.inner).prefix);
   } else {
     ExprResult nn = p.parseOperand();
     emitImmediateWordOp(p, std::move(nn), e.base, 0);
@@ -150,29 +143,26 @@ void encodeInterruptMode(Pass1& p, StatementContext&) {
 
 // in ::= IN A "," "(" ( C | n ) ")" | IN r "," "(" C ")"
 //      | IN F "," "(" C ")" | IN "(" C ")"      (--undocumented: the flags only)
-void encodeIn(Pass1& p, StatementContext&) {
+void encodeIn(Pass1& p, StatementContext& ctx) {
   beginInstruction(p);
   const TokenCode c = p.code();
   if (c == TokA) {
     expectComma(p);
-    expectToken(p, TokLParen, MsgImproperElement);
-    if (p.code() == TokC) {
-      p.nextToken();
+    MemoryOperand m = readMemoryOperand(p, ctx, MemC | MemAddress);
+    if (m.form == MemC) {
+      closeMemoryOperand(p, m);
       p.emit({0xED, 0x78});
     } else {
-      ExprResult n = p.parseOperand();
-      emitPortOp(p, std::move(n), 0xDB, 0, p.column());
+      emitPortOp(p, std::move(m.value), 0xDB, 0, m.column);
+      closeMemoryOperand(p, m);
     }
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
   } else if (isReg8(c)) {
     const auto opcode = static_cast<uint8_t>(0x40 + 8 * reg8Number(c));
     expectComma(p);
-    expectToken(p, TokLParen, MsgImproperElement);
-    expectToken(p, TokC, MsgImproperElement);
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    closeMemoryOperand(p, readMemoryOperand(p, ctx, MemC));
     p.emit({0xED, opcode});
   } else if (p.undocumented) {
-    inFlags(p);
+    inFlags(p, ctx);
   } else {
     p.warn(MsgImproperElement);
   }
@@ -180,12 +170,11 @@ void encodeIn(Pass1& p, StatementContext&) {
 
 // out ::= OUT "(" C ")" "," r | OUT "(" n ")" "," A
 //       | OUT "(" C ")" "," n      (--undocumented: n known here, and 0)
-void encodeOut(Pass1& p, StatementContext&) {
+void encodeOut(Pass1& p, StatementContext& ctx) {
   beginInstruction(p);
-  expectToken(p, TokLParen, MsgImproperElement);
-  if (p.code() == TokC) {
-    p.nextToken();
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  MemoryOperand m = readMemoryOperand(p, ctx, MemC | MemAddress);
+  if (m.form == MemC) {
+    closeMemoryOperand(p, m);
     expectToken(p, TokComma, MsgCommaExpected);
     const TokenCode source = p.code();
     if (isReg8(source)) {
@@ -197,9 +186,8 @@ void encodeOut(Pass1& p, StatementContext&) {
       p.warn(MsgImproperElement);
     }
   } else {
-    ExprResult n = p.parseOperand();
-    emitPortOp(p, std::move(n), 0xD3, 0, p.column());
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    emitPortOp(p, std::move(m.value), 0xD3, 0, m.column);
+    closeMemoryOperand(p, m);
     expectToken(p, TokComma, MsgCommaExpected);
     expectToken(p, TokA, MsgImproperElement);
   }
@@ -214,19 +202,16 @@ void encodeIn0(Pass1& p, StatementContext& ctx) {
   }
   ctx.registerNumber = reg8Number(p.code());
   expectComma(p);
-  expectToken(p, TokLParen, MsgImproperElement);
-  ExprResult n = p.parseOperand();
-  emitPortOp(p, std::move(n), static_cast<uint8_t>(8 * ctx.registerNumber), 0xED, p.column());
-  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  MemoryOperand m = readMemoryOperand(p, ctx, MemAddress);
+  emitPortOp(p, std::move(m.value), static_cast<uint8_t>(8 * ctx.registerNumber), 0xED, m.column);
+  closeMemoryOperand(p, m);
 }
 
 // out0 ::= OUT0 "(" n ")" "," r
-void encodeOut0(Pass1& p, StatementContext&) {
+void encodeOut0(Pass1& p, StatementContext& ctx) {
   beginInstruction(p);
-  expectToken(p, TokLParen, MsgImproperElement);
-  ExprResult n = p.parseOperand();
-  const uint8_t portColumn = p.column();
-  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  MemoryOperand m = readMemoryOperand(p, ctx, MemAddress);
+  closeMemoryOperand(p, m);
   expectToken(p, TokComma, MsgCommaExpected);
   // A source that is no 8-bit register keeps the three bytes, with register field 0.
   uint8_t field = 0;
@@ -236,7 +221,7 @@ void encodeOut0(Pass1& p, StatementContext&) {
   } else {
     p.warn(MsgImproperElement);
   }
-  emitPortOp(p, std::move(n), static_cast<uint8_t>(0x01 + 8 * field), 0xED, portColumn);
+  emitPortOp(p, std::move(m.value), static_cast<uint8_t>(0x01 + 8 * field), 0xED, m.column);
 }
 
 // tstio ::= TSTIO n
@@ -247,16 +232,14 @@ void encodeTstio(Pass1& p, StatementContext&) {
 }
 
 // tst ::= TST ( r | "(" HL ")" | n )
-void encodeTst(Pass1& p, StatementContext&) {
+void encodeTst(Pass1& p, StatementContext& ctx) {
   beginInstruction(p);
   const TokenCode c = p.code();
   if (isReg8(c)) {
     p.emit({0xED, static_cast<uint8_t>(0x04 + 8 * reg8Number(c))});
     p.nextToken();
   } else if (c == TokLParen) {
-    p.nextToken();
-    expectToken(p, TokHL, MsgImproperElement);
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    closeMemoryOperand(p, readMemoryOperand(p, ctx, MemHL));
     p.emit({0xED, 0x34});
   } else {
     ExprResult n = p.parseOperand();

@@ -77,14 +77,4 @@ void encodeMlt(Pass1& p, StatementContext& ctx);
 // Shared by the families: defines the pending labels and reads the first operand token.
 void beginInstruction(Pass1& p);
 
-// An indexed operand's displacement, and the column reached after it, where a known value
-// out of range is reported.
-struct Displacement {
-  ExprResult value;
-  uint8_t column;
-};
-// With IX or IY current: the prefix into indexPrefix, the sign rule, the displacement and
-// the ")".
-Displacement parseIndexedOperand(Pass1& p, StatementContext& ctx);
-
 }  // namespace asm180

@@ -132,24 +132,6 @@ void beginInstruction(Pass1& p) {
   p.nextToken();
 }
 
-// indexed ::= ( "IX" | "IY" ) sign-expression ")"   (the "(" already read)
-Displacement parseIndexedOperand(Pass1& p, StatementContext& ctx) {
-  ctx.indexPrefix = registerInfo(p.code()).prefix;
-  const uint8_t registerColumn = p.token().column;
-  p.nextToken();
-  // The sign starts the displacement expression, so IX-1 gives -1.
-  if (p.code() != TokPlus && p.code() != TokMinus) {
-    // Other assemblers take (IX) for (IX+0).
-    if (p.code() == TokRParen)
-      p.diagnostics.hint(HintKind::IndexOffset, MsgImproperElement, registerColumn);
-    p.warn(MsgImproperElement);
-  }
-  ExprResult d = p.parseOperand();
-  const uint8_t column = p.column();
-  expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-  return Displacement{std::move(d), column};
-}
-
 void dispatchInstruction(Pass1& p, StatementContext& ctx) {
   const InstructionEntry e = instructionEntry(p.code());
   switch (e.family) {

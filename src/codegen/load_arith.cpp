@@ -28,14 +28,14 @@ uint8_t pairOpcode(uint8_t base, TokenCode code) {
 }
 
 // A prefix, an opcode and a displacement in one piece.
-void emitPrefixDisp(Pass1& p, const StatementContext& ctx, uint8_t opcode, Displacement&& d) {
+void emitPrefixDisp(Pass1& p, const StatementContext& ctx, uint8_t opcode, MemoryOperand&& d) {
   p.emit({ctx.indexPrefix, opcode, 0}, Field{FixupKind::Displacement, 2, d.column},
          std::move(d.value));
 }
 
 // LD (xy+d) "," ( r | n )
 // With "," read: a register, or the immediate n (an 8-bit field after the displacement).
-void loadToIndexed(Pass1& p, StatementContext& ctx, Displacement&& d) {
+void loadToIndexed(Pass1& p, StatementContext& ctx, MemoryOperand&& d) {
   const uint8_t prefix = ctx.indexPrefix;
   if (isReg8(p.code())) {
     emitIndexedOp(p, std::move(d.value), static_cast<uint8_t>(0x70 + reg8Number(p.code())), prefix,
@@ -73,34 +73,26 @@ void loadToAddress(Pass1& p, ExprResult&& nn) {
 //  | LD "(" ( BC | DE ) ")" "," A
 //  | LD "(" nn ")" "," ( A | HL | BC | DE | SP | xy )
 void loadIndirectDestination(Pass1& p, StatementContext& ctx) {
-  p.nextToken();
-  const TokenCode c = p.code();
-  if (c == TokHL) {
-    p.nextToken();
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(p, TokComma, MsgCommaExpected);
-    if (isReg8(p.code())) {
-      emitOpcode(p, static_cast<uint8_t>(0x70 + reg8Number(p.code())), 0);
-      p.nextToken();
-    } else {
-      ExprResult n = p.parseOperand();
-      emitImmediateByteOp(p, std::move(n), 0x36, 0, p.column());
-    }
-  } else if (isIndex(c)) {
-    Displacement d = parseIndexedOperand(p, ctx);
-    expectToken(p, TokComma, MsgCommaExpected);
-    loadToIndexed(p, ctx, std::move(d));
-  } else if (c == TokBC || c == TokDE) {
-    p.nextToken();
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(p, TokComma, MsgCommaExpected);
-    expectToken(p, TokA, MsgImproperElement);
-    emitOpcode(p, c == TokBC ? 0x02 : 0x12, 0);
-  } else {
-    ExprResult nn = p.parseOperand();
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-    expectToken(p, TokComma, MsgCommaExpected);
-    loadToAddress(p, std::move(nn));
+  MemoryOperand m = readMemoryOperand(p, ctx, MemHL | MemBC | MemDE | MemIndexed | MemAddress);
+  closeMemoryOperand(p, m);
+  expectToken(p, TokComma, MsgCommaExpected);
+  switch (m.form) {
+    case MemHL:
+      if (isReg8(p.code())) {
+        emitOpcode(p, static_cast<uint8_t>(0x70 + reg8Number(p.code())), 0);
+        p.nextToken();
+      } else {
+        ExprResult n = p.parseOperand();
+        emitImmediateByteOp(p, std::move(n), 0x36, 0, p.column());
+      }
+      return;
+    case MemIndexed: return loadToIndexed(p, ctx, std::move(m));
+    case MemBC:
+    case MemDE:
+      expectToken(p, TokA, MsgImproperElement);
+      emitOpcode(p, m.form == MemBC ? 0x02 : 0x12, 0);
+      return;
+    default: return loadToAddress(p, std::move(m.value));
   }
 }
 
@@ -112,20 +104,14 @@ void loadAccumulator(Pass1& p, StatementContext& ctx) {
     emitOpcode(p, static_cast<uint8_t>(0x78 + reg8Number(c)), 0);
     p.nextToken();
   } else if (c == TokLParen) {
-    p.nextToken();
-    const TokenCode inner = p.code();
-    if (inner == TokHL || inner == TokBC || inner == TokDE) {
-      p.nextToken();
-      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-      emitOpcode(p, inner == TokHL ? 0x7E : inner == TokBC ? 0x0A : 0x1A, 0);
-    } else if (isIndex(inner)) {
-      Displacement d = parseIndexedOperand(p, ctx);
-      emitIndexedOp(p, std::move(d.value), 0x7E, ctx.indexPrefix, d.column);
-    } else {
-      ExprResult nn = p.parseOperand();
-      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-      emitImmediateWordOp(p, std::move(nn), 0x3A, 0);
-    }
+    MemoryOperand m = readMemoryOperand(p, ctx, MemHL | MemBC | MemDE | MemIndexed | MemAddress);
+    closeMemoryOperand(p, m);
+    if (m.form == MemIndexed)
+      emitIndexedOp(p, std::move(m.value), 0x7E, ctx.indexPrefix, m.column);
+    else if (m.form == MemAddress)
+      emitImmediateWordOp(p, std::move(m.value), 0x3A, 0);
+    else
+      emitOpcode(p, m.form == MemHL ? 0x7E : m.form == MemBC ? 0x0A : 0x1A, 0);
   } else if (c == TokR || c == TokI) {
     emitOpcode(p, c == TokR ? 0x5F : 0x57, 0xED);
     p.nextToken();
@@ -147,18 +133,14 @@ void loadRegister(Pass1& p, StatementContext& ctx) {
     emitOpcode(p, static_cast<uint8_t>(0x40 + row + reg8Number(c)), 0);
     p.nextToken();
   } else if (c == TokLParen) {
-    p.nextToken();
-    if (p.code() == TokHL) {
-      p.nextToken();
-      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    MemoryOperand m = readMemoryOperand(p, ctx, MemHL | MemIndexed);
+    if (m.form == MemNone) return;
+    closeMemoryOperand(p, m);
+    if (m.form == MemHL)
       emitOpcode(p, static_cast<uint8_t>(0x46 + row), 0);
-    } else if (isIndex(p.code())) {
-      Displacement d = parseIndexedOperand(p, ctx);
-      emitIndexedOp(p, std::move(d.value), static_cast<uint8_t>(0x46 + row), ctx.indexPrefix,
-                    d.column);
-    } else {
-      p.warn(MsgImproperElement);
-    }
+    else
+      emitIndexedOp(p, std::move(m.value), static_cast<uint8_t>(0x46 + row), ctx.indexPrefix,
+                    m.column);
   } else if (isIndexHalf(c)) {
     // Under the prefix the field of H or L is the half itself: LD H,IXH has no encoding.
     if (ctx.registerNumber == 4 || ctx.registerNumber == 5)
@@ -194,34 +176,36 @@ void loadRegister(Pass1& p, StatementContext& ctx) {
 }
 
 // LD SP "," ( HL | xy | "(" nn ")" | nn )
-void loadStackPointer(Pass1& p) {
+void loadStackPointer(Pass1& p, StatementContext& ctx) {
   expectComma(p);
   const TokenCode c = p.code();
   if (c == TokHL || isIndex(c)) {
     emitOpcode(p, 0xF9, registerInfo(c).prefix);
     p.nextToken();
   } else if (c == TokLParen) {
-    p.nextToken();
-    ExprResult nn = p.parseOperand();
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-    emitImmediateWordOp(p, std::move(nn), 0x7B, 0xED);
+    MemoryOperand m = readMemoryOperand(p, ctx, MemAddress);
+    closeMemoryOperand(p, m);
+    emitImmediateWordOp(p, std::move(m.value), 0x7B, 0xED);
   } else {
     ExprResult nn = p.parseOperand();
     emitImmediateWordOp(p, std::move(nn), 0x31, 0);
   }
 }
 
+// The source of a word register's load: nn, or the nn of "(" nn ")".
+ExprResult readWordSource(Pass1& p, StatementContext& ctx, bool fromMemory) {
+  if (!fromMemory) return p.parseOperand();
+  MemoryOperand m = readMemoryOperand(p, ctx, MemAddress);
+  closeMemoryOperand(p, m);
+  return std::move(m.value);
+}
+
 // LD ( BC | DE | HL | xy ) "," ( "(" nn ")" | nn )
-void loadWordRegister(Pass1& p) {
+void loadWordRegister(Pass1& p, StatementContext& ctx) {
   const TokenCode destination = p.code();
   expectComma(p);
-  bool fromMemory = false;
-  if (p.code() == TokLParen) {
-    p.nextToken();
-    fromMemory = true;
-  }
-  ExprResult nn = p.parseOperand();
-  if (fromMemory) expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  const bool fromMemory = p.code() == TokLParen;
+  ExprResult nn = readWordSource(p, ctx, fromMemory);
   const uint8_t prefix = registerInfo(destination).prefix;
   if (destination == TokBC || destination == TokDE) {
     if (fromMemory)
@@ -237,20 +221,14 @@ void loadWordRegister(Pass1& p) {
 // The memory operand of the A forms and the single-operand forms. Returns false, with
 // "improper element in expression", when neither follows.
 bool indirectOperand(Pass1& p, StatementContext& ctx, uint8_t hlOpcode) {
-  p.nextToken();
-  if (p.code() == TokHL) {
-    p.nextToken();
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+  MemoryOperand m = readMemoryOperand(p, ctx, MemHL | MemIndexed);
+  if (m.form == MemNone) return false;
+  closeMemoryOperand(p, m);
+  if (m.form == MemHL)
     emitOpcode(p, hlOpcode, 0);
-    return true;
-  }
-  if (isIndex(p.code())) {
-    Displacement d = parseIndexedOperand(p, ctx);
-    emitPrefixDisp(p, ctx, hlOpcode, std::move(d));
-    return true;
-  }
-  p.warn(MsgImproperElement);
-  return false;
+  else
+    emitPrefixDisp(p, ctx, hlOpcode, std::move(m));
+  return true;
 }
 
 }  // namespace
@@ -271,9 +249,9 @@ void encodeLoad(Pass1& p, StatementContext& ctx) {
     expectToken(p, TokA, MsgImproperElement);
     emitOpcode(p, c == TokI ? 0x47 : 0x4F, 0xED);
   } else if (c == TokSP) {
-    loadStackPointer(p);
+    loadStackPointer(p, ctx);
   } else if (c == TokBC || c == TokDE || c == TokHL || isIndex(c)) {
-    loadWordRegister(p);
+    loadWordRegister(p, ctx);
   } else if (isIndexHalf(c)) {
     loadIndexHalf(p);
   } else {
@@ -282,7 +260,7 @@ void encodeLoad(Pass1& p, StatementContext& ctx) {
 }
 
 // exchange ::= EX AF "," AF "'" | EX "(" SP ")" "," ( HL | xy ) | EX DE "," HL
-void encodeExchange(Pass1& p, StatementContext&) {
+void encodeExchange(Pass1& p, StatementContext& ctx) {
   beginInstruction(p);
   const TokenCode c = p.code();
   if (c == TokAF) {
@@ -299,9 +277,7 @@ void encodeExchange(Pass1& p, StatementContext&) {
     }
     emitOpcode(p, 0x08, 0);
   } else if (c == TokLParen) {
-    p.nextToken();
-    expectToken(p, TokSP, MsgImproperElement);
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    closeMemoryOperand(p, readMemoryOperand(p, ctx, MemSP));
     expectToken(p, TokComma, MsgCommaExpected);
     if (p.code() == TokHL || isIndex(p.code())) {
       emitOpcode(p, 0xE3, registerInfo(p.code()).prefix);
@@ -429,19 +405,13 @@ void encodeRotate(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
     p.emit({0xCB, static_cast<uint8_t>(e.base + reg8Number(c))});
     p.nextToken();
   } else if (c == TokLParen) {
-    p.nextToken();
-    if (p.code() == TokHL) {
-      p.nextToken();
-      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
+    MemoryOperand m = readMemoryOperand(p, ctx, MemHL | MemIndexed);
+    closeMemoryOperand(p, m);
+    if (m.form == MemHL)
       p.emit({0xCB, memory});
-    } else if (isIndex(p.code())) {
-      Displacement d = parseIndexedOperand(p, ctx);
-      p.emit({ctx.indexPrefix, 0xCB, 0, memory}, Field{FixupKind::Displacement, 2, d.column},
-             std::move(d.value));
-    } else {
-      p.warn(MsgImproperElement);
-      expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-    }
+    else if (m.form == MemIndexed)
+      p.emit({ctx.indexPrefix, 0xCB, 0, memory}, Field{FixupKind::Displacement, 2, m.column},
+             std::move(m.value));
   } else {
     p.warn(MsgImproperElement);
   }
@@ -466,19 +436,18 @@ void encodeBitOp(Pass1& p, StatementContext& ctx, const InstructionEntry& e) {
     return;
   }
   if (c != TokLParen) return reject();
-  p.nextToken();
-  if (p.code() == TokHL) {
-    p.nextToken();
-    expectToken(p, TokRParen, MsgUnmatchedParenthesis);
-    p.emit({0xCB, static_cast<uint8_t>(e.base + 6)}, bitField, std::move(bit));
+  MemoryOperand m = readMemoryOperand(p, ctx, MemHL | MemIndexed);
+  if (m.form == MemNone) {
+    if (!bit.evaluated) p.parser.discard(std::move(bit));
     return;
   }
-  if (!isIndex(p.code())) return reject();
-
-  Displacement d = parseIndexedOperand(p, ctx);
-  p.emit({ctx.indexPrefix, 0xCB, 0, static_cast<uint8_t>(e.base + 6)},
-         Field{FixupKind::BitNumber, 3, bitField.column}, std::move(bit),
-         Field{FixupKind::Displacement, 2, d.column}, std::move(d.value));
+  closeMemoryOperand(p, m);
+  if (m.form == MemHL)
+    p.emit({0xCB, static_cast<uint8_t>(e.base + 6)}, bitField, std::move(bit));
+  else
+    p.emit({ctx.indexPrefix, 0xCB, 0, static_cast<uint8_t>(e.base + 6)},
+           Field{FixupKind::BitNumber, 3, bitField.column}, std::move(bit),
+           Field{FixupKind::Displacement, 2, m.column}, std::move(m.value));
 }
 
 }  // namespace asm180

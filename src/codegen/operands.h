@@ -1,14 +1,28 @@
 // Operand analysis shared by the encoder families: what a register or condition token stands
-// for.
+// for, and the memory operands "(" ... ")" read in one place.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "codegen/statement.h"
 #include "lex/keywords.h"
 #include "lex/token.h"
 
 namespace asm180 {
+
+// The forms of a memory operand, as a set of those an encoder takes.
+enum MemoryForm : uint8_t {
+  MemNone = 0,          // none of the forms taken
+  MemHL = 1 << 0,       // (HL)
+  MemBC = 1 << 1,       // (BC)
+  MemDE = 1 << 2,       // (DE)
+  MemSP = 1 << 3,       // (SP)
+  MemC = 1 << 4,        // (C), the port of IN and OUT
+  MemIndex = 1 << 5,    // (IX), (IY): JP's, with no displacement
+  MemIndexed = 1 << 6,  // (IX+d), (IY+d); the sign starts the displacement d
+  MemAddress = 1 << 7,  // (nn), and (n) for a port
+};
 
 // What one register or condition token can be.
 struct RegisterInfo {
@@ -107,6 +121,67 @@ constexpr uint8_t halfPrefix(TokenCode half) {
 }
 constexpr uint8_t halfField(TokenCode half) {
   return half == TokenCode::TokIXH || half == TokenCode::TokIYH ? 4 : 5;
+}
+
+// The expression first, so that the whole goes in two registers.
+struct MemoryOperand {
+  ExprResult value;  // of (xy+d) the displacement, of (nn) the address; else known 0
+  MemoryForm form;
+  TokenCode inner;  // the token after "("
+  uint8_t column;   // of (xy+d) and (nn): the column reached after the expression, where a
+                    // known value out of range is reported
+};
+
+// The forms that have a register inside, which closeMemoryOperand passes over.
+constexpr unsigned kRegisterInside = MemHL | MemBC | MemDE | MemSP | MemC | MemIndex;
+
+// The form a register inside "(" gives.
+constexpr MemoryForm registerForm(TokenCode code) {
+  switch (code) {
+    case TokenCode::TokHL: return MemHL;
+    case TokenCode::TokBC: return MemBC;
+    case TokenCode::TokDE: return MemDE;
+    case TokenCode::TokSP: return MemSP;
+    case TokenCode::TokC: return MemC;
+    case TokenCode::TokIX:
+    case TokenCode::TokIY: return MemIndex;
+    default: return MemNone;
+  }
+}
+
+// The (xy+d) of readMemoryOperand, with the "(" read; out of line, the longest of the forms.
+MemoryOperand readIndexed(Pass1& p, StatementContext& ctx);
+
+// memory ::= "(" ( HL | BC | DE | SP | C | xy | xy+d | nn ) ")", as far as `forms` takes it.
+// Reads the "(" (a missing one is "improper element in expression") and what stands inside:
+// the register stays current, the expression of (xy+d) or (nn) is parsed (with (xy+d) the
+// prefix goes into ctx.indexPrefix). A register of no form taken is an expression where (nn)
+// is taken; otherwise "improper element in expression" at it, and MemNone. Inline, so that
+// each encoder's set of forms is settled where it calls.
+[[gnu::always_inline]] inline MemoryOperand readMemoryOperand(Pass1& p, StatementContext& ctx,
+                                                              unsigned forms) {
+  if (p.code() == TokenCode::TokLParen)
+    p.nextToken();
+  else
+    p.warn(MsgImproperElement);
+  const TokenCode inner = p.code();
+  const MemoryForm form = registerForm(inner);
+  if (form == MemIndex && (forms & MemIndexed) != 0) return readIndexed(p, ctx);
+  if ((forms & form) != 0) return {ExprResult::known(0), form, inner, 0};
+  if ((forms & MemAddress) != 0) {
+    ExprResult nn = p.parseOperand();
+    return {std::move(nn), MemAddress, inner, p.column()};
+  }
+  p.warn(MsgImproperElement);
+  return {ExprResult::known(0), MemNone, inner, 0};
+}
+
+// Reads the rest of the operand: the register inside, if it is current, and the ")". Called
+// before the code is written, except by the port operands, whose known value is checked
+// before the ")".
+[[gnu::always_inline]] inline void closeMemoryOperand(Pass1& p, const MemoryOperand& m) {
+  if ((m.form & kRegisterInside) != 0) p.nextToken();
+  expectToken(p, TokenCode::TokRParen, MsgUnmatchedParenthesis);
 }
 
 }  // namespace asm180

@@ -14,7 +14,8 @@ void Pass1::emit(std::initializer_list<uint8_t> code, const Field& first, ExprRe
     const Field& f = takeSecond ? second : first;
     const ExprResult& v = takeSecond ? secondValue : firstValue;
     if (v.evaluated)
-      applyFixup(f.kind, v.value, c.bytes.data(), f.offset, LocationCounter, diagnostics, f.column);
+      applyFixup(f.kind, v.value, c.bytes.data(), f.offset, LocationCounter, diagnostics, f.column,
+                 f.column);
   }
   if (firstValue.evaluated && secondValue.evaluated)
     records.literal(c.bytes.data(), c.length);

@@ -199,7 +199,7 @@ class Pass1 {
   LocationCounter = static_cast<uint16_t>(LocationCounter + c.length);
   if (value.evaluated) {
     applyFixup(field.kind, value.value, c.bytes.data(), field.offset, LocationCounter, diagnostics,
-               field.column);
+               field.column, field.column);
     records.literal(c.bytes.data(), c.length);
   } else {
     records.fixup(c.bytes.data(), c.length, field, std::move(value));

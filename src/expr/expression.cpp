@@ -327,12 +327,10 @@ ExprResult ExpressionParser::parse(uint16_t lineAddress) {
     if (isTerminator(lexer_.code())) {
       ef.overflowed = false;
       ef.startIndex = ef.writeIndex;
-      return ExprResult(true, operand.symbol != nullptr ? operand.symbol->value : operand.value);
+      return ExprResult::known(operand.symbol != nullptr ? operand.symbol->value : operand.value);
     }
   }
-  ef.appendElement({ElementKind::ExprStart, 0, nullptr, 0});
-  // The start element is the last one appended; a spill may have moved it to index 0.
-  ef.startIndex = static_cast<uint16_t>(ef.writeIndex - 1);
+  ef.beginExpression();
   if (single) ef.appendElement(operand);
   parseElements(allKnown, single, lineAddress);
   if (!isTerminator(lexer_.code())) {
@@ -344,20 +342,20 @@ ExprResult ExpressionParser::parse(uint16_t lineAddress) {
     // consumes it; the error was reported when it overflowed.
     ef.overflowed = false;
     ef.writeIndex = ef.startIndex;
-    return ExprResult(true, 0);
+    return ExprResult::known(0);
   }
   uint16_t last = static_cast<uint16_t>(ef.writeIndex - 1);
   ef.block[ef.startIndex].valueLow = static_cast<uint8_t>(last);
   ef.block[ef.startIndex].valueHigh = static_cast<uint8_t>(last >> 8);
-  if (!allKnown) return ExprResult(false, 0);
+  if (!allKnown) return ExprResult::kept(ef.keep());
   uint16_t value = ef.evaluate(ef.startIndex);
   ef.writeIndex = ef.startIndex;
-  return ExprResult(true, value);
+  return ExprResult::known(value);
 }
 
 void ExpressionParser::discard(ExprResult&& stored) {
   std::move(stored).consume();
-  store_.writeIndex = store_.startIndex;
+  store_.dropKept();
 }
 
 }  // namespace asm180

@@ -46,14 +46,16 @@ struct ExpressionElement {
 };
 
 // The result of parse expression: a value known now, or an expression left stored for
-// pass 2. A stored one must be taken by exactly one record that evaluates it in pass 2
-// (consume) or be dropped at once (ExpressionParser::discard); the type cannot be copied, so
-// it cannot be handed to two records, and a debug build stops on a result dropped
-// unconsumed. A release build keeps the type trivial, so that a result goes in registers.
+// pass 2. A stored one must be taken by exactly one record, which names it by its id, to be
+// evaluated in pass 2 (consume) or be dropped at once (ExpressionParser::discard); the type
+// cannot be copied, so it cannot be handed to two records, and a debug build stops on a
+// result dropped unconsumed. A release build keeps the type trivial and 8 bytes long, so
+// that a result goes in one register.
 class [[nodiscard]] ExprResult {
  public:
-  const bool evaluated;
+  const uint32_t id;     // of the stored expression; meaningful only when not evaluated
   const uint16_t value;  // meaningful only when evaluated
+  const bool evaluated;
 
   ExprResult(const ExprResult&) = delete;
   ExprResult& operator=(const ExprResult&) = delete;
@@ -63,7 +65,7 @@ class [[nodiscard]] ExprResult {
   ~ExprResult() = default;
 #else
   ExprResult(ExprResult&& other) noexcept
-      : evaluated(other.evaluated), value(other.value), stored_(other.stored_) {
+      : id(other.id), value(other.value), evaluated(other.evaluated), stored_(other.stored_) {
     other.stored_ = false;
   }
   ~ExprResult() {
@@ -78,11 +80,18 @@ class [[nodiscard]] ExprResult {
   }
   // Still waiting for its record.
   bool stored() const { return stored_; }
+  // A value known now; also what an operand without an expression holds.
+  static ExprResult known(uint16_t value) {
+    return ExprResult(true, value, 0);
+  }
 
  private:
   friend class ExpressionParser;
-  ExprResult(bool evaluated, uint16_t value)
-      : evaluated(evaluated), value(value), stored_(!evaluated) {}
+  static ExprResult kept(uint32_t id) {
+    return ExprResult(false, 0, id);
+  }
+  ExprResult(bool evaluated, uint16_t value, uint32_t id)
+      : id(id), value(value), evaluated(evaluated), stored_(!evaluated) {}
   bool stored_;
 };
 

@@ -95,9 +95,7 @@ void ExpressionFile::loadNextBlock() {
 }
 
 SymbolRecord* ExpressionFile::symbolOf(const StoredElement& e) {
-  uint32_t index = static_cast<uint32_t>(e.symbol[0]) | static_cast<uint32_t>(e.symbol[1]) << 8 |
-                   static_cast<uint32_t>(e.symbol[2]) << 16 |
-                   static_cast<uint32_t>(e.symbol[3]) << 24;
+  const uint32_t index = storedNumber(e);
   if (index == kNoSymbolIndex || index >= symbols_.size()) return nullptr;
   return &symbols_.record(index);
 }
@@ -110,6 +108,7 @@ void ExpressionFile::reset() {
   readEnd = true;
   syncLost = false;
   overflowed = false;
+  nextId = 0;
 }
 
 void ExpressionFile::appendElement(const ExpressionElement& element) {
@@ -145,22 +144,41 @@ void ExpressionFile::finishPass1() {
   file_->seek(0);
 }
 
-uint16_t ExpressionFile::evaluateNext() {
+// The read position at the start element of the next expression, the next block loaded if
+// need be; false once sync is lost.
+bool ExpressionFile::findNext() {
   while (!syncLost &&
          (startIndex >= kLastElementIndex || block[startIndex].kind == ElementKind::BlockEnd))
     loadNextBlock();
-  if (syncLost) return 0;
+  if (syncLost) return false;
   if (block[startIndex].kind != ElementKind::ExprStart) {
     // Pass 2 is no longer where pass 1 left its expressions.
     diagnostics_.add(MsgExprListLostSync, 0);
     syncLost = true;
-    return 0;
+    return false;
   }
+  return true;
+}
+
+uint16_t ExpressionFile::evaluateNext() {
+  if (!findNext()) return 0;
   uint16_t value = evaluate(startIndex);
-  uint16_t last = valueOf(block[startIndex]);
-  startIndex = last >= startIndex && last < kLastElementIndex ? static_cast<uint16_t>(last + 1)
-                                                              : kLastElementIndex;
+  passOver();
   return value;
+}
+
+uint16_t ExpressionFile::findStored(uint32_t id) {
+  while (findNext()) {
+    const uint32_t at = storedNumber(block[startIndex]);
+    if (at == id) return evaluateNext();
+    if (at > id) {
+      // Read already, or never stored: the expressions after it are still found.
+      diagnostics_.add(MsgExprListLostSync, 0);
+      return 0;
+    }
+    passOver();
+  }
+  return 0;
 }
 
 void ExpressionFile::removeFile() {

@@ -92,10 +92,15 @@ class LineDiagnostics {
  public:
   // addDiagnostic: both arguments are taken modulo 256. A full list keeps its first 255
   // entries; the last one holds the latest diagnostic.
-  void add(unsigned message, unsigned column) {
+  void add(unsigned message, unsigned column) { add(message, column, column); }
+  // The same, where the place of the diagnostic in the source (placeColumn) is not the column
+  // the classic console and the listing show: a range warning of pass 2, which they show
+  // without one, stands at its operand in the gnu form.
+  void add(unsigned message, unsigned column, unsigned placeColumn) {
     if (count < static_cast<int16_t>(entries.size())) ++count;
-    entries[static_cast<size_t>(count - 1)] = {static_cast<uint8_t>(message & 0xFF),
-                                               static_cast<uint8_t>(column & 0xFF)};
+    const auto k = static_cast<size_t>(count - 1);
+    entries[k] = {static_cast<uint8_t>(message & 0xFF), static_cast<uint8_t>(column & 0xFF)};
+    placeColumns[k] = static_cast<uint8_t>(placeColumn & 0xFF);
   }
   // Notes a trap for the next diagnostic with the message. A line keeps its first few.
   void hint(HintKind kind, unsigned message, uint8_t first = 0, uint8_t second = 0) {
@@ -112,6 +117,8 @@ class LineDiagnostics {
   // (message, column); entry k of the list is entries[k - 1]. A message above 128 was
   // already shown on the console in pass 1.
   std::array<std::pair<uint8_t, uint8_t>, 256> entries{};
+  // The column of each entry's place in the source line, 0 for none.
+  std::array<uint8_t, 256> placeColumns{};
   uint8_t hintCount = 0;
   std::array<LineHint, 4> hints{};
 };

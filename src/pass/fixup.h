@@ -23,8 +23,9 @@ enum class FixupKind : uint8_t {
                   // "expression must be in range 1 to 7"
 };
 
-// One field: its kind, the offset of its first byte in the code, and the column at which
-// pass 1 reports a known value out of range (pass 2 reports with column 0).
+// One field: its kind, the offset of its first byte in the code, and the column of its
+// operand, at which pass 1 reports a known value out of range. Pass 2 shows the same warning
+// without a column on the console and in the listing, and at this column in the gnu form.
 struct Field {
   FixupKind kind;
   uint8_t offset;
@@ -37,15 +38,25 @@ constexpr bool inRange(uint16_t value, int low, int high) {
   return v >= low && v <= high;
 }
 
-// Checks the value against the field's range (the warning goes to `diagnostics` with
-// `column`) and puts it into the code, whose field bytes are zero; out of range, the low
-// bits are used all the same. `end` is the address after the code, from which a relative
-// field counts. Inline, so that a field of a kind known where it is written costs no switch.
+// Out of line: a range warning is rare, and the checks are inlined wherever code is written.
+[[gnu::cold, gnu::noinline]] inline void addRangeWarning(LineDiagnostics& diagnostics,
+                                                         Message message, uint8_t column,
+                                                         uint8_t placeColumn) {
+  diagnostics.add(message, column, placeColumn);
+}
+
+// Checks the value against the field's range (the warning goes to `diagnostics`, shown with
+// `column` and placed at `placeColumn`) and puts it into the code, whose field bytes are
+// zero; out of range, the low bits are used all the same. `end` is the address after the
+// code, from which a relative field counts. Inline, so that a field of a kind known where it
+// is written costs no switch.
 [[gnu::always_inline]] inline void applyFixup(FixupKind kind, uint16_t value, uint8_t* code,
                                               uint8_t offset, uint16_t end,
-                                              LineDiagnostics& diagnostics, uint8_t column) {
+                                              LineDiagnostics& diagnostics, uint8_t column,
+                                              uint8_t placeColumn) {
+  auto warn = [&](Message message) { addRangeWarning(diagnostics, message, column, placeColumn); };
   auto check = [&](int low, int high, Message message) {
-    if (!inRange(value, low, high)) diagnostics.add(message, column);
+    if (!inRange(value, low, high)) warn(message);
   };
   uint8_t& field = code[offset];
   switch (kind) {
@@ -76,13 +87,13 @@ constexpr bool inRange(uint16_t value, int low, int high) {
       return;
     case FixupKind::Restart:
       // Below 64 and a multiple of 8, taken as an unsigned number.
-      if (value >= 64 || (value & 7) != 0) diagnostics.add(MsgOutOfRange, column);
+      if (value >= 64 || (value & 7) != 0) warn(MsgOutOfRange);
       field = static_cast<uint8_t>(field | (value & 0x38));
       return;
     case FixupKind::InterruptMode: {
       static constexpr uint8_t kModes[] = {0x46, 0x56, 0x5E};
       if (value > 2) {
-        diagnostics.add(MsgRange1To7, column);
+        warn(MsgRange1To7);
         value = 0;
       }
       field = kModes[value];

@@ -48,16 +48,18 @@ class PassFile {
     if (position < filled) return buffer[position++];
     return readBlock();
   }
-  // Pass 2: the next n bytes, n at most kMaxCodePiece, into `out`, which has room for
-  // kMaxCodePiece: where they lie in the block, that many are copied at once.
-  void readCode(uint8_t* out, size_t n) {
-    if (position + kMaxCodePiece <= filled) {
-      std::memcpy(out, buffer.data() + position, kMaxCodePiece);
+  // Pass 2: the next n bytes, n at most Room, into `out`, which has room for Room: where
+  // they lie in the block, that many are copied at once.
+  template <size_t Room>
+  void readInto(uint8_t* out, size_t n) {
+    if (position + Room <= filled) {
+      std::memcpy(out, buffer.data() + position, Room);
       position += n;
       return;
     }
     for (size_t i = 0; i < n; ++i) out[i] = readByte();
   }
+  void readCode(uint8_t* out, size_t n) { readInto<kMaxCodePiece>(out, n); }
   // Closes and removes the temporary file if it was created.
   void removeFile();
 

@@ -8,6 +8,8 @@ size_t RecordReader::fixedCode(uint16_t address, uint8_t* code) {
   struct Pending {
     FixupKind kind;
     uint8_t offset;
+    uint8_t column;
+    uint32_t id;
     uint16_t value = 0;
     bool evaluated = false;
     bool done = false;
@@ -16,9 +18,15 @@ size_t RecordReader::fixedCode(uint16_t address, uint8_t* code) {
   const size_t length = byte() % (kMaxFixupCode + 1);
   const size_t count = byte() % 3;
   Pending fields[2]{};
+  uint8_t bytes[2 * kFixupFieldBytes];
+  file_.readInto<sizeof bytes>(bytes, count * kFixupFieldBytes);
   for (size_t k = 0; k < count; ++k) {
-    fields[k].kind = static_cast<FixupKind>(byte());
-    fields[k].offset = byte();
+    const uint8_t* f = bytes + k * kFixupFieldBytes;
+    fields[k].kind = static_cast<FixupKind>(f[0]);
+    fields[k].offset = f[1];
+    fields[k].column = f[2];
+    fields[k].id = static_cast<uint32_t>(f[3]) << 24 | static_cast<uint32_t>(f[4]) << 16 |
+                   static_cast<uint32_t>(f[5]) << 8 | f[6];
   }
   this->code(code, length);
   const auto end = static_cast<uint16_t>(address + length);
@@ -28,7 +36,7 @@ size_t RecordReader::fixedCode(uint16_t address, uint8_t* code) {
     return f.kind <= FixupKind::InterruptMode && f.offset + width <= length;
   };
   for (size_t k = 0; k < count; ++k) {
-    fields[k].value = expressions_.evaluateNext();
+    fields[k].value = expressions_.evaluateStored(fields[k].id);
     fields[k].evaluated = true;
     // Complete, by offset, every field whose value is there and has no open field before it.
     for (;;) {
@@ -39,7 +47,7 @@ size_t RecordReader::fixedCode(uint16_t address, uint8_t* code) {
       if (next == nullptr || !next->evaluated) break;
       next->done = true;
       if (usable(*next))
-        applyFixup(next->kind, next->value, code, next->offset, end, diagnostics_, 0);
+        applyFixup(next->kind, next->value, code, next->offset, end, diagnostics_, 0, next->column);
     }
   }
   return length;

@@ -36,12 +36,13 @@ class RecordReader {
     for (int k = 0; k < 4; ++k) n = n << 8 | byte();
     return n;
   }
-  // The value of the next stored expression (RecValueExpr).
-  uint16_t evaluateNext() { return expressions_.evaluateNext(); }
+  // After the type RecValueExpr: the value of the stored expression the record names.
+  uint16_t namedValue() { return expressions_.evaluateStored(number()); }
   // After the type RecFixup: reads the record and completes its fields for code that starts
   // at `address`; returns the code's length. Each field's expression is evaluated in the
   // order it was stored, and the fields are completed in the order they stand in the code,
-  // each as soon as its value and every field before it are there.
+  // each as soon as its value and every field before it are there. A range warning is
+  // placed at the field's operand but shown without a column, as the classic forms have it.
   size_t fixedCode(uint16_t address, uint8_t* code);
   // The stream has been read: the temporary files of the pass file and the expression file,
   // where they were created, are closed and removed.

@@ -19,8 +19,8 @@ class RecordWriter {
   // RecBytes: literal code; more than 8 bytes become several records.
   void literal(const uint8_t* bytes, size_t count);
   void literal(std::initializer_list<uint8_t> bytes) { literal(bytes.begin(), bytes.size()); }
-  // RecFixup: the code with its deferred fields, each taking over its stored expression.
-  // The fields come in the order their expressions were stored.
+  // RecFixup: the code with its deferred fields, each naming the stored expression it takes
+  // over. The fields come in the order their expressions were stored.
   void fixup(const uint8_t* code, uint8_t length, const Field& field, ExprResult&& value);
   void fixup(const uint8_t* code, uint8_t length, const Field& first, ExprResult&& firstValue,
              const Field& second, ExprResult&& secondValue);
@@ -35,8 +35,7 @@ class RecordWriter {
   // RecAssign: in pass 2 the symbol takes the value here, in the order of the source.
   void assign(uint32_t symbol, uint16_t value) {
     file_.emitByte(RecAssign);
-    for (int shift = 24; shift >= 0; shift -= 8)
-      file_.emitByte(static_cast<uint8_t>(symbol >> shift));
+    number(symbol);
     word(value);
   }
   void segment(uint8_t number) {
@@ -56,11 +55,16 @@ class RecordWriter {
   PassFile& file() { return file_; }
 
  private:
-  void fixupHeader(uint8_t length, uint8_t fields);
+  template <typename PutFields>
+  void fixupRecord(const uint8_t* code, uint8_t length, uint8_t count, PutFields putFields);
   [[gnu::noinline]] void literalAcrossBlocks(const uint8_t* bytes, size_t count);
   void word(uint16_t value) {
     file_.emitByte(highByte(value));
     file_.emitByte(lowByte(value));
+  }
+  void number(uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      file_.emitByte(static_cast<uint8_t>(value >> shift));
   }
   PassFile file_;
 };

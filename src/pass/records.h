@@ -10,7 +10,7 @@ namespace asm180 {
 enum RecordType : uint8_t {
   RecNop = 0,
   RecBytes = 1,        // 1 to 8: that many code bytes follow
-  RecValueExpr = 9,    // (expr): the listing line shows its value
+  RecValueExpr = 9,    // expression id (4 bytes): the listing line shows its value
   RecValue = 10,       // value: the listing line shows it
   RecOrigin = 15,      // value: the location counter and the listing address; new object address
   RecReserveDs = 16,   // value: the location counter after .DS; new object address
@@ -27,13 +27,16 @@ enum RecordType : uint8_t {
   RecDiag = 26,            // message, column: a diagnostic pass 1 has already shown
   RecEnd = 27,             // end of the stream
   // Code whose fields pass 2 fills in: the length (1 to 4), the field count (1 or 2), for
-  // each field in the order its expression was stored its FixupKind and its offset, then the
-  // bytes with the fields at zero; (expr) for each field.
+  // each field in the order its expression was stored its FixupKind, its offset, the column
+  // of its operand and the id of its expression (4 bytes), then the bytes with the fields at
+  // zero.
   RecFixup = 30,
 };
 
 // The most code bytes one record carries (RecBytes, RecFixup).
 constexpr size_t kMaxCodePiece = 8;
+// The bytes of one field of RecFixup: kind, offset, column, expression id.
+constexpr size_t kFixupFieldBytes = 7;
 
 constexpr uint8_t lowByte(uint16_t value) {
   return static_cast<uint8_t>(value);

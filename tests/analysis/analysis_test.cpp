@@ -107,9 +107,10 @@ TEST(AnalysisOfAProject, PlacesDiagnosticsWithTheirIncludesAndExpansions) {
   EXPECT_EQ(expanded.notes[1].text, "in expansion of macro 'INNER'");
   EXPECT_EQ(lineText(a, expanded.notes[1].place), "main.asm:3");
 
-  // Pass 2 finds LATER too large for a byte: its line, without a column.
+  // Pass 2 finds LATER too large for a byte: at the column pass 1 gives a known value's range
+  // error, after the operand.
   EXPECT_EQ(lineText(a, a.diagnostics[2].place), "main.asm:12");
-  EXPECT_EQ(a.diagnostics[2].place.column, 0u);
+  EXPECT_EQ(a.diagnostics[2].place.column, 24u);
   EXPECT_EQ(a.errorCount, 3u);
   EXPECT_EQ(a.status, 1);
 }

@@ -107,6 +107,28 @@ TEST(ExpressionFile, ReadingPastTheLastExpressionLosesSyncOnce) {
   }
 }
 
+TEST(ExpressionFile, EachExpressionIsFoundByItsId) {
+  for (int count : {5, 400}) {  // in memory, and spilled to the file
+    SCOPED_TRACE(count);
+    ExprFixture f(deferredList(count));
+    parseList(f, count);
+    f.symbol("LAB")->valueKnown = true;
+    f.finishPass1();
+    ExpressionFile& ef = f.run->expressions;
+    EXPECT_EQ(ef.evaluateStored(1), 1);
+    // One read already is lost sync, but the expressions after it are still found.
+    EXPECT_EQ(ef.evaluateStored(0), 0);
+    EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}}));
+    // Only every other one is asked for: those between are passed over.
+    for (int k = 3; k < count; k += 2) ASSERT_EQ(ef.evaluateStored(static_cast<uint32_t>(k)), k);
+    EXPECT_EQ(f.diagnostics().size(), 1u);
+    // Past the last one, sync is lost once and for all.
+    EXPECT_EQ(ef.evaluateStored(static_cast<uint32_t>(count)), 0);
+    EXPECT_EQ(ef.evaluateStored(static_cast<uint32_t>(count + 1)), 0);
+    EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}, {21, 0}}));
+  }
+}
+
 TEST(ExpressionFile, DeferredEquateAssignsEverySymbolInPass2) {
   ExprFixture f("LATER*2\n");
   ASSERT_FALSE(f.parse().evaluated);

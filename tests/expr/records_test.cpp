@@ -16,12 +16,19 @@ class RecordRun : public ExprFixture {
  public:
   using ExprFixture::ExprFixture;
 
-  // Stores the expressions of the source line, all deferred on the unknown symbols LAB and MAB.
-  void storeExpressions(int count) {
-    for (int i = 0; i < count; ++i) {
-      if (i > 0) p1->nextToken();
-      ASSERT_FALSE(parse().evaluated);
-    }
+  // A RecFixup record of the code with one or two fields, whose expressions are those of the
+  // source line, all deferred on the unknown symbols LAB and MAB.
+  void writeFixup(const std::vector<uint8_t>& code, const std::vector<Field>& fields) {
+    const auto length = static_cast<uint8_t>(code.size());
+    ExprResult first = p1->parseOperand();
+    ASSERT_FALSE(first.evaluated);
+    if (fields.size() == 1)
+      return p1->records.fixup(code.data(), length, fields[0], std::move(first));
+    p1->nextToken();
+    ExprResult second = p1->parseOperand();
+    ASSERT_FALSE(second.evaluated);
+    p1->records.fixup(code.data(), length, fields[0], std::move(first), fields[1],
+                      std::move(second));
   }
 
   void setSymbol(const std::string& name, uint16_t value) {
@@ -148,16 +155,7 @@ TEST(RecordHandlers, DeferredOperandsAreCompletedAndChecked) {
   for (const HandlerCase& c : kHandlerCases) {
     SCOPED_TRACE(testing::Message() << "code " << int{c.code[0]} << " value " << c.values[0]);
     RecordRun run(c.values.size() == 1 ? "LAB\n" : "LAB,MAB\n");
-    run.storeExpressions(static_cast<int>(c.values.size()));
-    std::vector<uint8_t> record{static_cast<uint8_t>(c.code.size()),
-                                static_cast<uint8_t>(c.fields.size())};
-    for (const Field& f : c.fields) {
-      record.push_back(static_cast<uint8_t>(f.kind));
-      record.push_back(f.offset);
-    }
-    record.insert(record.end(), c.code.begin(), c.code.end());
-    run.passFile().emitByte(RecFixup);
-    for (uint8_t b : record) run.passFile().emitByte(b);
+    run.writeFixup(c.code, c.fields);
     run.setSymbol("LAB", c.values[0]);
     if (c.values.size() > 1) run.setSymbol("MAB", c.values[1]);
     run.replay(c.counter);
@@ -165,6 +163,42 @@ TEST(RecordHandlers, DeferredOperandsAreCompletedAndChecked) {
     EXPECT_EQ(run.diagnostics(), c.diagnostics);
     EXPECT_EQ(run.p2->pass2Counter, static_cast<uint16_t>(c.counter + c.bytes.size()));
   }
+}
+
+TEST(RecordHandlers, EachRecordTakesTheExpressionItNames) {
+  // The first expression is kept, but no record takes it: the records after it still get
+  // their own.
+  RecordRun run("LAB,LAB+1,LAB+2\n");
+  ASSERT_FALSE(run.parse().evaluated);
+  run.p1->nextToken();
+  run.p1->records.valueExpr(run.p1->parseOperand());
+  run.p1->nextToken();
+  run.writeFixup({0x3E, 0}, {{K::Byte, 1}});
+  run.setSymbol("LAB", 5);
+  run.replay();
+  EXPECT_EQ(run.p2->shownValue, 6);
+  EXPECT_EQ(run.code(), (std::vector<uint8_t>{0x3E, 7}));
+  EXPECT_TRUE(run.diagnostics().empty());
+}
+
+// The classic console and the listing show a range warning of pass 2 without a column; the
+// gnu form places it at the field's operand, as pass 1 places the same warning.
+TEST(RecordHandlers, RangeWarningsArePlacedAtTheirOperands) {
+  RecordRun one("LAB\n");
+  one.writeFixup({0x3E, 0}, {{K::Byte, 1, 17}});
+  one.setSymbol("LAB", 300);
+  one.replay();
+  EXPECT_EQ(one.diagnostics(), (DiagList{{36, 0}}));
+  EXPECT_EQ(one.run->diagnostics.placeColumns[0], 17);
+
+  RecordRun two("LAB,MAB\n");
+  two.writeFixup({0xDD, 0xCB, 0, 0x46}, {{K::BitNumber, 3, 15}, {K::Displacement, 2, 23}});
+  two.setSymbol("LAB", 9);
+  two.setSymbol("MAB", 200);
+  two.replay();
+  EXPECT_EQ(two.diagnostics(), (DiagList{{50, 0}, {51, 0}}));
+  EXPECT_EQ(two.run->diagnostics.placeColumns[0], 23);
+  EXPECT_EQ(two.run->diagnostics.placeColumns[1], 15);
 }
 
 TEST(RecordHandlers, OriginAndReservationsMoveTheObjectAddress) {
@@ -217,9 +251,8 @@ TEST(RecordHandlers, SegmentSwitchesKeepEachSegmentsCounter) {
 
 TEST(RecordHandlers, ValuesDiagnosticsAndUnknownTypes) {
   RecordRun run("LAB\n");
-  run.storeExpressions(1);
   run.p1->records.word(RecValue, 0xABCD);
-  run.emitRecord(RecValueExpr);
+  run.p1->records.valueExpr(run.p1->parseOperand());
   run.emitRecord(RecDiag, {36, 5});
   run.passFile().emitByte(11);   // not written by pass 1: reported
   run.passFile().emitByte(200);  // negative as a signed byte: reported

@@ -74,6 +74,18 @@ TEST(GnuDiagnostics, StandAtTheirPlaceInTheUsersFiles) {
        "prog.asm:1:1: note: in expansion of macro 'LOADA'\n"
        "prog.asm:6:9: error: expression must be in range -128 to 255\n"
        "prog.asm:3:1: note: in expansion of macro 'PAIR'\n"},
+      // Where the same warning on a value known in pass 1 would stand: at the token after
+      // the operand. The classic console shows them with column 0, the listing no caret.
+      {"range warnings on values that only the second pass knows",
+       {{{"prog.asm",
+          "        ld a,(ix+DIS)\n        ld a,VAL\n        jr FAR\n        bit BN,(ix+DIS)\n"
+          "DIS:    .CEQU 200\nVAL:    .CEQU 300\nFAR:    .CEQU 1000H\nBN:     .CEQU 9\n"}}},
+       {},
+       "prog.asm:1:21: error: expression must be in range -128 to +127\n"
+       "prog.asm:2:17: error: expression must be in range -128 to 255\n"
+       "prog.asm:3:15: error: expression must be in range -128 to +127\n"
+       "prog.asm:4:23: error: expression must be in range -128 to +127\n"
+       "prog.asm:4:15: error: expression out of range\n"},
       {"with the macro phase off",
        {{{"prog.asm", "  nop\n        DB 1\n"}}},
        {"-M1"},
