@@ -360,8 +360,15 @@ class PosixFileSystem : public FileSystem {
  private:
   std::unique_ptr<File> open(const std::string& name, int flags) {
     struct stat st {};
-    if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool exists = stat(name.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
       lastError_ = EISDIR;
+      return nullptr;
+    }
+    // What the run reads it may read again, from any place: a pipe or a device could only be
+    // read once, and opening a pipe waits for a writer.
+    if (exists && flags == O_RDONLY && !S_ISREG(st.st_mode)) {
+      lastError_ = EINVAL;
       return nullptr;
     }
     int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);

@@ -141,6 +141,22 @@ TEST(Executable, ASourceThatIsNotARegularFileIsRefusedAtOnce) {
   }
 }
 
+TEST(Executable, AnIncludedFileThatIsNotARegularFileIsNotOpened) {
+  ASM180_POSIX_HOST_ONLY("named pipes made with mkfifo and the device /dev/zero");
+  for (const std::string name : {"pipe.inc", "/dev/zero"}) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe.inc").c_str(), 0644), 0);
+    test::writeFile(dir.file("prog.asm"), "        NOP\ninclude(" + name + ")\n        NOP\n");
+    test::RunResult r =
+        runAsm180(dir.path(), {"--quiet", "--diagnostics=gnu", "-L", "prog"}, "", {}, 10);
+    EXPECT_FALSE(r.timedOut) << name;
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "prog.asm:2:1: error: cannot open include file '" + name + "'")
+        << name;
+  }
+}
+
 TEST(Executable, BadInputGivesAMessageNeverACrash) {
   const std::string longName(300, 'a');
   const std::string longLine(1000, 'b');

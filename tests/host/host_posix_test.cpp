@@ -219,7 +219,8 @@ TEST(HostGuardedFiles, NoOutputReplacesTheSourceOrAFileRead) {
   host::GuardedFileSystem fs(host::systemFileSystem());
   fs.noteSource("prog.mac");
   ASSERT_NE(fs.openRead("defs.inc"), nullptr);
-  ASSERT_NE(fs.openRead("null.inc"), nullptr);
+  // A device is not read (it could not be read again), and no file of the user's.
+  ASSERT_EQ(fs.openRead("null.inc"), nullptr);
   struct Case {
     const char* output;
     const char* message;  // "" when the output may be written
