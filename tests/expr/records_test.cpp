@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "asm/listing.h"
-#include "asm/object_writer.h"
 #include "expr_fixture.h"
+#include "outputs/listing.h"
+#include "outputs/object_file.h"
 #include "pass/fixup.h"
 
 namespace asm180::test {
@@ -34,7 +35,7 @@ class RecordRun : public ExprFixture {
   Pass2& pass2() {
     if (!p2) {
       finishPass1();
-      p2 = std::make_unique<Pass2>(*run, std::move(passFile()));
+      p2 = std::make_unique<Pass2>(*run, std::move(passFile()), input);
     }
     return *p2;
   }
@@ -43,8 +44,9 @@ class RecordRun : public ExprFixture {
     Pass2& st = pass2();
     run->diagnostics.count = 0;
     run->names.objectName = "T.OBJ";
-    openObjectOutput(st);
-    st.pass2Counter = counter;
+    object.start(st.context);
+    st.codeOutputs.push_back(&object);
+    st.pass2Counter = st.codeAddress = counter;
     st.pass2Running = true;
     for (int guard = 0; st.pass2Running; ++guard) {
       ASSERT_LT(guard, 100000);
@@ -53,13 +55,15 @@ class RecordRun : public ExprFixture {
   }
 
   std::vector<uint8_t> code() const {
-    return std::vector<uint8_t>(p2->codeBytes.begin(), p2->codeBytes.begin() + p2->codeByteCount);
+    const size_t shown = std::min<size_t>(p2->line.codeCount, kCodeFieldBytes);
+    return std::vector<uint8_t>(p2->line.code.begin(), p2->line.code.begin() + shown);
   }
 
   // The object file's records, one text per line.
   std::vector<std::string> objectRecords() {
-    flushObjectRecord(*p2);
-    closeObjectOutput(*p2);
+    handOverCode(*p2);
+    object.complete();
+    object.commit();
     std::vector<std::string> lines;
     std::string text = readFile("T.OBJ"), line;
     for (char c : text) {
@@ -74,6 +78,9 @@ class RecordRun : public ExprFixture {
     return lines;
   }
 
+  std::unique_ptr<host::File> input;  // the source again, for the listing
+  ObjectFile object;
+  ListingFile listing;
   std::unique_ptr<Pass2> p2;
 };
 
@@ -260,14 +267,14 @@ TEST(RecordHandlers, LineEndRecordsSelectTheListingLineForms) {
   run.emitRecord(RecLineEnd);
   run.run->names.listingName = "T.LST";
   Pass2& p2 = run.pass2();
-  p2.listing.lineOnPage = 1;
-  openListing(p2);
-  p2.reader.file = std::move(run.p1->lexer.reader().file);
-  p2.reader.rewind();
-  p2.reader.take();
+  run.input = std::move(run.p1->lexer.reader().file);
+  run.listing.start(p2.context);
+  p2.lineOutputs.push_back(&run.listing);
+  run.listing.begin();
   run.replay();
   EXPECT_FALSE(run.p2->valueShown) << "a hidden line does not pass its value on";
-  closeListing(*run.p2);
+  run.listing.complete();
+  run.listing.commit();
   EXPECT_EQ(readFile("T.LST"),
             "000001 0000 3E01             A\r\n"
             "000003                       C\r\n"

@@ -11,6 +11,7 @@
 #include "lex/lexer.h"
 #include "lex/symbol_table.h"
 #include "lex/token.h"
+#include "outputs/listing.h"
 #include "test_support.h"
 
 namespace asm180::test {
@@ -24,7 +25,9 @@ struct LexFixture {
   settings::FileNames names;
   AssemblerRun run{th.host, options, names, "", false};
   Pass1 p1{run.symbols, run.diagnostics, run.expressions, th.fs, run.switches, run.program};
-  Pass2 p2{run, PassFile(th.fs)};
+  std::unique_ptr<host::File> pass2Input;
+  Pass2 p2{run, PassFile(th.fs), pass2Input};
+  ListingFile listing;
   Lexer& lexer = p1.lexer;
 
   explicit LexFixture(const std::string& text) {
@@ -39,6 +42,18 @@ struct LexFixture {
   void scan() {
     lexer.scanToken();
     if (lexer.code() == TokEndOfLine) lexer.setColumnCounter(0);
+  }
+
+  // Pass 2 lists its lines in SRC.LST.
+  void attachListing() {
+    run.names.listingName = dir.file("SRC.LST");
+    if (listing.start(p2.context).lines) p2.lineOutputs.push_back(&listing);
+  }
+  // What the listing holds so far; it is complete then.
+  std::string listed() {
+    listing.complete();
+    listing.commit();
+    return fileExists(dir.file("SRC.LST")) ? readFile(dir.file("SRC.LST")) : "";
   }
 
   // The diagnostics recorded so far as "30@6 28@4".

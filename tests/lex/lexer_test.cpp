@@ -428,7 +428,7 @@ TEST(LexerReader, SecondPassRereadsTheSourceWithoutCountingColumns) {
   EXPECT_EQ(first, "AB\nC\x1A");
   // Pass 2 reads the same file through a reader of its own, which counts no column.
   f.lexer.setColumnCounter(7);
-  SourceReader& again = f.p2.reader;
+  SourceReader again;
   again.file = std::move(f.lexer.reader().file);
   again.rewind();
   again.take();
