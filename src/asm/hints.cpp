@@ -80,14 +80,15 @@ std::string_view statementFrom(std::string_view line, size_t i) {
 const SymbolRecord* directiveWithDot(Pass1& p, std::string_view name) {
   if (name.empty() || name[0] == '.' || name.size() + 1 > sizeof(SymbolName)) return nullptr;
   const SymbolRecord* directive = p.symbols.lookup(makeSymbolName("." + std::string(name)), false);
-  if (directive == nullptr || directive->kind != 2 ||
+  if (directive == nullptr || directive->kind != kReservedWord ||
       codeNumber(tokenCode(directive->code)) > codeNumber(TokDirAlign))
     return nullptr;
   return directive;
 }
 
 bool isDirective(const SymbolRecord& r) {
-  return r.kind == 2 && r.name[0] == '.' && codeNumber(tokenCode(r.code)) <= codeNumber(TokDirAlign);
+  return r.kind == kReservedWord && r.name[0] == '.' &&
+         codeNumber(tokenCode(r.code)) <= codeNumber(TokDirAlign);
 }
 
 bool isMnemonic(const SymbolRecord& r) {

@@ -148,7 +148,7 @@ void loadRows(SymbolTable& table, const std::array<KeywordEntry, N>& rows) {
     r->redefinable = row.redefinable != 0;
     r->defined = true;
     r->valueKnown = true;
-    r->kind = 2;
+    r->kind = kReservedWord;
   }
 }
 

@@ -34,8 +34,14 @@ constexpr int kCaretOffset = static_cast<int>(kPrefixLength) - 1;
 
 // An entry of the symbol table, NNNNNNNN=VVVV and two blanks, and the width a column of the
 // table takes on the page.
-constexpr size_t kTableEntryLength = 8 + 1 + 4 + 2;
+constexpr size_t kNameWidth = sizeof(SymbolName);
+constexpr size_t kEntryValue = kNameWidth + 1;
+constexpr size_t kTableEntryLength = kEntryValue + 4 + 2;
 constexpr int kTableColumnWidth = 16;
+
+// A line of the symbol file: VVVV NNNNNNNN CR LF.
+constexpr size_t kSymbolLineName = 4 + 1;
+constexpr size_t kSymbolLineLength = kSymbolLineName + kNameWidth + 2;
 
 // Writes one block; a short write is a full disk. The message is shown once for a run of
 // failing blocks, not once per 8192 bytes, but every later block is still tried. A lost
@@ -303,10 +309,10 @@ void ListingFile::listSymbolTable() {
       [&](size_t k) {
         const ListedSymbol& symbol = symbols[k];
         char entry[kTableEntryLength];
-        std::memcpy(entry, symbol.name.data(), symbol.name.size());
-        entry[8] = '=';
-        putHexWord(entry + 9, symbol.value);
-        entry[13] = entry[14] = ' ';
+        std::memcpy(entry, symbol.name.data(), kNameWidth);
+        entry[kNameWidth] = '=';
+        putHexWord(entry + kEntryValue, symbol.value);
+        entry[kTableEntryLength - 2] = entry[kTableEntryLength - 1] = ' ';
         listPiece(entry, sizeof entry);
       },
       [&] { listLineEnd(); });
@@ -347,7 +353,7 @@ void SymbolFile::writeOut() {
 }
 
 // One line for each symbol of the table that the symbol file takes, in the order the table
-// lists them: VVVV NNNNNNNN CR LF.
+// lists them.
 void SymbolFile::end() {
   if (!file_ || !context_->switches.symbolTableListed) return;
   const std::vector<ListedSymbol> symbols = tableSymbols(context_->symbols);
@@ -356,12 +362,12 @@ void SymbolFile::end() {
       [&](size_t k) {
         const ListedSymbol& symbol = symbols[k];
         if (!symbol.inSymbolFile) return;
-        char line[4 + 1 + 8 + 2];
+        char line[kSymbolLineLength];
         putHexWord(line, symbol.value);
-        line[4] = ' ';
-        std::memcpy(line + 5, symbol.name.data(), symbol.name.size());
-        line[13] = kCR;
-        line[14] = kLF;
+        line[kSymbolLineName - 1] = ' ';
+        std::memcpy(line + kSymbolLineName, symbol.name.data(), kNameWidth);
+        line[kSymbolLineLength - 2] = kCR;
+        line[kSymbolLineLength - 1] = kLF;
         buffer_.append(line, sizeof line);
         if (buffer_.size() >= kListingBufferSize) writeOut();
       },

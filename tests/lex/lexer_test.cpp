@@ -487,7 +487,7 @@ TEST(LexerNames, EveryNameIsEnteredAndKeepsItsRecord) {
   EXPECT_NE(seen[0], seen[2]);
   EXPECT_EQ(f.run.symbols.size(), before + 2);
   EXPECT_EQ(tokenCode(seen[0]->code), TokIdentifier);
-  EXPECT_EQ(f.lexer.token().kind, 0);
+  EXPECT_EQ(f.lexer.token().kind, kUserSymbol);
 }
 
 TEST(LexerNames, OperatorWordsKeepTheirNameOperatorCharactersEmptyIt) {
@@ -495,7 +495,7 @@ TEST(LexerNames, OperatorWordsKeepTheirNameOperatorCharactersEmptyIt) {
   f.lexer.nextToken();
   EXPECT_EQ(f.lexer.token().code, TokAnd);
   EXPECT_EQ(f.lexer.token().nameLength, 8);
-  EXPECT_EQ(f.lexer.token().kind, 2);
+  EXPECT_EQ(f.lexer.token().kind, kReservedWord);
   f.lexer.nextToken();
   EXPECT_EQ(f.lexer.token().code, TokAnd);
   EXPECT_EQ(f.lexer.token().nameLength, 0);

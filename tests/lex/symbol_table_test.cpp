@@ -21,7 +21,7 @@ using test::trimmedName;
 std::vector<std::string> listingOrder(SymbolTable& table, bool userOnly = true) {
   std::vector<std::string> names;
   for (SymbolRecord* r : table.inListingOrder())
-    if (!userOnly || r->kind == 0) names.push_back(trimmedName(r->name));
+    if (!userOnly || r->kind == kUserSymbol) names.push_back(trimmedName(r->name));
   return names;
 }
 
@@ -44,7 +44,7 @@ TEST(SymbolTable, LookupWithInsertionEntersOnceAndWithoutOnlyFinds) {
   EXPECT_FALSE(a->valueKnown);
   EXPECT_TRUE(a->redefinable);
   EXPECT_EQ(a->level, 1);
-  EXPECT_EQ(a->kind, 0);
+  EXPECT_EQ(a->kind, kUserSymbol);
   EXPECT_FALSE(a->inSymbolFile);
   EXPECT_EQ(&table.record(a->index), a);
 }
@@ -157,7 +157,7 @@ TEST(Keywords, LoadedAsReservedWords) {
     EXPECT_EQ(r->value, row.value) << row.name;
     EXPECT_EQ(r->redefinable, row.redefinable) << row.name;
     EXPECT_TRUE(r->defined && r->valueKnown) << row.name;
-    EXPECT_EQ(r->kind, 2) << row.name;
+    EXPECT_EQ(r->kind, kReservedWord) << row.name;
     EXPECT_EQ(r->level, 1) << row.name;
   }
   // No separate condition row for C, and no word below the mnemonics' range left out.
@@ -212,7 +212,7 @@ TEST(PendingLabels, DefinitionSetsTheRecordAndRefusesARedefinition) {
   // A redefinable operator word becomes an ordinary symbol.
   SymbolRecord* shr = f.run.symbols.lookup(makeSymbolName("SHR"), false);
   EXPECT_EQ(tokenCode(shr->code), TokSymbol);
-  EXPECT_EQ(shr->kind, 2);
+  EXPECT_EQ(shr->kind, kReservedWord);
   EXPECT_EQ(shr->value, 0x0100);
 
   // The first definition stays.

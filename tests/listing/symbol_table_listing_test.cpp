@@ -52,7 +52,7 @@ TEST(SymbolTableListing, ListsDefinedSymbolsDownFirstInTableOrder) {
   SymbolRecord* segment = run.st().symbols.lookup(makeSymbolName("RAMSEG"), true);
   segment->code = SymbolCode::Segment;
   segment->defined = true;
-  segment->kind = 2;
+  segment->kind = kReservedWord;
   run.start();
   run.symbolTable();
   EXPECT_EQ(run.finish(),

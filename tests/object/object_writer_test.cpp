@@ -83,7 +83,7 @@ SymbolRecord segmentRecord(const char* name, uint8_t number, uint16_t origin) {
   r.name.fill(' ');
   for (size_t i = 0; name[i] != '\0' && i < r.name.size(); ++i) r.name[i] = name[i];
   r.code = SymbolCode::Segment;
-  r.kind = 2;
+  r.kind = kReservedWord;
   r.segmentIndex = number;
   r.segmentOrigin = origin;
   return r;
