@@ -149,6 +149,10 @@ DirRun runInDir(const TempDir& dir, const std::string& source, const std::string
 
 }  // namespace
 
+std::string messageText(unsigned message) {
+  return std::string(storedText(message).substr(1));
+}
+
 Assembly assemble(const std::string& source, const std::string& switches) {
   return assemble(source, switches, Settings{});
 }
