@@ -103,7 +103,7 @@ TEST(ExpressionFile, ReadingPastTheLastExpressionLosesSyncOnce) {
     for (int k = 0; k < count; ++k) ASSERT_EQ(f.run->expressions.evaluateNext(), k);
     EXPECT_EQ(f.run->expressions.evaluateNext(), 0);
     EXPECT_EQ(f.run->expressions.evaluateNext(), 0);
-    EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}})) << count;
+    EXPECT_EQ(f.diagnostics(), (DiagList{{"exprlist lost sync--assembler failure", 0}})) << count;
   }
 }
 
@@ -170,7 +170,7 @@ TEST(ExpressionFile, ExpressionFillingAWholeBlockStaysIntact) {
   // No room is left for an assignment to it: error 21, the expression itself is kept.
   SymbolRecord* x = f.symbol("X");
   f.run->expressions.appendAssignment(x, 0);
-  EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}}));
+  EXPECT_EQ(f.diagnostics(), (DiagList{{"exprlist lost sync--assembler failure", 0}}));
   f.p1->nextToken();
   ASSERT_FALSE(f.parse().evaluated);
 

@@ -29,7 +29,7 @@ TEST(Diagnostics, AFullLineKeeps255AndTheLatestAsEntry256) {
 TEST(Diagnostics, NumberAndColumnAreTakenModulo256) {
   LexFixture f("");
   f.run.diagnostics.add(256 + 30, 300);
-  EXPECT_EQ(f.diagnostics(), "30@44");
+  EXPECT_EQ(f.diagnostics(), "unrecognized character--blank substituted@44");
 }
 
 TEST(Diagnostics, MessageTableSeverities) {

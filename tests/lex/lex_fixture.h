@@ -8,6 +8,7 @@
 
 #include "asm/pass2.h"
 #include "asm/run.h"
+#include "assemble.h"
 #include "lex/lexer.h"
 #include "lex/symbol_table.h"
 #include "lex/token.h"
@@ -56,13 +57,14 @@ struct LexFixture {
     return fileExists(dir.file("SRC.LST")) ? readFile(dir.file("SRC.LST")) : "";
   }
 
-  // The diagnostics recorded so far as "30@6 28@4".
+  // The diagnostics recorded so far as "TEXT@COLUMN", with " | " between them:
+  // "comma expected@6 | not a valid character constant@4".
   std::string diagnostics() const {
     std::string out;
     for (int k = 0; k < run.diagnostics.count; ++k) {
       auto [message, column] = run.diagnostics.entries[static_cast<size_t>(k)];
-      if (!out.empty()) out += ' ';
-      out += std::to_string(message) + "@" + std::to_string(column);
+      if (!out.empty()) out += " | ";
+      out += messageText(message) + "@" + std::to_string(column);
     }
     return out;
   }
