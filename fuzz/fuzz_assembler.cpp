@@ -12,6 +12,7 @@
 #include "asm/assembler.h"
 #include "fuzz_common.h"
 #include "linemap/line_map.h"
+#include "outputs/file_outputs.h"
 #include "report/report.h"
 #include "settings/options.h"
 
@@ -49,7 +50,8 @@ void runClassic(fuzz::FuzzHost& h, size_t size) {
   }
   report::Reporter reporter(h.console, runSettings, map);
   try {
-    runAssembler(h.host, options, names, " File: FUZZ.ASM", false, reporter);
+    const OutputList outputs = fileOutputs(h.fs, runSettings, map, names.sourceName);
+    runAssembler(h.host, options, names, " File: FUZZ.ASM", false, reporter, outputs.list());
   } catch (const host::FatalError&) {
     // A fatal error is an orderly end; the fuzzer looks for crashes, hangs and leaks.
   }

@@ -105,9 +105,9 @@ def main():
     if target == "assembler":
         for path in files("examples/*.asm", "tests/programs/*.asm", "tests/programs/*.inc"):
             seeds.add(open(path, "rb").read())
-        for path in files("tests/lex/*.cpp", "tests/expr/*.cpp", "tests/codegen/*.cpp",
-                          "tests/directives/*.cpp", "tests/assembler/*.cpp", "tests/listing/*.cpp",
-                          "tests/object/*.cpp", "tests/emulator/*.cpp"):
+        for path in files("tests/lex/*.cpp", "tests/expr/*.cpp", "tests/pass/*.cpp",
+                          "tests/codegen/*.cpp", "tests/directives/*.cpp", "tests/assembler/*.cpp",
+                          "tests/listing/*.cpp", "tests/object/*.cpp", "tests/emulator/*.cpp"):
             seeds.update(s.encode("latin-1", "replace") for s in literals(path) if s)
     elif target == "macro":
         for path in files("tests/programs/macros.asm", "tests/programs/textmac.asm",

@@ -6,13 +6,14 @@
 
 The rules: host is the ground and lex uses only host; expr uses only host and lex; settings
 uses only host; pass (the record stream) uses only host, lex and expr; timing (the states of the
-instructions, from their bytes) uses nothing; codegen uses nothing of
-asm or driver; the macro phase uses nothing of lex, expr, pass, codegen, asm or driver; and
-nothing but the driver and main.cpp includes a driver header; the run in memory (analysis) stands
-above every part of the assembler, so that only the driver and main.cpp include its headers.
-Folders that no rule names
-may include anything but the driver, and the folders together must form layers: no two may
-reach each other through their includes.
+instructions, from their bytes) uses nothing; codegen uses nothing of asm, outputs or driver;
+the macro phase uses nothing of lex, expr, pass, codegen, asm, outputs or driver; pass 2 (asm)
+drives its outputs through the one interface of asm/output_sink.h and includes nothing of
+outputs, the files that implement it; the run in memory (analysis) writes no file and includes
+nothing of outputs either; nothing but the driver and main.cpp includes a driver header; the
+run in memory stands above every part of the assembler, so that only the driver and main.cpp
+include its headers. Folders that no rule names may include anything but the driver, and the
+folders together must form layers: no two may reach each other through their includes.
 """
 import os
 import re
@@ -30,8 +31,11 @@ ONLY = {
 }
 # A folder listed here may include anything but the headers of these folders.
 NEVER = {
-    "codegen": {"asm", "driver"},
-    "macro": {"lex", "expr", "pass", "codegen", "asm", "driver"},
+    "codegen": {"asm", "outputs", "driver"},
+    "macro": {"lex", "expr", "pass", "codegen", "asm", "outputs", "driver"},
+    "asm": {"outputs"},
+    "analysis": {"outputs"},
+    "outputs": {"macro"},
 }
 # Only these may include the driver's headers: the driver itself and the entry point.
 DRIVER_USERS = {"driver", "main.cpp"}
@@ -107,6 +111,14 @@ def self_test():
                                              ["newmod includes driver/"]),
         "a phase calls the run in memory": ([("asm/p.cpp", '#include "analysis/analysis.h"\n')],
                                             ["asm includes analysis/"]),
+        "pass 2 reaches past the interface into an output": (
+            [("asm/pass2.cpp", '#include "outputs/listing.h"\n')], ["asm includes outputs/"]),
+        "the run in memory makes a file": (
+            [("analysis/a.cpp", '#include "outputs/file_outputs.h"\n')],
+            ["analysis includes outputs/"]),
+        "an output is set up by the driver, beside the interface": (
+            [("driver/d.cpp", '#include "outputs/file_outputs.h"\n#include "asm/output_sink.h"\n'),
+             ("outputs/o.h", '#include "asm/output_sink.h"\n')], []),
         "the run in memory uses the driver": (
             [("analysis/a.cpp", '#include "driver/long_options.h"\n')],
             ["analysis includes driver/"]),

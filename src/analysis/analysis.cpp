@@ -99,39 +99,42 @@ class Collector : public report::LineSink, public OutputSink {
       diagnostics.back().notes.push_back(Note{at, std::string(text)});
   }
 
-  void begin(SymbolTable& symbols, const SourceTrace& trace) override {
-    symbols_ = &symbols;
-    trace_ = &trace;
+  TraceNeeds needs() const override {
+    return {.statements = true, .uses = true, .comments = false};
+  }
+
+  OutputTakes start(OutputContext& context) override {
+    symbols_ = &context.symbols;
+    trace_ = context.trace;
+    return OutputTakes{.code = true, .lines = true};
   }
 
   void code(uint16_t address, const uint8_t* bytes, size_t count) override {
-    if (!open_) {
-      open_ = true;
-      pending_ = Statement{};
-      pending_.address = address;
-      pending_.firstByte = static_cast<uint32_t>(result_.bytes.size());
-    }
+    blocks_.push_back({static_cast<uint32_t>(result_.bytes.size()), address});
     result_.bytes.insert(result_.bytes.end(), bytes, bytes + count);
   }
 
-  void lineEnd(uint32_t line) override {
-    noteValuesUpTo(line);
-    if (!open_) return;
-    open_ = false;
-    const auto count = static_cast<uint32_t>(result_.bytes.size() - pending_.firstByte);
+  void lineEnd(const InputLine& line) override {
+    if (line.inString) return;
+    noteValuesUpTo(line.number);
+    if (line.codeCount == 0) return;
     std::vector<Statement>& statements = result_.statements;
     // The further lines of a data statement carry on its bytes.
-    if (!statements.empty() && statements.back().inputLine == line) {
-      statements.back().byteCount += count;
-      return;
+    if (!statements.empty() && statements.back().inputLine == line.number) {
+      statements.back().byteCount += line.codeCount;
+    } else {
+      Statement statement;
+      statement.inputLine = line.number;
+      statement.firstByte = codeSeen_;
+      statement.byteCount = line.codeCount;
+      statements.push_back(statement);
     }
-    pending_.inputLine = line;
-    pending_.byteCount = count;
-    statements.push_back(pending_);
+    codeSeen_ += line.codeCount;
   }
 
   void end() override {
     noteValuesUpTo(UINT32_MAX);
+    addressStatements();
     readInput();
     collectSymbols();
     placeStatements();
@@ -284,6 +287,17 @@ class Collector : public report::LineSink, public OutputSink {
     }
   }
 
+  // The address of each statement's first byte, from the block of code that holds it.
+  void addressStatements() {
+    size_t block = 0;
+    for (Statement& statement : result_.statements) {
+      while (block + 1 < blocks_.size() && blocks_[block + 1].first <= statement.firstByte) ++block;
+      if (block < blocks_.size())
+        statement.address = static_cast<uint16_t>(blocks_[block].second + statement.firstByte -
+                                                  blocks_[block].first);
+    }
+  }
+
   // Each statement stands where its instruction does, as the debugging file places it; a
   // data statement at its line.
   void placeStatements() {
@@ -313,8 +327,9 @@ class Collector : public report::LineSink, public OutputSink {
   const SourceTrace* trace_ = nullptr;
   size_t nextEvent_ = 0;
   std::vector<uint16_t> values_;  // of each definition in the trace, in its order
-  bool open_ = false;             // code has come since the last line end
-  Statement pending_;
+  // Each block of code: where its bytes begin in the result, and the address of the first.
+  std::vector<std::pair<uint32_t, uint16_t>> blocks_;
+  uint32_t codeSeen_ = 0;  // the bytes of the lines ended so far
 };
 
 // The settings the options give, as a run in memory takes them: its diagnostics are those of
@@ -456,8 +471,9 @@ Analysis analyze(host::FileSystem& files, const AnalysisRequest& request) {
       }
       map.setOutput(names.assemblerInputName);
       collector.readInputFrom(runFiles, names.assemblerInputName);
-      const AssemblerPhaseResult assembly = runAssembler(
-          host, options, names, std::string(), macroPhaseRan, reporter, nullptr, &collector);
+      OutputSink* const outputs[] = {&collector};
+      const AssemblerPhaseResult assembly =
+          runAssembler(host, options, names, std::string(), macroPhaseRan, reporter, outputs);
       result.errorCount = assembly.diagnostics;
       if (assembly.diagnostics > 0 || assembly.outputErrors) result.status = 1;
     }

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "asm/output_sink.h"
 #include "asm/pass2.h"
 #include "asm/run.h"
-#include "linemap/line_map.h"
 #include "settings/settings.h"
 
 namespace asm180 {
@@ -28,23 +28,13 @@ std::string summary(uint32_t lines, uint32_t diagnostics) {
 
 AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
                                   const settings::FileNames& names, const std::string& runStamp,
-                                  bool macroPhaseRan) {
-  linemap::LineMap map(&host.fs);
-  Settings classic;
-  report::Reporter reporter(host.console, classic, map);
-  return runAssembler(host, options, names, runStamp, macroPhaseRan, reporter);
-}
-
-AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& options,
-                                  const settings::FileNames& names, const std::string& runStamp,
                                   bool macroPhaseRan, report::Reporter& reporter,
-                                  ObjectFollower* follower, OutputSink* sink) {
+                                  std::span<OutputSink* const> outputs) {
   // Some 60 KB of buffers: kept off the stack.
   auto state =
       std::make_unique<AssemblerRun>(host, options, names, runStamp, macroPhaseRan, &reporter);
   AssemblerRun& st = *state;
-  st.follower = follower;
-  st.sink = sink;
+  st.outputs = outputs;
   const bool quiet = reporter.settings().quiet;
 
   if (!quiet) host.console.line("start assembly");
@@ -54,11 +44,18 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
   auto pass1 = std::make_unique<Pass1>(st.symbols, st.diagnostics, st.expressions, host.fs,
                                        st.switches, st.program);
   pass1->undocumented = reporter.settings().undocumented;
-  if (reporter.settings().sld || reporter.settings().xref || sink != nullptr) {
+  TraceNeeds needs;
+  for (const OutputSink* output : outputs) {
+    const TraceNeeds more = output->needs();
+    needs.statements |= more.statements;
+    needs.uses |= more.uses;
+    needs.comments |= more.comments;
+  }
+  if (needs.statements || needs.uses || needs.comments) {
     st.trace = std::make_unique<SourceTrace>(st.lineCounter);
     pass1->trace = st.trace.get();
-    if (reporter.settings().xref || sink != nullptr) pass1->parser.setUses(st.trace.get());
-    if (reporter.settings().sld) pass1->lexer.keepComments();
+    if (needs.uses) pass1->parser.setUses(st.trace.get());
+    if (needs.comments) pass1->lexer.keepComments();
   }
   if (reporter.gnu()) pass1->firstDefinitions = std::make_unique<FirstDefinitions>(st.lineCounter);
   pass1->lexer.reader().file = std::move(input);
@@ -69,9 +66,8 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
   // Pass 1 goes before pass 2 comes, so that pass 2 can have its memory.
   auto stream = std::make_unique<PassFile>(std::move(pass1->records.file()));
   pass1.reset();
-  auto pass2 = std::make_unique<Pass2>(st, std::move(*stream));
+  auto pass2 = std::make_unique<Pass2>(st, std::move(*stream), input);
   stream.reset();
-  pass2->reader.file = std::move(input);
   runPass2(*pass2);
 
   // Quiet, a run shows its error count only after a diagnostic, and without the line count.
@@ -79,11 +75,11 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
     host.console.line(summary(st.lineCounter, pass2->diagnosticTotal));
   else if (reporter.shown() > 0)
     host.console.line(errorCountLine(pass2->diagnosticTotal));
-  for (const std::string& error : pass2->outputErrors)
-    reporter.unplaced(report::Severity::Error, error);
-  pass2->reader.file.reset();
-  return AssemblerPhaseResult{pass2->diagnosticTotal + (pass2->outputLost ? 1u : 0u),
-                              !pass2->outputErrors.empty()};
+  const OutputContext& outcome = pass2->context;
+  for (const std::string& error : outcome.errors) reporter.unplaced(report::Severity::Error, error);
+  input.reset();
+  return AssemblerPhaseResult{pass2->diagnosticTotal + (outcome.outputLost ? 1u : 0u),
+                              !outcome.errors.empty()};
 }
 
 }  // namespace asm180

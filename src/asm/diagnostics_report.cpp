@@ -5,7 +5,6 @@
 
 #include "asm/diagnostics.h"
 #include "asm/hints.h"
-#include "asm/listing.h"
 #include "asm/pass2.h"
 #include "asm/run.h"
 #include "codegen/pass1.h"
@@ -17,13 +16,6 @@ namespace {
 
 // Marks a diagnostic that pass 1 already showed on the console.
 constexpr unsigned kShownInPass1 = 128;
-
-// The stored text of a message; a number outside the table (which only a damaged record
-// stream could bring) still shows as a warning rather than reading past the table.
-std::string_view storedText(unsigned message) {
-  if (message >= 1 && message < MessageTable.size()) return MessageTable[message];
-  return "Wunknown diagnostic";
-}
 
 std::string rightAligned(unsigned long value, int width) {
   char text[32];
@@ -61,6 +53,17 @@ void reportGnu(report::Reporter& reporter, uint32_t line, unsigned message, unsi
 }
 
 }  // namespace
+
+std::string sixDigitLineNumber(uint32_t line) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06u", static_cast<unsigned>(line % 1000000));
+  return text;
+}
+
+std::string_view storedText(unsigned message) {
+  if (message >= 1 && message < MessageTable.size()) return MessageTable[message];
+  return "Wunknown diagnostic";
+}
 
 void showDiagnostic(host::Console& console, FoundIn pass, unsigned message, std::string_view line,
                     unsigned column) {
@@ -107,28 +110,16 @@ void reportLineDiagnostics(Pass2& st) {
     unsigned message = stored;
     if (message <= kShownInPass1) {
       if (st.reporter != nullptr) st.reporter->count();
-      const auto& number = st.listing.listedLineText;
       // Only pass 1 notes the traps that have hints.
       if (gnuForm(st.reporter))
-        reportGnu(*st.reporter, st.listing.listedLine, message,
-                  d.placeColumns[static_cast<size_t>(k)]);
+        reportGnu(*st.reporter, st.line.number, message, d.placeColumns[static_cast<size_t>(k)]);
       else
-        showDiagnostic(st.host.console, FoundIn::Pass2, message,
-                       std::string_view(number.data(), number.size()), column);
+        showDiagnostic(st.host.console, FoundIn::Pass2, message, sixDigitLineNumber(st.line.number),
+                       column);
     } else {
       message -= kShownInPass1;
     }
-    if (column != 0) {
-      listBlanks(st, static_cast<int>(column) + 28);
-      listChar(st, '^');
-      listLineEnd(st);
-    }
-    std::string_view text = storedText(message);
-    std::string_view banner =
-        text[0] == 'E' ? "  ******  Error  ****** " : "  *****  Warning  ***** ";
-    listChars(st, banner.data(), banner.size());
-    listChars(st, text.data() + 1, text.size() - 1);
-    listLineEnd(st);
+    for (OutputSink* output : st.lineOutputs) output->diagnostic(message, column);
   }
   d.count = 0;
 }

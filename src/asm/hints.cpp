@@ -81,14 +81,14 @@ const SymbolRecord* directiveWithDot(Pass1& p, std::string_view name) {
   if (name.empty() || name[0] == '.' || name.size() + 1 > sizeof(SymbolName)) return nullptr;
   const SymbolRecord* directive = p.symbols.lookup(makeSymbolName("." + std::string(name)), false);
   // A segment's name reads as .CODE does.
-  if (directive == nullptr || directive->kind != 2 ||
+  if (directive == nullptr || directive->kind != kReservedWord ||
       keywordGroup(tokenCode(directive->code)) != KeywordGroup::Directive)
     return nullptr;
   return directive;
 }
 
 bool isDirective(const SymbolRecord& r) {
-  return r.kind == 2 && r.name[0] == '.' &&
+  return r.kind == kReservedWord && r.name[0] == '.' &&
          keywordGroup(tokenCode(r.code)) == KeywordGroup::Directive;
 }
 

@@ -1,9 +1,9 @@
-// The record loop of pass 2: each record's action on the object file and the listing.
+// The record loop of pass 2: each record's action on the location counter, the segments and
+// the line, and what the outputs are told of it.
 #include "asm/pass2.h"
 
 #include <cstring>
 
-#include "asm/assembler.h"
 #include "asm/diagnostics.h"
 #include "settings/command.h"
 
@@ -11,11 +11,18 @@ namespace asm180 {
 
 namespace {
 
+// Every output is started, and so its name checked, before any of them is written.
+void startOutputs(Pass2& st) {
+  for (OutputSink* output : st.outputs) {
+    const OutputTakes takes = output->start(st.context);
+    if (takes.code) st.codeOutputs.push_back(output);
+    if (takes.lines) st.lineOutputs.push_back(output);
+  }
+  for (OutputSink* output : st.outputs) output->begin();
+}
+
 void setUpPass2(Pass2& st) {
   settings::deriveOutputNames(st.switches, st.names);
-  buildPageHeading(st);
-  st.listing.lineOnPage = 1;
-
   st.pass2Counter = 0;
   st.listingAddress = 0;
   st.errorCount = 0;
@@ -24,45 +31,36 @@ void setUpPass2(Pass2& st) {
   segments.currentSegment = 0;
   for (SymbolRecord* segment : segments.SegmentTable)
     if (segment != nullptr) segment->value = 0;
-
-  // Every output is started, and so its name checked, before any of them is written: the
-  // object files last, since the segment files get their first line as soon as all are
-  // started.
   st.switches.listingOn = true;
-  if (st.switches.listingRequested) openListing(st);
-  if (st.trace != nullptr) openTraceFiles(st);
-  openObjectOutput(st);
-
-  st.listing.listingFill = 0;
   st.activeSegmentBase = 0;
   st.valueShown = false;
-  st.codeByteCount = 0;
-  st.object.recordByteCount = 0;
-  st.object.recordChecksum = 0;
+  st.line = InputLine{};
+  st.nextLine = 1;
+  st.codeFill = 0;
+  st.codeAddress = 0;
+  startOutputs(st);
+}
 
-  st.reader.rewind();
-  writePageHeading(st);
-  st.reader.take();
+// The counter moves to `counter`: the code before goes out first, and the outputs learn that
+// the next code does not follow on.
+void moveCounter(Pass2& st, uint16_t counter) {
+  handOverCode(st);
+  st.pass2Counter = counter;
+  st.codeAddress = static_cast<uint16_t>(st.activeSegmentBase + counter);
+  for (OutputSink* output : st.codeOutputs) output->counterMoved();
 }
 
 void finishPass2(Pass2& st) {
-  completeListing(st);
-  st.switches.listingOn = true;
-  flushObjectRecord(st);
   st.records.removeFiles();
-  completeObjectOutput(st);
-  if (st.trace != nullptr) completeTraceFiles(st);
-  if (st.follower != nullptr) st.follower->complete(objectFileNames(st));
+  for (OutputSink* output : st.outputs) output->complete();
   // Only now that every output is complete does any of them replace a file, all in one step:
   // an interrupt meanwhile waits until every one has its name.
   host::EndingSignalsHeld held;
-  commitListing(st);
-  commitObjectOutput(st);
-  if (st.trace != nullptr) commitTraceFiles(st);
-  if (st.follower != nullptr) st.follower->commit();
+  for (OutputSink* output : st.outputs) output->commit();
 }
 
 void switchSegment(Pass2& st) {
+  handOverCode(st);
   Segments& s = st.program.segments;
   if (SymbolRecord* current = s.SegmentTable[s.currentSegment & 0xFF])
     current->value = st.pass2Counter;
@@ -72,27 +70,36 @@ void switchSegment(Pass2& st) {
   st.pass2Counter = next != nullptr ? next->value : 0;
   st.activeSegmentBase = next != nullptr ? next->segmentOrigin : 0;
   st.listingAddress = st.pass2Counter;
-  flushObjectRecord(st);
-  switchObjectSegment(st, segment);
+  st.codeAddress = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
+  for (OutputSink* output : st.codeOutputs) output->segmentSwitched(segment);
 }
 
-bool lineHasDiagnostics(const Pass2& st) {
-  return !st.diagnostics.empty();
+[[gnu::noinline]] void tellLineOutputs(Pass2& st, LineForm form, bool inString) {
+  InputLine& line = st.line;
+  line.form = form;
+  line.inString = inString;
+  line.address = st.valueShown ? st.shownValue : st.listingAddress;
+  for (OutputSink* output : st.lineOutputs) output->lineEnd(line);
 }
 
-// RecLineEnd and RecLineHidden: the statement's source line, listed in full, or hidden and
-// then listed without its code only for its diagnostics, or skipped. The skip, the line of
-// every statement while the listing is off, stays inline.
-void listStatementLine(Pass2& st, bool hidden) {
-  st.lineListed = !hidden || lineHasDiagnostics(st);
-  if (!st.lineListed)
-    skipSourceLine(st);
-  else if (hidden)
-    listSourceOnlyLine(st);
-  else
-    listFullLine(st);
-  // Every line end leaves the address field to the next line.
+// A line ends: the outputs that take lines get it, then its diagnostics are counted and shown,
+// unless the line is not shown (they stay for the next line that is).
+[[gnu::always_inline]] inline void endLine(Pass2& st, LineForm form, bool inString = false) {
+  InputLine& line = st.line;
+  if (form != LineForm::CodeOnly && form != LineForm::Dropped) line.number = st.nextLine++;
+  if (!st.lineOutputs.empty()) tellLineOutputs(st, form, inString);
+  st.listingAddress = st.pass2Counter;
   st.valueShown = false;
+  line.codeCount = 0;
+  if (form != LineForm::Skipped && form != LineForm::Dropped && !st.diagnostics.empty())
+    reportLineDiagnostics(st);
+}
+
+// RecLineEnd and RecLineHidden: the statement's source line, shown in full, or hidden and then
+// shown without its code only for its diagnostics, or skipped.
+void endStatementLine(Pass2& st, bool hidden) {
+  st.lineListed = !hidden || !st.diagnostics.empty();
+  endLine(st, !hidden ? LineForm::Full : st.lineListed ? LineForm::SourceOnly : LineForm::Skipped);
 }
 
 // Types up to RecEnd, and 128 to 255 (negative as a signed byte), but the code.
@@ -108,15 +115,13 @@ void listStatementLine(Pass2& st, bool hidden) {
       st.valueShown = true;
       return;
     case RecOrigin:
-      st.pass2Counter = st.records.word();
+      moveCounter(st, st.records.word());
       st.listingAddress = st.pass2Counter;
-      flushObjectRecord(st);
       return;
     case RecReserveDs:
     case RecReserveRs:
-      // The listing line keeps the address before the reservation.
-      st.pass2Counter = st.records.word();
-      flushObjectRecord(st);
+      // The line keeps the address before the reservation.
+      moveCounter(st, st.records.word());
       return;
     case RecSegment: switchSegment(st); return;
     case RecAssign: {
@@ -129,27 +134,16 @@ void listStatementLine(Pass2& st, bool hidden) {
       }
       return;
     }
-    case RecListCont:
-      listCodeOnlyLine(st);
-      if (st.sink != nullptr) st.sink->lineEnd(st.listing.listedLine);
-      break;
-
-    case RecEject: newPage(st); return;
+    case RecListCont: endLine(st, LineForm::CodeOnly); return;
+    case RecEject:
+      for (OutputSink* output : st.lineOutputs) output->eject();
+      return;
     case RecStringLine:
-      if (st.lineListed)
-        listSourceOnlyLine(st);
-      else
-        skipSourceLine(st);
-      break;
+      endLine(st, st.lineListed ? LineForm::SourceOnly : LineForm::Skipped, true);
+      return;
     case RecListContHidden:
-      if (lineHasDiagnostics(st)) {
-        listCodeOnlyLine(st);
-      } else {
-        st.listingAddress = st.pass2Counter;
-        st.codeByteCount = 0;
-      }
-      if (st.sink != nullptr) st.sink->lineEnd(st.listing.listedLine);
-      break;
+      endLine(st, st.diagnostics.empty() ? LineForm::Dropped : LineForm::CodeOnly);
+      return;
     case RecDiag: {
       uint8_t message = st.records.byte();
       uint8_t column = st.records.byte();
@@ -160,29 +154,18 @@ void listStatementLine(Pass2& st, bool hidden) {
     case RecEnd: st.pass2Running = false; return;
     default: st.host.console.line("loss of sync between first and second passes"); return;
   }
-  // Every line end leaves the address field to the next line.
-  st.valueShown = false;
-}
-
-// The code to the sink as well: out of line, so that emitCode needs no stack frame.
-[[gnu::noinline]] void emitCodeToSink(Pass2& st, const uint8_t* code, size_t count,
-                                      uint16_t address) {
-  st.sink->code(address, code, count);
-  addObjectCode(st, code, count, address);
 }
 
 }  // namespace
 
 void handleRecord(Pass2& st, uint8_t type) {
-  // The records of nearly every line first: its code and its line end, listed or not.
+  // The records of nearly every line first: its code and its line end, shown or not.
   if (type >= RecBytes && type <= RecBytes + 7) {
     uint8_t code[kMaxCodePiece]{};
     st.records.code(code, type);
     emitCode(st, code, type);
   } else if (type == RecLineEnd || type == RecLineHidden) {
-    listStatementLine(st, type == RecLineHidden);
-    if (st.sink != nullptr) [[unlikely]]
-      st.sink->lineEnd(st.listing.listedLine);
+    endStatementLine(st, type == RecLineHidden);
   } else if (static_cast<int8_t>(type) <= RecEnd) {
     handleFirstGroup(st, type);
   } else if (type == RecFixup) {
@@ -194,33 +177,39 @@ void handleRecord(Pass2& st, uint8_t type) {
 }
 
 void emitCode(Pass2& st, const uint8_t* code, size_t count) {
-  // The listing shows at most 8 bytes per line; the object file gets every byte.
-  const auto shown = static_cast<size_t>(st.codeByteCount);
-  if (shown + count <= kCodeFieldBytes) {
-    std::memcpy(st.codeBytes.data() + shown, code, kMaxCodePiece);
-    st.codeByteCount = static_cast<int16_t>(shown + count);
-  } else {
-    for (size_t i = 0; i < count && st.codeByteCount < static_cast<int16_t>(kCodeFieldBytes); ++i)
-      st.codeBytes[static_cast<size_t>(st.codeByteCount++)] = code[i];
-  }
-  const auto address = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
+  // A line shows at most kCodeFieldBytes of its code; the outputs get every byte.
+  InputLine& line = st.line;
+  const uint32_t shown = line.codeCount;
+  if (shown + count <= kCodeFieldBytes)
+    std::memcpy(line.code.data() + shown, code, kMaxCodePiece);
+  else if (shown < kCodeFieldBytes)
+    std::memcpy(line.code.data() + shown, code, kCodeFieldBytes - shown);
+  line.codeCount = static_cast<uint32_t>(shown + count);
   st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + count);
-  if (st.sink != nullptr) [[unlikely]]
-    return emitCodeToSink(st, code, count, address);
-  addObjectCode(st, code, count, address);
+  std::memcpy(st.codeBlock.data() + st.codeFill, code, kMaxCodePiece);
+  st.codeFill += count;
+  if (st.codeFill >= kCodeBlockBytes) [[unlikely]]
+    handOverCode(st);
+}
+
+[[gnu::noinline]] void handOverCode(Pass2& st) {
+  if (st.codeFill > 0)
+    for (OutputSink* output : st.codeOutputs)
+      output->code(st.codeAddress, st.codeBlock.data(), st.codeFill);
+  st.codeFill = 0;
+  st.codeAddress = static_cast<uint16_t>(st.activeSegmentBase + st.pass2Counter);
 }
 
 void runPass2(Pass2& st) {
   setUpPass2(st);
-  if (st.sink != nullptr) st.sink->begin(st.symbols, *st.trace);
   st.pass2Running = true;
   while (st.pass2Running) handleRecord(st, st.records.byte());
+  handOverCode(st);
   // A diagnostic that no line took (a listing that could not be opened, a disk that filled
   // up after the last line) is still reported and counted.
   if (!st.diagnostics.empty()) reportLineDiagnostics(st);
-  listLineEnd(st);
-  if (st.switches.symbolTableListed) listSymbolTable(st);
-  if (st.sink != nullptr) st.sink->end();
+  if (st.program.endAddressDeferred) st.program.endAddress = st.shownValue;
+  for (OutputSink* output : st.outputs) output->end();
   finishPass2(st);
 }
 

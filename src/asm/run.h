@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "codegen/pass1.h"
@@ -17,7 +18,6 @@
 
 namespace asm180 {
 
-class ObjectFollower;
 class OutputSink;
 
 struct AssemblerRun {
@@ -42,9 +42,8 @@ struct AssemblerRun {
   std::string runStamp;
   bool macroPhaseRan;
   report::Reporter* reporter;  // none: the classic console
-  ObjectFollower* follower = nullptr;  // outputs committed with the object files, or none
-  OutputSink* sink = nullptr;          // an output that pass 2 drives, or none
-  std::unique_ptr<SourceTrace> trace;  // what pass 1 notes for --sld and --xref, or none
+  std::span<OutputSink* const> outputs;  // what pass 2 drives: none writes nothing
+  std::unique_ptr<SourceTrace> trace;    // what pass 1 notes for the outputs, or none
 
   LineDiagnostics diagnostics;  // of the current line, in either pass
   SymbolTable symbols;

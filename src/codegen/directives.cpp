@@ -196,7 +196,7 @@ void directiveSegment(Pass1& p) {
   s.lastSegmentNumber = static_cast<uint16_t>(s.lastSegmentNumber + 1);
   s.SegmentTable[s.lastSegmentNumber] = segment;
   segment->code = SymbolCode::Segment;  // written as an operation, the name switches to it
-  segment->kind = 2;
+  segment->kind = kReservedWord;
   segment->redefinable = false;
   segment->valueKnown = true;
   segment->defined = true;

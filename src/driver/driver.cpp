@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "analysis/long_options.h"
-#include "driver/dependencies.h"
+#include "outputs/file_outputs.h"
 #include "settings/command.h"
 
 namespace asm180::driver {
@@ -298,10 +298,10 @@ int runSequence(DriverState& st, Phases& phases) {
   }
   st.names.objectNameGiven = st.settings.outputFile;
   st.guard.noteSource(st.names.sourceName);
-  std::unique_ptr<DependencyFileWriter> dependencies;
-  if (!st.settings.depFile.empty() && o.assembleEnabled)
-    dependencies = std::make_unique<DependencyFileWriter>(host.fs, st.settings, st.lineMap,
-                                                          st.names.sourceName);
+  // The files the assembly writes: the dependency file is started now, before any is read.
+  OutputList outputs;
+  if (o.assembleEnabled)
+    outputs = fileOutputs(host.fs, st.settings, st.lineMap, st.names.sourceName);
   int status = 0;
   st.macroPhaseRan = false;
   // The macro output that the assembler reads is a temporary file, removed however the run
@@ -341,12 +341,8 @@ int runSequence(DriverState& st, Phases& phases) {
     // The lines the diagnostics count are those of the file the assembler reads.
     st.lineMap.setOutput(st.names.assemblerInputName);
     AssemblerPhaseResult assembly = phases.runAssembler(
-        host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter, dependencies.get());
+        host, o, st.names, st.runStamp, st.macroPhaseRan, st.reporter, outputs.list());
     if (assembly.diagnostics > 0 || assembly.outputErrors) status = 1;
-    if (dependencies && !dependencies->error().empty()) {
-      st.reporter.unplaced(report::Severity::Error, dependencies->error());
-      status = 1;
-    }
   }
   host.console.flush();
   return status;

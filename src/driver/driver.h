@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@
 #include "settings/settings.h"
 
 namespace asm180 {
-class ObjectFollower;
+class OutputSink;
 }
 
 namespace asm180::driver {
@@ -38,11 +39,11 @@ class Phases {
   virtual MacroPhaseResult runMacroPreprocessor(host::Host& host, const FileNames& names,
                                                 host::File* output, linemap::LineMap& map,
                                                 report::Reporter& reporter) = 0;
-  // The follower's outputs (the dependency file) are committed with the object files.
+  // Pass 2 drives the outputs, the files the run writes.
   virtual AssemblerPhaseResult runAssembler(host::Host& host, const Options& options,
                                             const FileNames& names, const std::string& runStamp,
                                             bool macroPhaseRan, report::Reporter& reporter,
-                                            ObjectFollower* follower) = 0;
+                                            std::span<OutputSink* const> outputs) = 0;
 };
 
 // The phases of the program itself.

@@ -16,8 +16,8 @@ class RealPhases : public Phases {
   AssemblerPhaseResult runAssembler(host::Host& host, const Options& options,
                                     const FileNames& names, const std::string& runStamp,
                                     bool macroPhaseRan, report::Reporter& reporter,
-                                    ObjectFollower* follower) override {
-    return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan, reporter, follower);
+                                    std::span<OutputSink* const> outputs) override {
+    return asm180::runAssembler(host, options, names, runStamp, macroPhaseRan, reporter, outputs);
   }
 };
 

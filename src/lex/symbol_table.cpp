@@ -150,7 +150,7 @@ void loadKeywords(SymbolTable& table, bool undocumented) {
     r->redefinable = row.redefinable != 0;
     r->defined = true;
     r->valueKnown = true;
-    r->kind = 2;
+    r->kind = kReservedWord;
   }
 }
 

@@ -36,6 +36,10 @@ SymbolName makeSymbolName(std::string_view text);
 // Bucket class of a character: other characters 0, digits 1-10, A-K 11-21, L-Z 23-37.
 uint8_t CharClass(char c);
 
+// The kinds of symbol record.
+constexpr uint8_t kUserSymbol = 0;
+constexpr uint8_t kReservedWord = 2;  // also a segment name
+
 struct SymbolRecord {
   SymbolName name{};
   SymbolCode code = SymbolCode::Identifier;
@@ -43,7 +47,7 @@ struct SymbolRecord {
   bool defined = false;
   bool redefinable = true;
   uint8_t level = 1;
-  uint8_t kind = 0;  // 0 user symbol, 2 reserved word or segment name
+  uint8_t kind = kUserSymbol;
   uint16_t value = 0;
   uint8_t segmentIndex = 0;    // segment names only
   bool inSymbolFile = false;   // placed here, the record packs into 24 bytes

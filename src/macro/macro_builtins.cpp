@@ -133,155 +133,214 @@ void MacroProcessor::defineFromCommandLine() {
   }
 }
 
+// changequote: the characters the old quotes had get their classes back, and the new quotes
+// (the defaults without two characters) take the quote's.
+void MacroProcessor::changeQuotes(ArgumentBlock* block) {
+  runClass[rightQuote] = savedRightQuote.run;
+  lexClass[rightQuote] = savedRightQuote.lex;
+  runClass[leftQuote] = savedLeftQuote.run;
+  lexClass[leftQuote] = savedLeftQuote.lex;
+  // An empty argument has no character to take: like a missing one, it restores the
+  // default quotes.
+  if (nonEmpty(block, 1) && nonEmpty(block, 2)) {
+    leftQuote = block->chars(1)[0];
+    rightQuote = block->chars(2)[0];
+  } else {
+    leftQuote = '`';
+    rightQuote = '\'';
+  }
+  savedLeftQuote = {runClass[leftQuote], lexClass[leftQuote]};
+  savedRightQuote = {runClass[rightQuote], lexClass[rightQuote]};
+  runClass[leftQuote] = 0;
+  lexClass[leftQuote] = 4;
+  updateScanTables();
+  giveBack(block);
+}
+
+// changecom: the same for the characters that begin and end a comment.
+void MacroProcessor::changeComments(ArgumentBlock* block) {
+  lexClass[commentEnd] = savedCommentEnd.lex;
+  lexClass[commentStart] = savedCommentStart.lex;
+  if (commentStart != 0) {
+    runClass[commentEnd] = savedCommentEnd.run;
+    runClass[commentStart] = savedCommentStart.run;
+  }
+  // An empty argument counts as a missing one: no comments, or comments to the line feed.
+  commentStart = nonEmpty(block, 1) ? block->chars(1)[0] : 0;
+  commentEnd = nonEmpty(block, 2) ? block->chars(2)[0] : 10;
+  commentEndsAtLineEnd = false;
+  savedCommentStart = {runClass[commentStart], lexClass[commentStart]};
+  savedCommentEnd = {runClass[commentEnd], lexClass[commentEnd]};
+  if (commentStart != 0) {
+    runClass[commentStart] = 0;
+    lexClass[commentStart] = 5;
+  }
+  updateScanTables();
+  giveBack(block);
+}
+
+// define, pushdef and macro: the name (when there is one) gets the body; a third argument is
+// reported and dropped.
+void MacroProcessor::defineMacro(uint8_t code, ArgumentBlock* block) {
+  if (block->present(3))
+    reportAt(code == BuiltinDefine    ? MsgExcessDefine
+             : code == BuiltinPushdef ? MsgExcessPushdef
+                                      : MsgExcessMacro,
+             builtinOrigin);
+  if (nonEmpty(block, 1)) {
+    std::string name = nameOf(block, 1);
+    MacroDefinition* d =
+        code == BuiltinPushdef ? table.pushDefinition(name) : table.defineMacro(name);
+    fillDefinition(*d, block->chars(2), block->size(2), code == BuiltinMacro);
+    d->definition = recordDefinition(*d, block);
+    if (notes != nullptr)
+      noteBody(d->definition, block->chars(2), block->size(2), code == BuiltinMacro);
+  }
+  giveBack(block);
+}
+
+// dnl: the input up to and with the next line feed is dropped.
+void MacroProcessor::deleteToLineEnd(ArgumentBlock* block) {
+  giveBack(block);
+  while (lookahead != 10 && lookahead != kEndMarker) nextChar();
+  if (lookahead == 10) nextChar();
+}
+
+// dumpdef: the name and the body of a macro as comment lines of the output.
+void MacroProcessor::dumpDefinition(ArgumentBlock* block) {
+  MacroDefinition* d = nonEmpty(block, 1) ? table.lookupMacro(nameOf(block, 1)) : nullptr;
+  // A name without a live definition writes nothing; a built-in has no body to show.
+  if (d != nullptr) {
+    output.beginProduced(builtinOrigin);
+    output.putByte(';');
+    std::string_view name = d->nameText();
+    output.putBytes(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    output.putByte(':');
+    output.putLineEnd();
+    output.putByte(';');
+    if (d->builtin != BuiltinNone) {
+      static constexpr std::string_view kBuiltin = "<built-in>";
+      output.putBytes(reinterpret_cast<const uint8_t*>(kBuiltin.data()), kBuiltin.size());
+    } else {
+      for (const uint8_t* p = d->body; *p != kEndMarker; ++p) {
+        output.putByte(*p);
+        if (*p == 10) output.putByte(';');
+      }
+    }
+  }
+  giveBack(block);
+}
+
+// errprint: the arguments on the console.
+void MacroProcessor::printArguments(ArgumentBlock* block) {
+  for (int n = 1; n <= 9; ++n)
+    if (nonEmpty(block, n))
+      host.console.write(
+          std::string_view(reinterpret_cast<const char*>(block->chars(n)), block->size(n)));
+  giveBack(block);
+}
+
+// index: where the second argument first stands in the first, or -1.
+void MacroProcessor::pushIndex(ArgumentBlock* block) {
+  if (!block->present(2)) {
+    // Nothing to look for: the call is incomplete, and the answer is "not found".
+    reportAt(MsgParameterCount, builtinOrigin);
+    pushNumber(block, -1);
+    return;
+  }
+  size_t length1 = block->size(1), length2 = block->size(2);
+  int result = -1;
+  if (length2 == 0) {
+    result = static_cast<int>(length1);
+  } else {
+    for (size_t start = 0; start + length2 <= length1; ++start) {
+      if (std::memcmp(block->chars(1) + start, block->chars(2), length2) == 0) {
+        result = static_cast<int>(start);
+        break;
+      }
+    }
+  }
+  pushNumber(block, static_cast<int16_t>(result));
+}
+
+// shift: the arguments after the first, each quoted, with commas between them.
+void MacroProcessor::shiftArguments(ArgumentBlock* block) {
+  size_t needed = 0;
+  for (int n = 2; n <= 9; ++n)
+    if (block->present(n)) needed += block->size(n) + 3;
+  if (needed == 0) {
+    giveBack(block);
+    return;
+  }
+  reserve(block, needed);
+  uint8_t* out = block->text.get();
+  size_t w = 0;
+  for (int n = 2; n <= 9; ++n) {
+    if (!block->present(n)) continue;
+    out[w++] = leftQuote;
+    // The result grows by two characters per argument and starts 20 positions before
+    // the arguments, so it never overtakes text not yet copied.
+    std::memmove(out + w, block->chars(n), block->size(n));
+    w += block->size(n);
+    out[w++] = rightQuote;
+    out[w++] = ',';
+  }
+  out[w - 1] = kEndMarker;
+  block->descriptors[1] = ArgumentDescriptor{0, static_cast<uint16_t>(w)};
+  pushText(block, 1);
+}
+
+// substr: the part of the first argument from the second on, as long as the third says.
+void MacroProcessor::pushSubstring(ArgumentBlock* block) {
+  int from = argumentToInteger(block, 2);
+  int count = argumentToInteger(block, 3);
+  int length = static_cast<int>(block->size(1));
+  if (from >= 0 && from <= length) {
+    int rest = length - from;
+    if (count < 0 || !block->present(3) || count > rest) count = rest;
+    uint16_t start = static_cast<uint16_t>(block->descriptors[1].start + from);
+    block->text[start + count] = kEndMarker;
+    block->descriptors[1] = ArgumentDescriptor{start, static_cast<uint16_t>(count + 1)};
+  } else {
+    block->text[0] = kEndMarker;
+    block->descriptors[1] = ArgumentDescriptor{0, 1};
+  }
+  pushText(block, 1);
+}
+
+// A built-in whose arguments are complete: each acts in a step of its own.
 void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
   switch (code) {
-    case BuiltinChangequote: {
-      runClass[rightQuote] = savedRightQuote.run;
-      lexClass[rightQuote] = savedRightQuote.lex;
-      runClass[leftQuote] = savedLeftQuote.run;
-      lexClass[leftQuote] = savedLeftQuote.lex;
-      // An empty argument has no character to take: like a missing one, it restores the
-      // default quotes.
-      if (nonEmpty(block, 1) && nonEmpty(block, 2)) {
-        leftQuote = block->chars(1)[0];
-        rightQuote = block->chars(2)[0];
-      } else {
-        leftQuote = '`';
-        rightQuote = '\'';
-      }
-      savedLeftQuote = {runClass[leftQuote], lexClass[leftQuote]};
-      savedRightQuote = {runClass[rightQuote], lexClass[rightQuote]};
-      runClass[leftQuote] = 0;
-      lexClass[leftQuote] = 4;
-      updateScanTables();
-      giveBack(block);
-      return;
-    }
-    case BuiltinChangecom: {
-      lexClass[commentEnd] = savedCommentEnd.lex;
-      lexClass[commentStart] = savedCommentStart.lex;
-      if (commentStart != 0) {
-        runClass[commentEnd] = savedCommentEnd.run;
-        runClass[commentStart] = savedCommentStart.run;
-      }
-      // An empty argument counts as a missing one: no comments, or comments to the line feed.
-      commentStart = nonEmpty(block, 1) ? block->chars(1)[0] : 0;
-      commentEnd = nonEmpty(block, 2) ? block->chars(2)[0] : 10;
-      commentEndsAtLineEnd = false;
-      savedCommentStart = {runClass[commentStart], lexClass[commentStart]};
-      savedCommentEnd = {runClass[commentEnd], lexClass[commentEnd]};
-      if (commentStart != 0) {
-        runClass[commentStart] = 0;
-        lexClass[commentStart] = 5;
-      }
-      updateScanTables();
-      giveBack(block);
-      return;
-    }
+    case BuiltinChangequote: return changeQuotes(block);
+    case BuiltinChangecom: return changeComments(block);
     case BuiltinChangemacroprefix:
       macroPrefix = nonEmpty(block, 1) ? block->chars(1)[0] : '$';
       updateActivePrefix();
       giveBack(block);
       return;
     case BuiltinDeer:
-      pushNumber(block, static_cast<int16_t>(argumentToInteger(block, 1) - 1));
-      return;
+      return pushNumber(block, static_cast<int16_t>(argumentToInteger(block, 1) - 1));
     case BuiltinIner:
-      pushNumber(block, static_cast<int16_t>(argumentToInteger(block, 1) + 1));
-      return;
+      return pushNumber(block, static_cast<int16_t>(argumentToInteger(block, 1) + 1));
     case BuiltinDefine:
     case BuiltinPushdef:
-    case BuiltinMacro: {
-      if (block->present(3))
-        reportAt(code == BuiltinDefine    ? MsgExcessDefine
-                 : code == BuiltinPushdef ? MsgExcessPushdef
-                                          : MsgExcessMacro,
-                 builtinOrigin);
-      if (nonEmpty(block, 1)) {
-        std::string name = nameOf(block, 1);
-        MacroDefinition* d =
-            code == BuiltinPushdef ? table.pushDefinition(name) : table.defineMacro(name);
-        fillDefinition(*d, block->chars(2), block->size(2), code == BuiltinMacro);
-        d->definition = recordDefinition(*d, block);
-        if (notes != nullptr)
-          noteBody(d->definition, block->chars(2), block->size(2), code == BuiltinMacro);
-      }
-      giveBack(block);
-      return;
-    }
-    case BuiltinDnl:
-      giveBack(block);
-      while (lookahead != 10 && lookahead != kEndMarker) nextChar();
-      if (lookahead == 10) nextChar();
-      return;
-    case BuiltinDumpdef: {
-      MacroDefinition* d = nonEmpty(block, 1) ? table.lookupMacro(nameOf(block, 1)) : nullptr;
-      // A name without a live definition writes nothing; a built-in has no body to show.
-      if (d != nullptr) {
-        output.beginProduced(builtinOrigin);
-        output.putByte(';');
-        std::string_view name = d->nameText();
-        output.putBytes(reinterpret_cast<const uint8_t*>(name.data()), name.size());
-        output.putByte(':');
-        output.putLineEnd();
-        output.putByte(';');
-        if (d->builtin != BuiltinNone) {
-          static constexpr std::string_view kBuiltin = "<built-in>";
-          output.putBytes(reinterpret_cast<const uint8_t*>(kBuiltin.data()), kBuiltin.size());
-        } else {
-          for (const uint8_t* p = d->body; *p != kEndMarker; ++p) {
-            output.putByte(*p);
-            if (*p == 10) output.putByte(';');
-          }
-        }
-      }
-      giveBack(block);
-      return;
-    }
-    case BuiltinErrprint:
-      for (int n = 1; n <= 9; ++n)
-        if (nonEmpty(block, n))
-          host.console.write(
-              std::string_view(reinterpret_cast<const char*>(block->chars(n)), block->size(n)));
-      giveBack(block);
-      return;
+    case BuiltinMacro: return defineMacro(code, block);
+    case BuiltinDnl: return deleteToLineEnd(block);
+    case BuiltinDumpdef: return dumpDefinition(block);
+    case BuiltinErrprint: return printArguments(block);
     case BuiltinIfdef: {
       bool defined = nonEmpty(block, 1) && table.lookupMacro(nameOf(block, 1)) != nullptr;
-      pushText(block, defined ? 2 : 3);
-      return;
+      return pushText(block, defined ? 2 : 3);
     }
     case BuiltinInclude:
     case BuiltinSinclude: {
       std::string name(reinterpret_cast<const char*>(block->chars(1)), block->size(1));
       giveBack(block);
-      pushFile(includeFileName(name), code == BuiltinInclude, callFileDepth, builtinOrigin);
-      return;
+      return pushFile(includeFileName(name), code == BuiltinInclude, callFileDepth, builtinOrigin);
     }
-    case BuiltinIndex: {
-      if (!block->present(2)) {
-        // Nothing to look for: the call is incomplete, and the answer is "not found".
-        reportAt(MsgParameterCount, builtinOrigin);
-        pushNumber(block, -1);
-        return;
-      }
-      size_t length1 = block->size(1), length2 = block->size(2);
-      int result = -1;
-      if (length2 == 0) {
-        result = static_cast<int>(length1);
-      } else {
-        for (size_t start = 0; start + length2 <= length1; ++start) {
-          if (std::memcmp(block->chars(1) + start, block->chars(2), length2) == 0) {
-            result = static_cast<int>(start);
-            break;
-          }
-        }
-      }
-      pushNumber(block, static_cast<int16_t>(result));
-      return;
-    }
+    case BuiltinIndex: return pushIndex(block);
     case BuiltinLen:
-      pushNumber(block, static_cast<int16_t>(block->descriptors[1].length - 1));
-      return;
+      return pushNumber(block, static_cast<int16_t>(block->descriptors[1].length - 1));
     case BuiltinPopdef:
       if (nonEmpty(block, 1)) table.popDefinition(nameOf(block, 1));
       giveBack(block);
@@ -290,49 +349,8 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
       if (nonEmpty(block, 1)) table.undefineMacro(nameOf(block, 1));
       giveBack(block);
       return;
-    case BuiltinShift: {
-      size_t needed = 0;
-      for (int n = 2; n <= 9; ++n)
-        if (block->present(n)) needed += block->size(n) + 3;
-      if (needed == 0) {
-        giveBack(block);
-        return;
-      }
-      reserve(block, needed);
-      uint8_t* out = block->text.get();
-      size_t w = 0;
-      for (int n = 2; n <= 9; ++n) {
-        if (!block->present(n)) continue;
-        out[w++] = leftQuote;
-        // The result grows by two characters per argument and starts 20 positions before
-        // the arguments, so it never overtakes text not yet copied.
-        std::memmove(out + w, block->chars(n), block->size(n));
-        w += block->size(n);
-        out[w++] = rightQuote;
-        out[w++] = ',';
-      }
-      out[w - 1] = kEndMarker;
-      block->descriptors[1] = ArgumentDescriptor{0, static_cast<uint16_t>(w)};
-      pushText(block, 1);
-      return;
-    }
-    case BuiltinSubstr: {
-      int from = argumentToInteger(block, 2);
-      int count = argumentToInteger(block, 3);
-      int length = static_cast<int>(block->size(1));
-      if (from >= 0 && from <= length) {
-        int rest = length - from;
-        if (count < 0 || !block->present(3) || count > rest) count = rest;
-        uint16_t start = static_cast<uint16_t>(block->descriptors[1].start + from);
-        block->text[start + count] = kEndMarker;
-        block->descriptors[1] = ArgumentDescriptor{start, static_cast<uint16_t>(count + 1)};
-      } else {
-        block->text[0] = kEndMarker;
-        block->descriptors[1] = ArgumentDescriptor{0, 1};
-      }
-      pushText(block, 1);
-      return;
-    }
+    case BuiltinShift: return shiftArguments(block);
+    case BuiltinSubstr: return pushSubstring(block);
     default: giveBack(block); return;
   }
 }

@@ -213,11 +213,6 @@ void MacroProcessor::pushTextRaw(ArgumentBlock* block, int n, const linemap::Ori
   exhausted = true;
 }
 
-void MacroProcessor::pushArgument(int n) {
-  pushArgumentRaw(n);
-  nextChar();
-}
-
 void MacroProcessor::pushArgumentRaw(int n) {
   InputSource* body = current;
   InputSource* s = newSource(SourceKind::ArgumentSource);

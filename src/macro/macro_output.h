@@ -95,7 +95,6 @@ class MacroOutput {
   // The 1-based column that the next byte written will take in its output line (saturated),
   // or 0 while the output has not been opened yet.
   uint16_t nextColumn() const;
-  bool isOpen() const { return file_ != nullptr; }
   // The name of the file being written.
   const std::string& name() const { return file_->name(); }
   bool messagesReported() const { return messagesReported_; }

@@ -274,7 +274,6 @@ class MacroProcessor {
                 const linemap::Origin& call = {});
   // The text is the result of the built-in being carried out (builtinOrigin).
   void pushText(ArgumentBlock* block, int n);
-  void pushArgument(int n);
   // Closes the file slots at the end of the run, ignoring errors.
   void closeSlots();
   // The name a file is opened under on this host.
@@ -329,7 +328,17 @@ class MacroProcessor {
   // Starts a call of a built-in: acts at once or opens a frame for its arguments. Leaves the
   // token a MacroCall for the built-ins that are not implemented.
   void startBuiltin(MacroToken& token, const linemap::Origin& origin);
+  // Carries out a built-in whose arguments are complete.
   void finishBuiltin(uint8_t code, ArgumentBlock* block);
+  void changeQuotes(ArgumentBlock* block);
+  void changeComments(ArgumentBlock* block);
+  void defineMacro(uint8_t code, ArgumentBlock* block);
+  void deleteToLineEnd(ArgumentBlock* block);
+  void dumpDefinition(ArgumentBlock* block);
+  void printArguments(ArgumentBlock* block);
+  void pushIndex(ArgumentBlock* block);
+  void shiftArguments(ArgumentBlock* block);
+  void pushSubstring(ArgumentBlock* block);
   void pushNumber(ArgumentBlock* block, int16_t value);
   int16_t argumentToInteger(const ArgumentBlock* block, int n) const;
 

@@ -7,6 +7,7 @@
 
 #include "asm/assembler.h"
 #include "assemble.h"
+#include "outputs/file_outputs.h"
 #include "test_support.h"
 
 namespace asm180::test {
@@ -183,7 +184,12 @@ struct DirectRun {
     options.commandLinePhase = false;
   }
   AssemblerPhaseResult run(bool macroPhaseRan = false) {
-    return runAssembler(host, options, names, " File: PROG.ASM", macroPhaseRan);
+    linemap::LineMap map(&host.fs);
+    const Settings classic;
+    report::Reporter reporter(host.console, classic, map);
+    const OutputList outputs = fileOutputs(host.fs, classic, map, names.sourceName);
+    return runAssembler(host, options, names, " File: PROG.ASM", macroPhaseRan, reporter,
+                        outputs.list());
   }
   std::vector<std::string> temporaryFiles() {
     std::vector<std::string> found;

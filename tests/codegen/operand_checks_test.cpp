@@ -14,94 +14,122 @@ namespace {
 using asm180::test::assemble;
 using asm180::test::Assembly;
 using asm180::test::hexBytes;
+using asm180::test::messageText;
 
-std::vector<int> messages(const Assembly& result) {
-  std::vector<int> numbers;
-  for (const auto& d : result.diagnostics) numbers.push_back(d.message);
-  return numbers;
+// The texts of the diagnostics, in order.
+std::vector<std::string> messages(const Assembly& result) {
+  std::vector<std::string> texts;
+  for (const auto& d : result.diagnostics) texts.push_back(messageText(d.message));
+  return texts;
 }
 
 struct Case {
   const char* source;  // VAL is 5, defined at the end of the source
   const char* bytes;
-  std::vector<int> messages;
+  std::vector<std::string> messages;
 };
 
 // The edge cases of the encoders, and the forms whose bytes are not the standard encoding
 // because the statement is wrong.
 const std::vector<Case> kEdgeCases = {
-    {"LD A,(5)+1", "3A 05 00", {7}},  // an operand that begins with "(" is indirect
-    {"LD (IX+128),A", "DD 77 80", {50}},
-    {"LD (IX-129),A", "DD 77 7F", {50}},
-    {"LD (IX),A", "DD 77 00", {17, 24, 11}},  // no sign: 17 before the displacement
+    {"LD A,(5)+1",
+     "3A 05 00",
+     {"unnecessary expressions"}},  // an operand that begins with "(" is indirect
+    {"LD (IX+128),A", "DD 77 80", {"expression must be in range -128 to +127"}},
+    {"LD (IX-129),A", "DD 77 7F", {"expression must be in range -128 to +127"}},
+    {"LD (IX),A",
+     "DD 77 00",
+     {"improper element in expression", "improperly formed expression--operand expected",
+      "unmatched parenthesis"}},  // no sign: 17 before the displacement
     {"LD (IX+5),VAL", "DD 36 05 05", {}},
     {"LD (IX+VAL),7", "DD 36 05 07", {}},
-    {"LD (IX+5),256", "DD 36 05 00", {36}},
-    {"LD (IX+200),300", "DD 36 C8 2C", {50, 36}},
-    {"LD A,256", "3E 00", {36}},
-    {"LD A,-129", "3E 7F", {36}},
+    {"LD (IX+5),256", "DD 36 05 00", {"expression must be in range -128 to 255"}},
+    {"LD (IX+200),300",
+     "DD 36 C8 2C",
+     {"expression must be in range -128 to +127", "expression must be in range -128 to 255"}},
+    {"LD A,256", "3E 00", {"expression must be in range -128 to 255"}},
+    {"LD A,-129", "3E 7F", {"expression must be in range -128 to 255"}},
     {"LD A,-128", "3E 80", {}},
     {"LD (HL),0xFF", "36 FF", {}},
-    {"LD I,B", "ED 47", {17, 7}},
-    {"LD (BC),B", "02", {17, 7}},
-    {"ADD IX,IY", "", {17, 7}},
-    {"ADD IY,HL", "", {17, 7}},
-    {"ADD HL,IX", "", {17, 7}},
-    {"ADD HL,AF", "", {17, 7}},
-    {"ADC IX,BC", "DD 4A", {17}},  // no index forms: formed from ADC's own pair base
-    {"SBC IY,IY", "FD 62", {17}},
-    {"CP 256", "FE 00", {36}},
-    {"INC 5", "00 05", {17}},  // no immediate form: opcode 00
+    {"LD I,B", "ED 47", {"improper element in expression", "unnecessary expressions"}},
+    {"LD (BC),B", "02", {"improper element in expression", "unnecessary expressions"}},
+    {"ADD IX,IY", "", {"improper element in expression", "unnecessary expressions"}},
+    {"ADD IY,HL", "", {"improper element in expression", "unnecessary expressions"}},
+    {"ADD HL,IX", "", {"improper element in expression", "unnecessary expressions"}},
+    {"ADD HL,AF", "", {"improper element in expression", "unnecessary expressions"}},
+    {"ADC IX,BC",
+     "DD 4A",
+     {"improper element in expression"}},  // no index forms: formed from ADC's own pair base
+    {"SBC IY,IY", "FD 62", {"improper element in expression"}},
+    {"CP 256", "FE 00", {"expression must be in range -128 to 255"}},
+    {"INC 5", "00 05", {"improper element in expression"}},  // no immediate form: opcode 00
     // A register that fits no form of INC or DEC is no immediate either: nothing written.
-    {"INC AF", "", {17, 7}},
-    {"DEC AF", "", {17, 7}},
-    {"INC I", "", {17, 7}},
-    {"DEC R", "", {17, 7}},
-    {"INC NZ", "", {17, 7}},
-    {"SUB AF", "D6 00", {24}},  // SUB has the immediate form: AF is a bad operand of it
-    {"AND HL", "20", {17}},     // no pair form: pair base 00
-    {"XOR IY", "FD 20", {17}},
-    {"BIT 8,B", "CB 40", {51}},
-    {"SET -1,(HL)", "CB FE", {51}},
-    {"BIT 9,(IX+VAL)", "DD CB 05 4E", {51}},
-    {"RES VAL,(IY+200)", "FD CB C8 AE", {50}},
-    {"EX AF,AF", "08", {17}},
-    {"EX AF,BC", "08", {17, 7}},
-    {"EX (HL),HL", "E3", {17, 11, 19, 7}},
-    {"EX DE,IX", "EB", {17, 7}},
-    {"PUSH SP", "", {17, 7}},
+    {"INC AF", "", {"improper element in expression", "unnecessary expressions"}},
+    {"DEC AF", "", {"improper element in expression", "unnecessary expressions"}},
+    {"INC I", "", {"improper element in expression", "unnecessary expressions"}},
+    {"DEC R", "", {"improper element in expression", "unnecessary expressions"}},
+    {"INC NZ", "", {"improper element in expression", "unnecessary expressions"}},
+    {"SUB AF",
+     "D6 00",
+     {"improperly formed expression--operand expected"}},  // SUB has the immediate form: AF is a
+                                                           // bad operand of it
+    {"AND HL", "20", {"improper element in expression"}},  // no pair form: pair base 00
+    {"XOR IY", "FD 20", {"improper element in expression"}},
+    {"BIT 8,B", "CB 40", {"expression out of range"}},
+    {"SET -1,(HL)", "CB FE", {"expression out of range"}},
+    {"BIT 9,(IX+VAL)", "DD CB 05 4E", {"expression out of range"}},
+    {"RES VAL,(IY+200)", "FD CB C8 AE", {"expression must be in range -128 to +127"}},
+    {"EX AF,AF", "08", {"improper element in expression"}},
+    {"EX AF,BC", "08", {"improper element in expression", "unnecessary expressions"}},
+    {"EX (HL),HL",
+     "E3",
+     {"improper element in expression", "unmatched parenthesis", "comma expected",
+      "unnecessary expressions"}},
+    {"EX DE,IX", "EB", {"improper element in expression", "unnecessary expressions"}},
+    {"PUSH SP", "", {"improper element in expression", "unnecessary expressions"}},
     {"POP AF", "F1", {}},
-    {"JP (5)", "", {17, 7}},
-    {"CALL (HL)", "00", {17}},  // CALL has no indirect form: opcode 00
-    {"CALL (IX)", "DD 00", {17}},
-    {"JR PO,5", "18 FE", {24, 7}},  // PO is no condition of JR
-    {"JR 130", "18 80", {50}},
-    {"JR 0xFF81", "18 7F", {50}},
-    {"DJNZ VAL+200", "10 CB", {50}},  // deferred: pass 2 checks
+    {"JP (5)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"CALL (HL)",
+     "00",
+     {"improper element in expression"}},  // CALL has no indirect form: opcode 00
+    {"CALL (IX)", "DD 00", {"improper element in expression"}},
+    {"JR PO,5",
+     "18 FE",
+     {"improperly formed expression--operand expected",
+      "unnecessary expressions"}},  // PO is no condition of JR
+    {"JR 130", "18 80", {"expression must be in range -128 to +127"}},
+    {"JR 0xFF81", "18 7F", {"expression must be in range -128 to +127"}},
+    {"DJNZ VAL+200",
+     "10 CB",
+     {"expression must be in range -128 to +127"}},  // deferred: pass 2 checks
     {" .ORG 0x7FF0\n JR 0x8005", "18 13", {}},
     {" .ORG 0x8000\n JR 0x8010", "18 0E", {}},
     {" .ORG 0xFFF0\n JR 5", "18 13", {}},
-    {"RST 3", "C7", {51}},
-    {"RST 0x40", "C7", {51}},
-    {"RST 38", "E7", {51}},
-    {"RST VAL+4", "CF", {51}},
-    {"IM 3", "ED 46", {38}},
-    {"IM -1", "ED 46", {38}},
+    {"RST 3", "C7", {"expression out of range"}},
+    {"RST 0x40", "C7", {"expression out of range"}},
+    {"RST 38", "E7", {"expression out of range"}},
+    {"RST VAL+4", "CF", {"expression out of range"}},
+    {"IM 3", "ED 46", {"expression must be in range 1 to 7"}},
+    {"IM -1", "ED 46", {"expression must be in range 1 to 7"}},
     {"IM VAL-3", "ED 5E", {}},
-    {"IM VAL", "ED 46", {38}},
+    {"IM VAL", "ED 46", {"expression must be in range 1 to 7"}},
     {"IN A,(0FEh)", "DB FE", {}},
-    {"IN A,(256)", "DB 00", {47}},
-    {"IN A,(-1)", "DB FF", {47}},
-    {"OUT (256),A", "D3 00", {47}},
-    {"OUT (VAL+251),A", "D3 00", {47}},
+    {"IN A,(256)", "DB 00", {"expression must be in range 0 to 255"}},
+    {"IN A,(-1)", "DB FF", {"expression must be in range 0 to 255"}},
+    {"OUT (256),A", "D3 00", {"expression must be in range 0 to 255"}},
+    {"OUT (VAL+251),A", "D3 00", {"expression must be in range 0 to 255"}},
     {"IN0 A,(3Fh)", "ED 38 3F", {}},
     {"OUT0 (3Fh),B", "ED 01 3F", {}},
-    {"OUT0 (3Fh),HL", "ED 01 3F", {17, 7}},  // no register: field 0
-    {"TST 256", "ED 64 00", {47}},
-    {"TSTIO VAL-6", "ED 74 FF", {47}},
-    {"TST (BC)", "ED 34", {17, 11, 7}},
-    {"MLT AF", "", {17, 7}},
-    {"MLT IX", "", {17, 7}},
+    {"OUT0 (3Fh),HL",
+     "ED 01 3F",
+     {"improper element in expression", "unnecessary expressions"}},  // no register: field 0
+    {"TST 256", "ED 64 00", {"expression must be in range 0 to 255"}},
+    {"TSTIO VAL-6", "ED 74 FF", {"expression must be in range 0 to 255"}},
+    {"TST (BC)",
+     "ED 34",
+     {"improper element in expression", "unmatched parenthesis", "unnecessary expressions"}},
+    {"MLT AF", "", {"improper element in expression", "unnecessary expressions"}},
+    {"MLT IX", "", {"improper element in expression", "unnecessary expressions"}},
 };
 
 TEST(InstructionEdgeCases, GiveTheirBytesAndWarnings) {
@@ -126,54 +154,61 @@ std::string lowHigh(size_t address) {
 // location counter and the stored expressions stayed in step across the statement.
 const std::vector<Case> kMalformed = {
     // Missing commas and parentheses.
-    {"LD A B", "78", {19}},
-    {"LD (HL) A", "77", {19}},
-    {"LD (HL,A", "77", {11}},
-    {"LD (IX+VAL,A", "DD 77 05", {11}},
-    {"LD (IX VAL),A", "DD 77 05", {17}},
-    {"LD SP,(VAL", "ED 7B 05 00", {11}},
-    {"LD (VAL) HL", "22 05 00", {19}},
-    {"LD BC VAL", "01 05 00", {19}},
-    {"SUB (IY+VAL", "FD 96 05", {11}},
-    {"SET 1 (HL)", "CB CE", {19}},
-    {"JP NZ VAL", "C2 05 00", {19}},
-    {"JP (HL", "E9", {11}},
-    {"JR NZ", "20 FB", {19}},  // at address 3: the target 0 is -5 away
-    {"EX (SP,HL", "E3", {11}},
-    {"EX DE HL", "EB", {19}},
-    {"IN A,5", "DB 05", {17, 11}},
-    {"IN A,(VAL", "DB 05", {11}},
-    {"OUT (VAL) A", "D3 05", {19}},
-    {"IN0 B (VAL)", "ED 00 05", {19}},
-    {"OUT0 VAL),C", "ED 09 05", {17}},
+    {"LD A B", "78", {"comma expected"}},
+    {"LD (HL) A", "77", {"comma expected"}},
+    {"LD (HL,A", "77", {"unmatched parenthesis"}},
+    {"LD (IX+VAL,A", "DD 77 05", {"unmatched parenthesis"}},
+    {"LD (IX VAL),A", "DD 77 05", {"improper element in expression"}},
+    {"LD SP,(VAL", "ED 7B 05 00", {"unmatched parenthesis"}},
+    {"LD (VAL) HL", "22 05 00", {"comma expected"}},
+    {"LD BC VAL", "01 05 00", {"comma expected"}},
+    {"SUB (IY+VAL", "FD 96 05", {"unmatched parenthesis"}},
+    {"SET 1 (HL)", "CB CE", {"comma expected"}},
+    {"JP NZ VAL", "C2 05 00", {"comma expected"}},
+    {"JP (HL", "E9", {"unmatched parenthesis"}},
+    {"JR NZ", "20 FB", {"comma expected"}},  // at address 3: the target 0 is -5 away
+    {"EX (SP,HL", "E3", {"unmatched parenthesis"}},
+    {"EX DE HL", "EB", {"comma expected"}},
+    {"IN A,5", "DB 05", {"improper element in expression", "unmatched parenthesis"}},
+    {"IN A,(VAL", "DB 05", {"unmatched parenthesis"}},
+    {"OUT (VAL) A", "D3 05", {"comma expected"}},
+    {"IN0 B (VAL)", "ED 00 05", {"comma expected"}},
+    {"OUT0 VAL),C", "ED 09 05", {"improper element in expression"}},
     // Wrong registers: nothing written, and a deferred operand dropped.
-    {"LD (VAL),AF", "", {17, 7}},
-    {"LD (VAL),(HL)", "", {17, 7}},
-    {"BIT VAL,(BC)", "", {17, 7}},
-    {"BIT VAL,AF", "", {17, 7}},
-    {"SET VAL HL", "", {22, 19, 17}},
-    {"LD 5,A", "", {17, 7}},
-    {"LD B,(5)", "", {17, 7}},
-    {"LD B,(BC)", "", {17, 7}},
-    {"ADD A,(BC)", "", {17, 7}},
-    {"ADD B,A", "", {17, 7}},
-    {"RLC (BC)", "", {17, 11, 7}},
-    {"RLC VAL", "", {17, 7}},
-    {"CALL (VAL)", "", {17, 7}},
-    {"IN HL,(C)", "", {17, 7}},
-    {"IN B,(VAL)", "ED 40", {17, 11, 7}},
-    {"OUT (C),HL", "", {17, 7}},
-    {"IN0 HL,(VAL)", "", {17, 7}},
-    {"PUSH (HL)", "", {17, 7}},
-    {"EX HL,DE", "", {17, 7}},
-    {"INC AF", "", {17, 7}},
-    {"LD (IX+VAL),AF", "DD 36 05 00", {24}},
+    {"LD (VAL),AF", "", {"improper element in expression", "unnecessary expressions"}},
+    {"LD (VAL),(HL)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"BIT VAL,(BC)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"BIT VAL,AF", "", {"improper element in expression", "unnecessary expressions"}},
+    {"SET VAL HL",
+     "",
+     {"improperly formed expression--operator expected", "comma expected",
+      "improper element in expression"}},
+    {"LD 5,A", "", {"improper element in expression", "unnecessary expressions"}},
+    {"LD B,(5)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"LD B,(BC)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"ADD A,(BC)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"ADD B,A", "", {"improper element in expression", "unnecessary expressions"}},
+    {"RLC (BC)",
+     "",
+     {"improper element in expression", "unmatched parenthesis", "unnecessary expressions"}},
+    {"RLC VAL", "", {"improper element in expression", "unnecessary expressions"}},
+    {"CALL (VAL)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"IN HL,(C)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"IN B,(VAL)",
+     "ED 40",
+     {"improper element in expression", "unmatched parenthesis", "unnecessary expressions"}},
+    {"OUT (C),HL", "", {"improper element in expression", "unnecessary expressions"}},
+    {"IN0 HL,(VAL)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"PUSH (HL)", "", {"improper element in expression", "unnecessary expressions"}},
+    {"EX HL,DE", "", {"improper element in expression", "unnecessary expressions"}},
+    {"INC AF", "", {"improper element in expression", "unnecessary expressions"}},
+    {"LD (IX+VAL),AF", "DD 36 05 00", {"improperly formed expression--operand expected"}},
     // Stray tokens after a complete statement.
-    {"NOP 5", "00", {7}},
-    {"LD A,B C", "78", {7}},
-    {"RET Z,VAL", "C8", {7}},
-    {"JP VAL,VAL", "C3 05 00", {7}},
-    {"BIT VAL,(IX+VAL) VAL", "DD CB 05 6E", {7}},
+    {"NOP 5", "00", {"unnecessary expressions"}},
+    {"LD A,B C", "78", {"unnecessary expressions"}},
+    {"RET Z,VAL", "C8", {"unnecessary expressions"}},
+    {"JP VAL,VAL", "C3 05 00", {"unnecessary expressions"}},
+    {"BIT VAL,(IX+VAL) VAL", "DD CB 05 6E", {"unnecessary expressions"}},
 };
 
 TEST(MalformedOperands, KeepTheLocationCounterAndExpressionsInStep) {
@@ -194,25 +229,26 @@ TEST(MalformedOperands, KeepTheLocationCounterAndExpressionsInStep) {
 TEST(OperandWarnings, CarryTheColumnReached) {
   struct ColumnCase {
     const char* source;
-    std::vector<std::pair<int, int>> expected;  // (message, column)
+    std::vector<std::pair<std::string, int>> expected;  // (message, column)
   };
   const std::vector<ColumnCase> cases = {
-      {" LD (HL,A", {{11, 8}}},
-      {" LD A B", {{19, 7}}},
-      {" PUSH SP", {{17, 8}, {7, 8}}},
-      {" INC AF", {{17, 7}, {7, 7}}},
-      {" BIT 8,B", {{51, 7}}},
-      {" OUT (256),A", {{47, 10}}},
-      {" LD (IX+128),A", {{50, 12}}},
-      {" BIT 8,(IX+200)", {{50, 15}, {51, 7}}},
-      {" IM 3", {{38, 6}}},
-      {" RST 3", {{51, 7}}},
+      {" LD (HL,A", {{"unmatched parenthesis", 8}}},
+      {" LD A B", {{"comma expected", 7}}},
+      {" PUSH SP", {{"improper element in expression", 8}, {"unnecessary expressions", 8}}},
+      {" INC AF", {{"improper element in expression", 7}, {"unnecessary expressions", 7}}},
+      {" BIT 8,B", {{"expression out of range", 7}}},
+      {" OUT (256),A", {{"expression must be in range 0 to 255", 10}}},
+      {" LD (IX+128),A", {{"expression must be in range -128 to +127", 12}}},
+      {" BIT 8,(IX+200)",
+       {{"expression must be in range -128 to +127", 15}, {"expression out of range", 7}}},
+      {" IM 3", {{"expression must be in range 1 to 7", 6}}},
+      {" RST 3", {{"expression out of range", 7}}},
   };
   for (const ColumnCase& c : cases) {
     SCOPED_TRACE(c.source);
     const auto result = assemble(std::string(c.source) + "\n");
-    std::vector<std::pair<int, int>> got;
-    for (const auto& d : result.diagnostics) got.emplace_back(d.message, d.column);
+    std::vector<std::pair<std::string, int>> got;
+    for (const auto& d : result.diagnostics) got.emplace_back(messageText(d.message), d.column);
     EXPECT_EQ(got, c.expected);
   }
 }

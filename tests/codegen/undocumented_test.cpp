@@ -18,6 +18,7 @@ using asm180::test::assemble;
 using asm180::test::Assembly;
 using asm180::test::Diagnostic;
 using asm180::test::hexBytes;
+using asm180::test::messageText;
 
 Settings undocumented() {
   Settings s;
@@ -112,11 +113,11 @@ TEST(UndocumentedForms, EveryFormGivesItsBytesAndLength) {
   }
 }
 
-using Expected = std::vector<std::pair<int, int>>;  // (message, column)
+using Expected = std::vector<std::pair<std::string, int>>;  // (message, column)
 
 Expected placed(const Assembly& result) {
   Expected out;
-  for (const Diagnostic& d : result.diagnostics) out.emplace_back(d.message, d.column);
+  for (const Diagnostic& d : result.diagnostics) out.emplace_back(messageText(d.message), d.column);
   return out;
 }
 
@@ -132,27 +133,31 @@ struct Case {
 const std::vector<Case> kCases = {
     // H and L under an index prefix are the halves themselves, and one instruction has one
     // prefix.
-    {"LD H,IXH", "", {{17, 9}, {7, 9}}},
-    {"LD IXL,L", "", {{17, 9}, {7, 9}}},
-    {"LD IXH,IYL", "", {{17, 11}, {7, 11}}},
-    {"LD IXH,(HL)", "", {{17, 9}, {7, 9}}},
-    {"LD IXH,256", "DD 26 00", {{36, 12}}},
+    {"LD H,IXH", "", {{"improper element in expression", 9}, {"unnecessary expressions", 9}}},
+    {"LD IXL,L", "", {{"improper element in expression", 9}, {"unnecessary expressions", 9}}},
+    {"LD IXH,IYL", "", {{"improper element in expression", 11}, {"unnecessary expressions", 11}}},
+    {"LD IXH,(HL)", "", {{"improper element in expression", 9}, {"unnecessary expressions", 9}}},
+    {"LD IXH,256", "DD 26 00", {{"expression must be in range -128 to 255", 12}}},
     {"LD IXH,VAL", "DD 26 05", {}},
-    {"ADD IXH,A", "", {{17, 8}, {7, 8}}},
-    {"PUSH IXH", "", {{17, 9}, {7, 9}}},
-    {"BIT 0,IXH", "", {{17, 10}, {7, 10}}},
-    {"IN IXH,(C)", "", {{17, 7}, {7, 7}}},
-    {"SLL IXH", "", {{17, 8}, {7, 8}}},
+    {"ADD IXH,A", "", {{"improper element in expression", 8}, {"unnecessary expressions", 8}}},
+    {"PUSH IXH", "", {{"improper element in expression", 9}, {"unnecessary expressions", 9}}},
+    {"BIT 0,IXH", "", {{"improper element in expression", 10}, {"unnecessary expressions", 10}}},
+    {"IN IXH,(C)", "", {{"improper element in expression", 7}, {"unnecessary expressions", 7}}},
+    {"SLL IXH", "", {{"improper element in expression", 8}, {"unnecessary expressions", 8}}},
     {"SLL (IX+VAL)", "DD CB 05 36", {}},
     // OUT (C) writes 0 only, and the value must be known in the first pass.
-    {"OUT (C),1", "", {{17, 11}}},
-    {"OUT (C),VAL-5", "", {{17, 15}}},
-    {"OUT (C),(0)", "", {{17, 10}, {7, 10}}},
-    {"OUT (C),IXH", "", {{17, 12}, {7, 12}}},
+    {"OUT (C),1", "", {{"improper element in expression", 11}}},
+    {"OUT (C),VAL-5", "", {{"improper element in expression", 15}}},
+    {"OUT (C),(0)", "", {{"improper element in expression", 10}, {"unnecessary expressions", 10}}},
+    {"OUT (C),IXH", "", {{"improper element in expression", 12}, {"unnecessary expressions", 12}}},
     // IN (C) is written in any case, like IN r,(C).
-    {"IN (5)", "ED 70", {{17, 6}, {11, 6}, {7, 6}}},
+    {"IN (5)",
+     "ED 70",
+     {{"improper element in expression", 6},
+      {"unmatched parenthesis", 6},
+      {"unnecessary expressions", 6}}},
     // The names are reserved words now.
-    {"IXH: NOP", "00", {{12, 2}}},
+    {"IXH: NOP", "00", {{"attempt to redefine symbol", 2}}},
 };
 
 TEST(UndocumentedForms, WrongOperandsAreReportedAndKeepTheCodeInStep) {

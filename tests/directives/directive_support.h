@@ -32,13 +32,14 @@ inline std::string layout(const Assembly& a) {
   return out;
 }
 
-// The diagnostics as "line:message:column", a "p" marking those found in pass 2.
+// The diagnostics as "LINE:COLUMN: TEXT", marked " (pass 2)" when found there, with " | "
+// between them.
 inline std::string diagnostics(const Assembly& a) {
   std::string out;
   for (const Diagnostic& d : a.diagnostics) {
-    if (!out.empty()) out += ' ';
-    out += std::to_string(d.line) + ':' + std::to_string(d.message) + ':' +
-           std::to_string(d.column) + (d.pass2 ? "p" : "");
+    if (!out.empty()) out += " | ";
+    out += std::to_string(d.line) + ':' + std::to_string(d.column) + ": " + messageText(d.message) +
+           (d.pass2 ? " (pass 2)" : "");
   }
   return out;
 }

@@ -33,7 +33,8 @@ const DirectiveCase kCounterCases[] = {
     {"START: .ORG 100H\n .DW START\n", "0100: 01 00", ""},
     // Deferred origin: error 14, the counter stays, and the later .DW still gets its own
     // expression in pass 2.
-    {" .ORG LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00", "1:14:12"},
+    {" .ORG LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00",
+     "1:12: origin expr must be evaluateable on first pass"},
     {" .ORG 12FFH\n .PAGE\nPG: .DW PG\n", "1300: 13 00", ""},
     {" .ORG 1200H\nPG: .PAGE\n .DW PG\n", "1300: 13 00", ""},
     {" .ORG 0FF00H\n .PAGE\nPG: .DW PG\n", "0000: 00 00", ""},
@@ -42,8 +43,10 @@ const DirectiveCase kCounterCases[] = {
     {" .ORG 100H\nRSV: .DS 10\nN: .DW RSV,N\n", "010A: 01 00 01 0A", ""},
     {" .ORG 100H\nRSV: .RS 10\nN: .DW RSV,N\n", "010A: 01 00 01 0A", ""},
     {" .DS 0FFFFH\n .DS 3\nN: .DW N\n", "0002: 00 02", ""},
-    {" .DS LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00", "1:26:11"},
-    {" .RS LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00", "1:26:11"},
+    {" .DS LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00",
+     "1:11: opcode requires expression be evaluated on first pass"},
+    {" .RS LATER\n .DW FWD\nLATER: NOP\nFWD: NOP\n", "0000: 00 03 00 00",
+     "1:11: opcode requires expression be evaluated on first pass"},
     {"LB: .NULL anything ( at all\n .DW LB\n", "0000: 00 00", ""},
     {"A1:\nA2: ; only labels\n .DW A1,A2\n", "0000: 00 00 00 00", ""},
 };
@@ -53,8 +56,10 @@ TEST(Directives, CounterAndLabels) {
 }
 
 const DirectiveCase kDataCases[] = {
-    {" .DB \"AB\",0,-1,300\nNEXT: .DW NEXT\n", "0000: 41 42 00 FF 2C 00 05", "1:36:0"},
-    {" .DB -128,255,-129,256\n", "0000: 80 FF 7F 00", "1:36:0 1:36:0"},
+    {" .DB \"AB\",0,-1,300\nNEXT: .DW NEXT\n", "0000: 41 42 00 FF 2C 00 05",
+     "1:0: expression must be in range -128 to 255"},
+    {" .DB -128,255,-129,256\n", "0000: 80 FF 7F 00",
+     "1:0: expression must be in range -128 to 255 | 1:0: expression must be in range -128 to 255"},
     {" .DB \"\",\"A\\n\"\n", "0000: 41 0A", ""},
     {" .DB 1,,2\n", "0000: 01 00 02", ""},
     {" .DB *,*\n .DB *\n", "0000: 00 00 02", ""},
@@ -62,9 +67,11 @@ const DirectiveCase kDataCases[] = {
     {" .DW -1,0\n .DRW 1,2\n", "0000: FF FF 00 00 01 00 02 00", ""},
     // Forward references: the values come in pass 2, with the same range test for .DB.
     {" .DW F\n .DRW F\n .DB F\nF: NOP\n", "0000: 00 05 05 00 05 00", ""},
-    {" .DB V,W\n .EQU V,300\n .EQU W,-129\n", "0000: 2C 7F", "1:36:0p 1:36:0p"},
-    {" .DB 1,NOWHERE,2\n", "0000: 01 00 02", "1:40:8p"},
-    {" .DB 1 2\n", "0000: 01", "1:22:8"},
+    {" .DB V,W\n .EQU V,300\n .EQU W,-129\n", "0000: 2C 7F",
+     "1:0: expression must be in range -128 to 255 (pass 2) | 1:0: expression must be in range "
+     "-128 to 255 (pass 2)"},
+    {" .DB 1,NOWHERE,2\n", "0000: 01 00 02", "1:8: undefined symbol on second pass (pass 2)"},
+    {" .DB 1 2\n", "0000: 01", "1:8: improperly formed expression--operator expected"},
 };
 
 TEST(Directives, Data) {
@@ -73,7 +80,7 @@ TEST(Directives, Data) {
 
 const DirectiveCase kEquateCases[] = {
     {"X: .CEQU Y+1\n .DW X\nY: NOP\n", "0000: 00 03 00", ""},
-    {" .EQU X,5\n .EQU X,6\n .DW X\n", "0000: 00 05", "2:12:7"},
+    {" .EQU X,5\n .EQU X,6\n .DW X\n", "0000: 00 05", "2:7: attempt to redefine symbol"},
     {" .SET X,5\n .DW X\n .SET X,6\n .DW X\n", "0000: 00 05 00 06", ""},
     {" .SET X,F\n .DW X\nF: NOP\n", "0000: 00 02 00", ""},
     {" .EQU X,F+1\n .DW X\nF: NOP\n", "0000: 00 03 00", ""},
@@ -85,15 +92,16 @@ const DirectiveCase kEquateCases[] = {
     {" .SET C1,FWD\n .SET C1,5\n .DW C1+FWD*0\n .DW C1\nFWD: NOP\n", "0000: 00 05 00 05 00", ""},
     {" .SET X,1\n .DW X+FWD*0\n .SET X,2\n .DW X+FWD*0\nFWD: NOP\n", "0000: 00 01 00 02 00", ""},
     {"X: .CSET 1\n .DW X+FWD*0\nX: NOP\n .DW X+FWD*0\nFWD: NOP\n", "0000: 00 01 00 00 02 00", ""},
-    {"X: .CEQU 1\nX: .CEQU 2\n .DW X\n", "0000: 00 01", "2:12:1"},
+    {"X: .CEQU 1\nX: .CEQU 2\n .DW X\n", "0000: 00 01", "2:1: attempt to redefine symbol"},
     // A deferred redefinition is refused, and its expression is still consumed in step.
-    {"X: .CEQU 1\nX: .CEQU F\n .DW X,F\nF: NOP\n", "0000: 00 01 00 04 00", "2:27:11"},
+    {"X: .CEQU 1\nX: .CEQU F\n .DW X,F\nF: NOP\n", "0000: 00 01 00 04 00",
+     "2:11: attempt to redefine this symbol not allowed"},
     {"A1: A2: .CEQU F\n .DW A1,A2\nF: NOP\n", "0000: 00 04 00 04 00", ""},
     {"LB: .EQU X,7\n .DW LB,X\n", "0000: 00 00 00 07", ""},
-    {" .EQU 5,6\n .DB 1\n", "0000: 01", "1:27:7"},
-    {" .EQU X 5\n .DW X\n", "0000: 00 05", "1:19:9"},
-    {" .EQU X,NOWHERE\n .DW X\n", "0000: 00 00", "1:40:9p"},
-    {"LB: NOP\n .EQU LB,5\n .DW LB\n", "0000: 00 00 00", "2:12:7"},
+    {" .EQU 5,6\n .DB 1\n", "0000: 01", "1:7: attempt to redefine this symbol not allowed"},
+    {" .EQU X 5\n .DW X\n", "0000: 00 05", "1:9: comma expected"},
+    {" .EQU X,NOWHERE\n .DW X\n", "0000: 00 00", "1:9: undefined symbol on second pass (pass 2)"},
+    {"LB: NOP\n .EQU LB,5\n .DW LB\n", "0000: 00 00 00", "2:7: attempt to redefine symbol"},
 };
 
 TEST(Directives, EquatesAndSetSymbols) {
@@ -108,10 +116,11 @@ const DirectiveCase kSegmentCases[] = {
     {" .SEGMENT S 4000H\n S\n NOP\n", "4000: 00", ""},
     // Deferred base: error 14, base 0, and the stored expressions stay in step.
     {" .SEGMENT S LATER\n S\n NOP\n .DW FWD\n .CODE\nLATER: NOP\nFWD: NOP\n",
-     "0000: 00 00 01 | 0000: 00 00", "1:14:18"},
+     "0000: 00 00 01 | 0000: 00 00", "1:18: origin expr must be evaluateable on first pass"},
     // A name that is already a symbol is not a new segment.
-    {"LB: NOP\n .SEGMENT LB,100H\n LB\n", "0000: 00 00 00 00", "2:7:12 3:20:3"},
-    {" .SEGMENT .CODE,100H\n NOP\n", "0000: 00", "1:7:15"},
+    {"LB: NOP\n .SEGMENT LB,100H\n LB\n", "0000: 00 00 00 00",
+     "2:12: unnecessary expressions | 3:3: undefined opcode"},
+    {" .SEGMENT .CODE,100H\n NOP\n", "0000: 00", "1:15: unnecessary expressions"},
 };
 
 TEST(Directives, Segments) {
@@ -125,9 +134,10 @@ const DirectiveCase kAliasCases[] = {
     {" .EQU K,42\n .OPDEF KK,K\n .DB KK\n", "0000: 2A", ""},
     // An alias of a segment switches to the segment itself and resumes its counter.
     {" .SEGMENT S,4000H\n .OPDEF T,S\n S\n NOP\n .CODE\n T\n NOP\n", "4000: 00 00", ""},
-    {"X: NOP\n .OPDEF X,LD\n", "0000: 00", "2:27:9"},
-    {" .OPDEF Y,5\n", "", "1:24:11 1:7:11"},
-    {" .OPDEF Y LD\n Y A,B\n", "0000: 78", "1:19:12"},
+    {"X: NOP\n .OPDEF X,LD\n", "0000: 00", "2:9: attempt to redefine this symbol not allowed"},
+    {" .OPDEF Y,5\n", "",
+     "1:11: improperly formed expression--operand expected | 1:11: unnecessary expressions"},
+    {" .OPDEF Y LD\n Y A,B\n", "0000: 78", "1:12: comma expected"},
 };
 
 TEST(Directives, Aliases) {
@@ -135,29 +145,31 @@ TEST(Directives, Aliases) {
 }
 
 const DirectiveCase kOtherCases[] = {
-    {" FOO A\n", "0000: 00 00 00", "1:20:4"},
-    {" MOD A\n NOP\n", "0000: 00 00 00 00", "1:20:4"},
-    {"LB: 5\n .DW LB,*\n", "0000: 00 00 00 00 00 00 03", "1:20:5"},
-    {" .TITLE 5\n", "", "1:17:9"},
+    {" FOO A\n", "0000: 00 00 00", "1:4: undefined opcode"},
+    {" MOD A\n NOP\n", "0000: 00 00 00 00", "1:4: undefined opcode"},
+    {"LB: 5\n .DW LB,*\n", "0000: 00 00 00 00 00 00 03", "1:5: undefined opcode"},
+    {" .TITLE 5\n", "", "1:9: improper element in expression"},
     {" .TITLE \"T\"\n NOP\n", "0000: 00", ""},
     {" .EJECT\n NOP\n", "0000: 00", ""},
     // Switches in the source: the machine level counts from this line on.
-    {" .COMMAND -M0\n NOP\n", "0000: 00", "1:45:0 2:45:0"},
-    {" .COMMAND +X\n", "", "1:43:12"},
-    {"\t.COMMAND\t+X\n", "", "1:43:12"},
-    {" .COMMAND +M5\n", "", "1:46:13"},
-    {" .COMMAND +X ; +Y\n", "", "1:43:12"},
-    {" .COMMAND +T\n", "", "1:43:12"},
-    {" .COMMAND PROG\n", "", "1:32:16"},
-    {" .COMMAND OUT: +X\n", "", "1:43:17"},
-    {"LBL: .COMMAND +X\n .DW LBL\n", "0000: 00 00", "1:43:16"},
+    {" .COMMAND -M0\n NOP\n", "0000: 00",
+     "1:0: opcode not implemented for this machine level | 2:0: opcode not implemented for this "
+     "machine level"},
+    {" .COMMAND +X\n", "", "1:12: invalid switch option"},
+    {"\t.COMMAND\t+X\n", "", "1:12: invalid switch option"},
+    {" .COMMAND +M5\n", "", "1:13: invalid machine level"},
+    {" .COMMAND +X ; +Y\n", "", "1:12: invalid switch option"},
+    {" .COMMAND +T\n", "", "1:12: invalid switch option"},
+    {" .COMMAND PROG\n", "", "1:16: source file already specified"},
+    {" .COMMAND OUT: +X\n", "", "1:17: invalid switch option"},
+    {"LBL: .COMMAND +X\n .DW LBL\n", "0000: 00 00", "1:16: invalid switch option"},
     // The line end closes the text: the next line is a statement of its own.
-    {" .COMMAND +X\n .DB 1\n", "0000: 01", "1:43:12"},
+    {" .COMMAND +X\n .DB 1\n", "0000: 01", "1:12: invalid switch option"},
     {" .COMMAND\n .DB 1\n", "0000: 01", ""},
     // A missing operand never takes the next line into the statement.
-    {" .EQU\n .DB 1\n", "0000: 01", "1:27:6"},
-    {" .OPDEF\n .DB 1\n", "0000: 01", "1:27:8"},
-    {" .TITLE\n .DB 1\n", "0000: 01", "1:17:8"},
+    {" .EQU\n .DB 1\n", "0000: 01", "1:6: attempt to redefine this symbol not allowed"},
+    {" .OPDEF\n .DB 1\n", "0000: 01", "1:8: attempt to redefine this symbol not allowed"},
+    {" .TITLE\n .DB 1\n", "0000: 01", "1:8: improper element in expression"},
     {"", "", ""},
 };
 
@@ -181,7 +193,8 @@ TEST(Directives, EndStopsTheSourceAndGivesTheStartAddress) {
       // A start address whose value comes only in pass 2 still reaches the end record.
       {" .ORG 100H\nS: .CEQU MAIN\nMAIN: NOP\n .END S\n", 0x0100, "0100: 00", "",
        "000004 lines assembled"},
-      {" NOP\n .END NOWHERE\n", 0, "0000: 00", "2:40:7p", "000002 lines assembled"},
+      {" NOP\n .END NOWHERE\n", 0, "0000: 00", "2:7: undefined symbol on second pass (pass 2)",
+       "000002 lines assembled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -200,11 +213,11 @@ TEST(Directives, SegmentLimitIsTwoHundredFiftySixWithTheDefault) {
   test::Assembly a = assemble(source);
   std::string expected;
   for (int line = 256; line <= 300; ++line) {
-    if (!expected.empty()) expected += ' ';
-    expected += std::to_string(line) + ":2:17";
+    if (!expected.empty()) expected += " | ";
+    expected += std::to_string(line) + ":17: only 256 segments allowed";
   }
   // The last user segment still works; the first refused one is only a name.
-  expected += " 303:20:5";
+  expected += " | 303:5: undefined opcode";
   EXPECT_EQ(test::diagnostics(a), expected);
   EXPECT_EQ(test::layout(a), "0000: 00 00 00 00");
 }

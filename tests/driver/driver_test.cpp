@@ -49,8 +49,8 @@ class FakePhases : public Phases {
     return macroResult;
   }
   AssemblerPhaseResult runAssembler(host::Host&, const Options& options, const FileNames& names,
-                                    const std::string& stamp, bool macroRan,
-                                    report::Reporter&, ObjectFollower*) override {
+                                    const std::string& stamp, bool macroRan, report::Reporter&,
+                                    std::span<OutputSink* const>) override {
     ++assemblerRuns;
     assemblerOptions = options;
     assemblerNames = names;

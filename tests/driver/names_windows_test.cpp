@@ -74,7 +74,7 @@ class NamesSeen : public Phases {
   }
   AssemblerPhaseResult runAssembler(host::Host&, const Options& options, const FileNames& n,
                                     const std::string&, bool, report::Reporter&,
-                                    ObjectFollower*) override {
+                                    std::span<OutputSink* const>) override {
     names = n;
     deriveOutputNames(options, names);
     return {};

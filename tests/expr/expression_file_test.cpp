@@ -103,7 +103,7 @@ TEST(ExpressionFile, ReadingPastTheLastExpressionLosesSyncOnce) {
     for (int k = 0; k < count; ++k) ASSERT_EQ(f.run->expressions.evaluateNext(), k);
     EXPECT_EQ(f.run->expressions.evaluateNext(), 0);
     EXPECT_EQ(f.run->expressions.evaluateNext(), 0);
-    EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}})) << count;
+    EXPECT_EQ(f.diagnostics(), (DiagList{{"exprlist lost sync--assembler failure", 0}})) << count;
   }
 }
 
@@ -118,14 +118,15 @@ TEST(ExpressionFile, EachExpressionIsFoundByItsId) {
     EXPECT_EQ(ef.evaluateStored(1), 1);
     // One read already is lost sync, but the expressions after it are still found.
     EXPECT_EQ(ef.evaluateStored(0), 0);
-    EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}}));
+    EXPECT_EQ(f.diagnostics(), (DiagList{{"exprlist lost sync--assembler failure", 0}}));
     // Only every other one is asked for: those between are passed over.
     for (int k = 3; k < count; k += 2) ASSERT_EQ(ef.evaluateStored(static_cast<uint32_t>(k)), k);
     EXPECT_EQ(f.diagnostics().size(), 1u);
     // Past the last one, sync is lost once and for all.
     EXPECT_EQ(ef.evaluateStored(static_cast<uint32_t>(count)), 0);
     EXPECT_EQ(ef.evaluateStored(static_cast<uint32_t>(count + 1)), 0);
-    EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}, {21, 0}}));
+    EXPECT_EQ(f.diagnostics(), (DiagList{{"exprlist lost sync--assembler failure", 0},
+                                        {"exprlist lost sync--assembler failure", 0}}));
   }
 }
 
@@ -192,7 +193,7 @@ TEST(ExpressionFile, ExpressionFillingAWholeBlockStaysIntact) {
   // No room is left for an assignment to it: error 21, the expression itself is kept.
   SymbolRecord* x = f.symbol("X");
   f.run->expressions.appendAssignment(x, 0);
-  EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}}));
+  EXPECT_EQ(f.diagnostics(), (DiagList{{"exprlist lost sync--assembler failure", 0}}));
   f.p1->nextToken();
   ASSERT_FALSE(f.parse().evaluated);
 

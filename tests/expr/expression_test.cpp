@@ -41,8 +41,8 @@ const EvalCase kEvalCases[] = {
     {"-7/2", 0xFFFD, {}},
     {"-7 MOD 2", 0xFFFF, {}},
     {"7 % -2", 1, {}},
-    {"7/0", 7, {{13, 2}}},
-    {"7 MOD 0", 0, {{13, 3}}},
+    {"7/0", 7, {{"division by 0--1 substituted", 2}}},
+    {"7 MOD 0", 0, {{"division by 0--1 substituted", 3}}},
     {"-32768/-1", 0x8000, {}},
     {"-32768 MOD -1", 0, {}},
     // Logical shifts by the low 8 bits of the count.
@@ -58,14 +58,14 @@ const EvalCase kEvalCases[] = {
     // forward use of a label named NOT would otherwise be a silent 0.
     {"", 0, {}},
     {"5+", 5, {}},
-    {"+", 0, {{24, 2}}},
-    {"NOT", 0, {{24, 4}}},
-    {"1+~", 0xFFFE, {{24, 4}}},
-    {"\"AB\"", 0, {{10, 4}}},
-    {"5 6", 5, {{22, 3}}},
-    {"A+1", 1, {{24, 1}}},
-    {"(1+2", 3, {{11, 5}}},  // reported once the line end is current
-    {"X > Y", 5, {{22, 3}}},
+    {"+", 0, {{"improperly formed expression--operand expected", 2}}},
+    {"NOT", 0, {{"improperly formed expression--operand expected", 4}}},
+    {"1+~", 0xFFFE, {{"improperly formed expression--operand expected", 4}}},
+    {"\"AB\"", 0, {{"string not allowed in expression", 4}}},
+    {"5 6", 5, {{"improperly formed expression--operator expected", 3}}},
+    {"A+1", 1, {{"improperly formed expression--operand expected", 1}}},
+    {"(1+2", 3, {{"unmatched parenthesis", 5}}},  // reported once the line end is current
+    {"X > Y", 5, {{"improperly formed expression--operator expected", 3}}},
 };
 
 TEST(ExpressionEvaluation, ValuesAndDiagnosticsOfKnownExpressions) {
@@ -86,7 +86,8 @@ TEST(ExpressionEvaluation, ALastLineWithoutLineEndReportsAtTheColumnOfOne) {
   for (const char* end : {"\n", ""}) {
     ExprFixture f(std::string("(1+2") + end);
     EXPECT_EQ(f.parse().value, 3);
-    EXPECT_EQ(f.diagnostics(), (DiagList{{11, 5}})) << testing::PrintToString(end);
+    EXPECT_EQ(f.diagnostics(), (DiagList{{"unmatched parenthesis", 5}}))
+        << testing::PrintToString(end);
   }
 }
 
@@ -142,7 +143,7 @@ TEST(ExpressionDeferral, UndefinedSymbolInPass2IsZeroWithWarning40) {
   ExprFixture f("  NEVER*2+3\n");
   ASSERT_FALSE(f.parse().evaluated);
   EXPECT_EQ(f.run->expressions.evaluate(f.run->expressions.startIndex), 3);
-  EXPECT_EQ(f.diagnostics(), (DiagList{{40, 3}}));
+  EXPECT_EQ(f.diagnostics(), (DiagList{{"undefined symbol on second pass", 3}}));
 }
 
 TEST(ExpressionLimits, ParenthesesNestedFiftyThousandDeep) {
@@ -161,7 +162,7 @@ TEST(ExpressionLimits, ThirtyThousandUnclosedParentheses) {
   EXPECT_EQ(r.value, 7);
   // The line keeps 256 diagnostics, every one warning 11.
   ASSERT_EQ(f.run->diagnostics.count, 256);
-  for (auto d : f.diagnostics()) EXPECT_EQ(d.first, 11);
+  for (auto d : f.diagnostics()) EXPECT_EQ(d.first, "unmatched parenthesis");
 }
 
 TEST(ExpressionLimits, ALongChainOfUnaryOperatorsWithinOneBlock) {
@@ -180,7 +181,7 @@ TEST(ExpressionLimits, ExpressionLongerThanABlockIsDroppedWithError21) {
     Parsed r = f.parse();
     EXPECT_TRUE(r.evaluated) << "no record may consume what was not stored";
     EXPECT_EQ(r.value, 0);
-    EXPECT_EQ(f.diagnostics(), (DiagList{{21, 0}}));
+    EXPECT_EQ(f.diagnostics(), (DiagList{{"exprlist lost sync--assembler failure", 0}}));
     EXPECT_EQ(f.p1->code(), TokComma);
     ExpressionFile& ef = f.run->expressions;
     EXPECT_EQ(ef.writeIndex, 0);

@@ -13,10 +13,6 @@ namespace {
 
 using test::LexFixture;
 
-std::string listed(const Pass2& st) {
-  return std::string(st.listing.listingBuffer.data(), st.listing.listingFill);
-}
-
 TEST(Diagnostics, AFullLineKeeps255AndTheLatestAsEntry256) {
   LexFixture f("");
   for (unsigned k = 0; k < 300; ++k) f.run.diagnostics.add(k % 56 + 1, k);
@@ -33,7 +29,7 @@ TEST(Diagnostics, AFullLineKeeps255AndTheLatestAsEntry256) {
 TEST(Diagnostics, NumberAndColumnAreTakenModulo256) {
   LexFixture f("");
   f.run.diagnostics.add(256 + 30, 300);
-  EXPECT_EQ(f.diagnostics(), "30@44");
+  EXPECT_EQ(f.diagnostics(), "unrecognized character--blank substituted@44");
 }
 
 TEST(Diagnostics, MessageTableSeverities) {
@@ -72,7 +68,8 @@ TEST(Diagnostics, PassOneWritesRecordsAndTheConsoleForm) {
 
 TEST(Diagnostics, PassTwoCountsShowsOnlyNewOnesAndListsCaretAndBanner) {
   LexFixture f("");
-  f.p2.listing.listedLineText = {'0', '0', '0', '0', '1', '2'};
+  f.attachListing();
+  f.p2.line.number = 12;
   f.run.diagnostics.add(128 + MsgUnrecognizedChar, 9);  // shown in pass 1 already
   f.run.diagnostics.add(MsgUndefinedSymbol, 0);
   f.run.diagnostics.add(MsgExprListLostSync, 3);
@@ -81,13 +78,12 @@ TEST(Diagnostics, PassTwoCountsShowsOnlyNewOnesAndListsCaretAndBanner) {
             "undefined symbol on second pass on line:000012 column:0\n"
             "exprlist lost sync--assembler failure on line:000012 column:3\n");
   // Column 9 puts the caret at position 38, under the ninth source character.
-  EXPECT_EQ(listed(f.p2),
-            std::string(37, ' ') +
-                "^\r\n"
-                "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
-                "  *****  Warning  ***** undefined symbol on second pass\r\n" +
-                std::string(31, ' ') + "^\r\n" +
-                "  ******  Error  ****** exprlist lost sync--assembler failure\r\n");
+  EXPECT_EQ(f.listed(), std::string(37, ' ') +
+                            "^\r\n"
+                            "  *****  Warning  ***** unrecognized character--blank substituted\r\n"
+                            "  *****  Warning  ***** undefined symbol on second pass\r\n" +
+                            std::string(31, ' ') + "^\r\n" +
+                            "  ******  Error  ****** exprlist lost sync--assembler failure\r\n");
   EXPECT_EQ(f.p2.errorCount, 3);
   EXPECT_EQ(f.p2.diagnosticTotal, 3u);
   EXPECT_EQ(f.run.diagnostics.count, 0);
@@ -96,12 +92,12 @@ TEST(Diagnostics, PassTwoCountsShowsOnlyNewOnesAndListsCaretAndBanner) {
 TEST(Diagnostics, WithoutListingTheConsoleAndTheCountStayTheSame) {
   LexFixture f("");
   f.run.switches.listingRequested = false;
-  f.p2.listing.listedLineText = {'0', '0', '0', '0', '0', '7'};
+  f.p2.line.number = 7;
   f.run.diagnostics.add(MsgCommaExpected, 12);
   f.run.diagnostics.add(128 + MsgCommaExpected, 12);
   reportLineDiagnostics(f.p2);
   EXPECT_EQ(f.th.console.out, "comma expected on line:000007 column:12\n");
-  EXPECT_EQ(listed(f.p2), "");
+  EXPECT_EQ(f.listed(), "");
   EXPECT_EQ(f.p2.errorCount, 2);
 }
 

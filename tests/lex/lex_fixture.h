@@ -8,9 +8,11 @@
 
 #include "asm/pass2.h"
 #include "asm/run.h"
+#include "assemble.h"
 #include "lex/lexer.h"
 #include "lex/symbol_table.h"
 #include "lex/token.h"
+#include "outputs/listing.h"
 #include "test_support.h"
 
 namespace asm180::test {
@@ -24,7 +26,9 @@ struct LexFixture {
   settings::FileNames names;
   AssemblerRun run{th.host, options, names, "", false};
   Pass1 p1{run.symbols, run.diagnostics, run.expressions, th.fs, run.switches, run.program};
-  Pass2 p2{run, PassFile(th.fs)};
+  std::unique_ptr<host::File> pass2Input;
+  Pass2 p2{run, PassFile(th.fs), pass2Input};
+  ListingFile listing;
   Lexer& lexer = p1.lexer;
 
   explicit LexFixture(const std::string& text) {
@@ -41,13 +45,26 @@ struct LexFixture {
     if (lexer.code() == TokEndOfLine) lexer.setColumnCounter(0);
   }
 
-  // The diagnostics recorded so far as "30@6 28@4".
+  // Pass 2 lists its lines in SRC.LST.
+  void attachListing() {
+    run.names.listingName = dir.file("SRC.LST");
+    if (listing.start(p2.context).lines) p2.lineOutputs.push_back(&listing);
+  }
+  // What the listing holds so far; it is complete then.
+  std::string listed() {
+    listing.complete();
+    listing.commit();
+    return fileExists(dir.file("SRC.LST")) ? readFile(dir.file("SRC.LST")) : "";
+  }
+
+  // The diagnostics recorded so far as "TEXT@COLUMN", with " | " between them:
+  // "comma expected@6 | not a valid character constant@4".
   std::string diagnostics() const {
     std::string out;
     for (int k = 0; k < run.diagnostics.count; ++k) {
       auto [message, column] = run.diagnostics.entries[static_cast<size_t>(k)];
-      if (!out.empty()) out += ' ';
-      out += std::to_string(message) + "@" + std::to_string(column);
+      if (!out.empty()) out += " | ";
+      out += messageText(message) + "@" + std::to_string(column);
     }
     return out;
   }

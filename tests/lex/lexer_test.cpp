@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"NamesCutToEightCharacters", "ABCDEFGHIJ ABCDEFGHXX\n",
                 "ABCDEFGH/67@1 _@11 ABCDEFGH/67@12 $@22 EOF@1", ""},
         LexCase{"ColonAfterABlank", "LABEL : NOP\n", "LABEL/67@1 _@6 _@7 NOP/127@9 $@12 EOF@1",
-                "30@7"},
+                "unrecognized character--blank substituted@7"},
         LexCase{"SeveralLabels", "A: B:C:\n", "A:@1 _@3 B:@4 C:@6 $@8 EOF@1", ""},
         LexCase{"LongLabelCutToEightCharacters", "ABCDEFGHIJ: X\n",
                 "ABCDEFGH:@1 _@12 X/67@13 $@14 EOF@1", ""},
@@ -107,31 +107,46 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"HexEscape", "'\\x41'\n", "n65@1 $@7 EOF@1", ""},
         LexCase{"OctalEscape", "'\\101'\n", "n65@1 $@7 EOF@1", ""},
         LexCase{"OctalEscapeWrapsToEightBits", "'\\400'\n", "n0@1 $@7 EOF@1", ""},
-        LexCase{"UnknownEscape", "'\\q'\n", "n0@1 $@5 EOF@1", "15@2 28@4"},
-        LexCase{"UnclosedCharacterConstant", "'AB\n", "n65@1 $@4 EOF@1", "28@3"},
+        LexCase{"UnknownEscape", "'\\q'\n", "n0@1 $@5 EOF@1",
+                "unimplemented escape sequence@2 | not a valid character constant@4"},
+        LexCase{"UnclosedCharacterConstant", "'AB\n", "n65@1 $@4 EOF@1",
+                "not a valid character constant@3"},
         // An apostrophe at a line end leaves the line end, and so the next line, alone.
-        LexCase{"ApostropheAtLineEnd", "'\nB\n", "n0@1 $@2 B/70@1 $@2 EOF@1", "28@1"},
-        LexCase{"ApostropheBeforeCrLf", "X '\r\nB", "X/67@1 _@2 n0@3 $@4 B/70@1 EOF@2", "28@3"},
-        LexCase{"TooManyCharactersInConstant", "'ABC' X\n", "n65@1 _@6 X/67@7 $@8 EOF@1", "28@5"},
-        LexCase{"ApostropheAtEndOfInput", "'", "n26@1 EOF@3", "28@2"},
-        LexCase{"BackslashAtEndOfInput", "'\\", "n0@1 EOF@3", "15@2 28@2"},
+        LexCase{"ApostropheAtLineEnd", "'\nB\n", "n0@1 $@2 B/70@1 $@2 EOF@1",
+                "not a valid character constant@1"},
+        LexCase{"ApostropheBeforeCrLf", "X '\r\nB", "X/67@1 _@2 n0@3 $@4 B/70@1 EOF@2",
+                "not a valid character constant@3"},
+        LexCase{"TooManyCharactersInConstant", "'ABC' X\n", "n65@1 _@6 X/67@7 $@8 EOF@1",
+                "not a valid character constant@5"},
+        LexCase{"ApostropheAtEndOfInput", "'", "n26@1 EOF@3", "not a valid character constant@2"},
+        LexCase{"BackslashAtEndOfInput", "'\\", "n0@1 EOF@3",
+                "unimplemented escape sequence@2 | not a valid character constant@2"},
         LexCase{"EmptyString", "\"\"\n", "s''@1 $@3 EOF@1", ""},
         LexCase{"StringAcrossLineEnd", "\"ab\ncd\"\n", "s'ab\\x0Acd'@1 $@8 EOF@1", ""},
         LexCase{"EveryStringEscape", "\"\\t\\\"\\\\\\'\\o\\b\\r\\f\\n\\x4g\\7\\0101\"",
                 "s'\\x09\"\\x5C'\\x00\\x08\\x0D\\x0C\\x0A\\x04g\\x07\\x081'@1 EOF@32", ""},
         LexCase{"UpperCaseEscapes", "\"\\T\\X41\"", "s'\\x09A'@1 EOF@9", ""},
-        LexCase{"UnknownEscapeInString", "\"a\\qb\"", "s'a\\x00qb'@1 EOF@7", "15@3"}),
+        LexCase{"UnknownEscapeInString", "\"a\\qb\"", "s'a\\x00qb'@1 EOF@7",
+                "unimplemented escape sequence@3"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     BadCharactersAndComments, LexerCases,
     ::testing::Values(
         LexCase{"NulAndQuestionMark", std::string("\0?X\n", 4), "_@1 _@2 X/67@3 $@4 EOF@1",
-                "30@1 30@2"},
-        LexCase{"NulEndsComment", std::string("; a\0B\n", 6), "_@1 _@1 B/70@2 $@3 EOF@1", "30@1"},
-        LexCase{"EightBitCharacters", "\x80\xFF A", "_@1 _@2 A/68@4 EOF@5", "30@1 30@2"},
+                "unrecognized character--blank substituted@1 | unrecognized character--blank "
+                "substituted@2"},
+        LexCase{"NulEndsComment", std::string("; a\0B\n", 6), "_@1 _@1 B/70@2 $@3 EOF@1",
+                "unrecognized character--blank substituted@1"},
+        LexCase{"EightBitCharacters", "\x80\xFF A", "_@1 _@2 A/68@4 EOF@5",
+                "unrecognized character--blank substituted@1 | unrecognized character--blank "
+                "substituted@2"},
         LexCase{"PunctuationOutsideTheLanguage", "!:\\`{}\x7F", "_@1 _@2 _@3 _@4 _@5 _@6 _@7 EOF@8",
-                "30@1 30@2 30@3 30@4 30@5 30@6 30@7"},
+                "unrecognized character--blank substituted@1 | unrecognized character--blank "
+                "substituted@2 | unrecognized character--blank substituted@3 | unrecognized "
+                "character--blank substituted@4 | unrecognized character--blank substituted@5 | "
+                "unrecognized character--blank substituted@6 | unrecognized character--blank "
+                "substituted@7"},
         LexCase{"CommentWithTab", "NOP;x\tyz\n", "NOP/127@1 _@4 $@2 EOF@1", ""},
         LexCase{"CommentAfterBlank", "A ;c\n", "A/68@1 _@2 _@3 $@3 EOF@1", ""},
         LexCase{"CommentAtLineStart", ";c\n", "_@1 $@1 EOF@1", ""},
@@ -172,13 +187,13 @@ TEST(LexerNumbers, BasesSuffixesPrefixesAndWrapping) {
       {"0", 0, 2, ""},
       // A digit outside the base ends the conversion, with the warning of the base; the
       // value is that of the digits before it.
-      {"12AB", 1, 5, "5@1"},
-      {"09", 0, 3, "4@1"},
-      {"8Q", 0, 3, "4@1"},
-      {"0b101", 0, 6, "4@1"},
-      {"1AD", 1, 4, "6@1"},
-      {"12F", 12, 4, "6@1"},
-      {"0FF", 0, 4, "4@1"},
+      {"12AB", 1, 5, "illegal char in binary constant@1"},
+      {"09", 0, 3, "illegal char in octal constant@1"},
+      {"8Q", 0, 3, "illegal char in octal constant@1"},
+      {"0b101", 0, 6, "illegal char in octal constant@1"},
+      {"1AD", 1, 4, "illegal char in decimal constant@1"},
+      {"12F", 12, 4, "illegal char in decimal constant@1"},
+      {"0FF", 0, 4, "illegal char in octal constant@1"},
       // Letters beyond F and other characters end the literal.
       {"12G", 12, 3, ""},
       {"1.5", 1, 2, ""},
@@ -198,13 +213,13 @@ TEST(LexerNumbers, BasesSuffixesPrefixesAndWrapping) {
       {"B'101", 5, 6, ""},
       {"b'102", 2, 5, ""},
       // A prefix without a digit is 0 and says so; "$" alone has a message of its own.
-      {"0x", 0, 3, "57@1"},
-      {"0xG", 0, 3, "57@1"},
-      {"H'", 0, 3, "57@1"},
-      {"B'", 0, 3, "57@1"},
-      {"B'2", 0, 3, "57@1"},
-      {"$", 0, 2, "58@1"},
-      {"$G", 0, 2, "58@1"},
+      {"0x", 0, 3, "missing digit after number prefix@1"},
+      {"0xG", 0, 3, "missing digit after number prefix@1"},
+      {"H'", 0, 3, "missing digit after number prefix@1"},
+      {"B'", 0, 3, "missing digit after number prefix@1"},
+      {"B'2", 0, 3, "missing digit after number prefix@1"},
+      {"$", 0, 2, "missing hexadecimal digit after $@1"},
+      {"$G", 0, 2, "missing hexadecimal digit after $@1"},
       // 16 bits, wrapping silently.
       {"65535", 65535, 6, ""},
       {"65536", 0, 6, ""},
@@ -233,7 +248,7 @@ TEST(LexerStrings, UnterminatedStringAtTheEndFillsWithCharacter26) {
   EXPECT_EQ(f.lexer.token().value, 254);
   EXPECT_EQ(f.lexer.token().text, "abc" + std::string(251, '\x1A'));
   // The quote stands in column 3; 255 characters were read after it.
-  EXPECT_EQ(f.diagnostics(), "9@1");  // 2 + 1 + 254 = 257, 8 bits
+  EXPECT_EQ(f.diagnostics(), "string > 255 characters@1");  // 2 + 1 + 254 = 257, 8 bits
   f.scan();
   EXPECT_EQ(f.lexer.token().code, TokEndOfFile);
   EXPECT_TRUE(f.p1.endOfSource());
@@ -256,7 +271,7 @@ TEST(LexerStrings, StopAfter254CharactersAndGoOnWithTheRest) {
     LexFixture f("\"" + body + "y\"\n");
     f.scan();
     EXPECT_EQ(f.lexer.token().text, body);
-    EXPECT_EQ(f.diagnostics(), "9@255");
+    EXPECT_EQ(f.diagnostics(), "string > 255 characters@255");
     f.scan();
     EXPECT_EQ(test::renderToken(f.lexer.token()), "Y/67@0");
   }
@@ -392,7 +407,9 @@ TEST(LexerNumbers, AWarningStandsAtItsLiteralWhereverABlockEnds) {
   const std::string line = "LD 12AB,$,09,0x\n";
   LexFixture alone(line);
   const std::string tokens = scanAll(alone);
-  ASSERT_EQ(alone.diagnostics(), "5@4 58@9 4@11 57@14");
+  ASSERT_EQ(alone.diagnostics(),
+            "illegal char in binary constant@4 | missing hexadecimal digit after $@9 | illegal "
+            "char in octal constant@11 | missing digit after number prefix@14");
   for (size_t offset = 8192 - 16; offset <= 8192 + 1; ++offset) {
     int fillerLines = 0;
     LexFixture f(commentLines(offset, fillerLines) + line);
@@ -428,7 +445,7 @@ TEST(LexerReader, SecondPassRereadsTheSourceWithoutCountingColumns) {
   EXPECT_EQ(first, "AB\nC\x1A");
   // Pass 2 reads the same file through a reader of its own, which counts no column.
   f.lexer.setColumnCounter(7);
-  SourceReader& again = f.p2.reader;
+  SourceReader again;
   again.file = std::move(f.lexer.reader().file);
   again.rewind();
   again.take();
@@ -487,7 +504,7 @@ TEST(LexerNames, EveryNameIsEnteredAndKeepsItsRecord) {
   EXPECT_NE(seen[0], seen[2]);
   EXPECT_EQ(f.run.symbols.size(), before + 2);
   EXPECT_EQ(tokenCode(seen[0]->code), TokIdentifier);
-  EXPECT_EQ(f.lexer.token().kind, 0);
+  EXPECT_EQ(f.lexer.token().kind, kUserSymbol);
 }
 
 TEST(LexerNames, OperatorWordsKeepTheirNameOperatorCharactersEmptyIt) {
@@ -495,7 +512,7 @@ TEST(LexerNames, OperatorWordsKeepTheirNameOperatorCharactersEmptyIt) {
   f.lexer.nextToken();
   EXPECT_EQ(f.lexer.token().code, TokAnd);
   EXPECT_EQ(f.lexer.token().nameLength, 8);
-  EXPECT_EQ(f.lexer.token().kind, 2);
+  EXPECT_EQ(f.lexer.token().kind, kReservedWord);
   f.lexer.nextToken();
   EXPECT_EQ(f.lexer.token().code, TokAnd);
   EXPECT_EQ(f.lexer.token().nameLength, 0);

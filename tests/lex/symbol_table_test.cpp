@@ -51,7 +51,7 @@ TEST(SymbolTable, LookupWithInsertionEntersOnceAndWithoutOnlyFinds) {
   EXPECT_FALSE(a->valueKnown);
   EXPECT_TRUE(a->redefinable);
   EXPECT_EQ(a->level, 1);
-  EXPECT_EQ(a->kind, 0);
+  EXPECT_EQ(a->kind, kUserSymbol);
   EXPECT_FALSE(a->inSymbolFile);
   EXPECT_EQ(&table.record(a->index), a);
 }
@@ -136,7 +136,7 @@ TEST(PendingLabels, ThirtyThreeLabelsKeepTheFirst32) {
   collectLabels(f);
   EXPECT_EQ(f.p1.pendingLabels.count, 32);
   // The 33rd label, "L33:" in columns 152 to 155, has been read when warning 8 is given.
-  EXPECT_EQ(f.diagnostics(), "8@155");
+  EXPECT_EQ(f.diagnostics(), "too many labels on one line@155");
   f.p1.lineAddress = 0x1234;
   f.p1.definePendingLabels(true, false);
   EXPECT_EQ(f.p1.pendingLabels.count, 0);
@@ -153,7 +153,7 @@ TEST(PendingLabels, DefinitionSetsTheRecordAndRefusesARedefinition) {
   f.p1.lineAddress = 0x0100;
   f.p1.definePendingLabels(true, false);
   // The second X (column 9) and LD (column 12) are refused at their own columns.
-  EXPECT_EQ(f.diagnostics(), "12@9 12@12");
+  EXPECT_EQ(f.diagnostics(), "attempt to redefine symbol@9 | attempt to redefine symbol@12");
   EXPECT_TRUE(fwd->defined && fwd->valueKnown && fwd->inSymbolFile);
   EXPECT_EQ(tokenCode(fwd->code), TokSymbol);
   EXPECT_EQ(fwd->value, 0x0100);
@@ -164,7 +164,7 @@ TEST(PendingLabels, DefinitionSetsTheRecordAndRefusesARedefinition) {
   // A redefinable operator word becomes an ordinary symbol.
   SymbolRecord* shr = f.run.symbols.lookup(makeSymbolName("SHR"), false);
   EXPECT_EQ(tokenCode(shr->code), TokSymbol);
-  EXPECT_EQ(shr->kind, 2);
+  EXPECT_EQ(shr->kind, kReservedWord);
   EXPECT_EQ(shr->value, 0x0100);
 
   // The first definition stays.
@@ -174,7 +174,7 @@ TEST(PendingLabels, DefinitionSetsTheRecordAndRefusesARedefinition) {
   f.p1.addPendingLabel();
   f.p1.lineAddress = 0x0200;
   f.p1.definePendingLabels(true, false);
-  EXPECT_EQ(f.diagnostics(), "12@3");
+  EXPECT_EQ(f.diagnostics(), "attempt to redefine symbol@3");
   EXPECT_EQ(f.run.symbols.lookup(makeSymbolName("X"), false)->value, 0x0100);
 }
 
@@ -194,7 +194,7 @@ TEST(PendingLabels, SetSymbolsMayBeSetAgainEquatesMayNot) {
   define("LIMIT", 10, false);
   define("LIMIT", 11, false);
   EXPECT_EQ(f.run.symbols.lookup(makeSymbolName("LIMIT"), false)->value, 10);
-  EXPECT_EQ(f.diagnostics(), "12@1");
+  EXPECT_EQ(f.diagnostics(), "attempt to redefine symbol@1");
 }
 
 TEST(PendingLabels, DeferredDefinitionsAreAssignedInPassTwo) {
@@ -212,7 +212,7 @@ TEST(PendingLabels, DeferredDefinitionsAreAssignedInPassTwo) {
   std::move(r).consume();  // as the value record of the equate line does
   f.p1.definePendingLabelsDeferred(false);
   // X is refused at the current column; the line end has been read.
-  EXPECT_EQ(f.diagnostics(), "27@21");
+  EXPECT_EQ(f.diagnostics(), "attempt to redefine this symbol not allowed@21");
   EXPECT_EQ(f.p1.pendingLabels.count, 0);
   SymbolRecord* eq1 = f.run.symbols.lookup(makeSymbolName("EQ1"), false);
   SymbolRecord* eq2 = f.run.symbols.lookup(makeSymbolName("EQ2"), false);

@@ -1,16 +1,17 @@
 // A pass-2 listing set-up without the passes: the pass-2 context of a run on a small source
-// file in a fresh directory, so a test can call the listing functions the way the record
-// handlers do and compare the exact listing text.
+// file in a fresh directory, with the listing and the symbol file as its outputs, so a test can
+// end lines the way the record handlers do and compare the exact listing text.
 #pragma once
 
 #include <initializer_list>
 #include <memory>
 #include <string>
 
-#include "asm/listing.h"
 #include "asm/pass2.h"
 #include "asm/run.h"
 #include "host/guarded_file_system.h"
+#include "outputs/listing.h"
+#include "pass/records.h"
 #include "test_support.h"
 
 namespace asm180::test {
@@ -32,6 +33,12 @@ inline std::string blanks(size_t n) {
   return std::string(n, ' ');
 }
 
+// The prefix of a source-only line: its number, and blanks up to the source.
+inline std::string numbered(int line) {
+  std::string number = std::to_string(line);
+  return std::string(6 - number.size(), '0') + number + blanks(23);
+}
+
 class ListingRun {
  public:
   static inline const std::string kStamp =
@@ -44,23 +51,39 @@ class ListingRun {
     names_.symbolFileName = dir_.file("PROG.sym");
     guard_.noteSource(names_.sourceName);
     run_ = std::make_unique<AssemblerRun>(guardedHost_, options_, names_, kStamp, false);
-    st_ = std::make_unique<Pass2>(*run_, PassFile(host_.fs));
+    st_ = std::make_unique<Pass2>(*run_, PassFile(host_.fs), input_);
     st_->symbols.clear();
-    st_->reader.file = host_.fs.openRead(names_.sourceName);
-    st_->reader.rewind();
-    st_->reader.take();
   }
 
   // Pass-2 set-up as the pass driver does it: heading text, files, first heading.
   void start() {
-    buildPageHeading(*st_);
-    if (run_->switches.listingRequested) openListing(*st_);
-    writePageHeading(*st_);
+    input_ = host_.fs.openRead(names_.sourceName);
+    for (OutputSink* output : outputs_)
+      if (output->start(st_->context).lines) st_->lineOutputs.push_back(output);
+    for (OutputSink* output : outputs_) output->begin();
+  }
+
+  // The end of a line, as the record of that type ends it.
+  void line(uint8_t record) { handleRecord(*st_, record); }
+  void fullLine() { line(RecLineEnd); }
+  void codeOnlyLine() { line(RecListCont); }
+  void skippedLine() { line(RecLineHidden); }
+  // A line of a string of a listed statement.
+  void sourceOnlyLine() {
+    st_->lineListed = true;
+    line(RecStringLine);
+  }
+  void eject() { line(RecEject); }
+  // The symbol table, as the listing ends with it and the symbol file is made from it.
+  void symbolTable() {
+    listing_.listSymbolTable();
+    symbolFile_.end();
   }
 
   // Pass-2 finish; returns the listing file ("" when none was written).
   std::string finish() {
-    closeListing(*st_);
+    for (OutputSink* output : outputs_) output->complete();
+    for (OutputSink* output : outputs_) output->commit();
     return fileExists(listingName()) ? readFile(listingName()) : "";
   }
 
@@ -70,8 +93,8 @@ class ListingRun {
 
   // The code field of the next listing line, as emitted code bytes leave it.
   void code(std::initializer_list<uint8_t> bytes) {
-    st_->codeByteCount = 0;
-    for (uint8_t b : bytes) st_->codeBytes[static_cast<size_t>(st_->codeByteCount++)] = b;
+    st_->line.codeCount = 0;
+    for (uint8_t b : bytes) st_->line.code[st_->line.codeCount++] = b;
   }
 
   // A user symbol as pass 1 leaves it.
@@ -87,6 +110,7 @@ class ListingRun {
   }
 
   Pass2& st() { return *st_; }
+  const ListingFile& listing() const { return listing_; }
   // The run's switches and names, which the listing reads.
   settings::Options& options() { return run_->switches; }
   settings::FileNames& names() { return run_->names; }
@@ -105,7 +129,11 @@ class ListingRun {
   settings::Options options_;
   settings::FileNames names_;
   std::unique_ptr<AssemblerRun> run_;
+  std::unique_ptr<host::File> input_;
   std::unique_ptr<Pass2> st_;
+  SymbolFile symbolFile_;
+  ListingFile listing_;
+  OutputSink* const outputs_[2] = {&symbolFile_, &listing_};
 };
 
 }  // namespace asm180::test

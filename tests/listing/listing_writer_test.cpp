@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "asm/diagnostics.h"
-#include "asm/listing.h"
 #include "asm/pass2.h"
 #include "listing_fixture.h"
 
@@ -20,14 +19,14 @@ const std::string kBlanks10(10, ' ');
 TEST(ListingLineForms, FullLineShowsNumberAddressCodeAndSourceFromPosition30) {
   ListingRun run("line1\nline2\nline3\nline4\nline5\nline6\n LD A,1\n");
   run.start();
-  for (int k = 0; k < 6; ++k) skipSourceLine(run.st());
+  for (int k = 0; k < 6; ++k) run.skippedLine();
   run.st().listingAddress = 0x0100;
   run.code({0x3E, 0x01, 0x05});
   run.st().pass2Counter = 0x0103;
-  listFullLine(run.st());
+  run.fullLine();
   EXPECT_EQ(run.finish(), "000007 0100 3E0105" + kBlanks10 + " " + " LD A,1\r\n");
   EXPECT_EQ(run.st().listingAddress, 0x0103);
-  EXPECT_EQ(run.st().codeByteCount, 0);
+  EXPECT_EQ(run.st().line.codeCount, 0);
 }
 
 TEST(ListingLineForms, EquateValueReplacesTheAddressOnceAndOnlyOnce) {
@@ -37,8 +36,8 @@ TEST(ListingLineForms, EquateValueReplacesTheAddressOnceAndOnlyOnce) {
   run.st().pass2Counter = 0x0040;
   run.st().valueShown = true;
   run.st().shownValue = 0x1234;
-  listFullLine(run.st());
-  listFullLine(run.st());
+  run.fullLine();
+  run.fullLine();
   std::string blanks16(16, ' ');
   EXPECT_EQ(run.finish(), "000001 1234 " + blanks16 + " X: .CEQU 1234H\r\n" + "000002 0040 " +
                               blanks16 + " NEXT:\r\n");
@@ -51,27 +50,27 @@ TEST(ListingLineForms, CodeOnlyAndSourceOnlyLinesKeepTheSharedLayout) {
   run.st().listingAddress = 0x0200;
   run.code({1, 2, 3, 4, 5, 6, 7, 8});
   run.st().pass2Counter = 0x0208;
-  listFullLine(run.st());
+  run.fullLine();
   run.code({9});
   run.st().pass2Counter = 0x0209;
-  listCodeOnlyLine(run.st());  // does not consume source
+  run.codeOnlyLine();          // does not consume source
   run.code({0xAA});            // the code of a source-only line is never shown
-  listSourceOnlyLine(run.st());
+  run.sourceOnlyLine();
   EXPECT_EQ(run.finish(), test::lines({
                               "000001 0200 0102030405060708  .DB 1,2,3,4,5,6,7,8,9",
                               "       0208 09              ",
                               "000002" + test::blanks(22) + "  hidden",
                           }));
   EXPECT_EQ(run.st().listingAddress, 0x0209);
-  EXPECT_EQ(run.st().codeByteCount, 0);
+  EXPECT_EQ(run.st().line.codeCount, 0);
 }
 
 TEST(ListingLineForms, MoreThanEightBytesForOneLineListsTheFirstEight) {
   ListingRun run("x\n");
   run.start();
-  run.st().codeByteCount = 11;  // a stream pass 1 never writes
-  for (uint8_t k = 0; k < 8; ++k) run.st().codeBytes[k] = static_cast<uint8_t>(0x10 + k);
-  listFullLine(run.st());
+  run.st().line.codeCount = 11;  // a stream pass 1 never writes
+  for (uint8_t k = 0; k < 8; ++k) run.st().line.code[k] = static_cast<uint8_t>(0x10 + k);
+  run.fullLine();
   EXPECT_EQ(run.finish(), "000001 0000 1011121314151617 x\r\n");
 }
 
@@ -81,8 +80,8 @@ TEST(ListingLineForms, LongLinesAreNeitherCutNorWrapped) {
   ListingRun run(longLine + "\nshort\n");
   run.options().pageWidth = 40;
   run.start();
-  listFullLine(run.st());
-  listFullLine(run.st());
+  run.fullLine();
+  run.fullLine();
   std::string prefix = "000001 0000 " + std::string(16, ' ') + " ";
   std::string prefix2 = "000002 0000 " + std::string(16, ' ') + " ";
   EXPECT_EQ(run.finish(), prefix + longLine + "\r\n" + prefix2 + "short\r\n");
@@ -93,7 +92,7 @@ TEST(ListingLineForms, LongLinesAreNeitherCutNorWrapped) {
 struct LineEndCase {
   const char* name;
   std::string source;
-  std::string listed;  // what copySourceLine writes after the prefix of line 1
+  std::string listed;  // what a source-only line writes after the prefix of line 1
   std::string next;    // the next line as listed, to show that the reader is in step
 };
 
@@ -103,9 +102,9 @@ TEST_P(SourceLineEnds, AreCopiedAndConsumedAsOneLineEnd) {
   const LineEndCase& c = GetParam();
   ListingRun run(c.source);
   run.start();
-  copySourceLine(run.st());
-  copySourceLine(run.st());
-  EXPECT_EQ(run.finish(), " " + c.listed + " " + c.next) << c.name;
+  run.sourceOnlyLine();
+  run.sourceOnlyLine();
+  EXPECT_EQ(run.finish(), test::numbered(1) + c.listed + test::numbered(2) + c.next) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllForms, SourceLineEnds,
@@ -130,39 +129,32 @@ INSTANTIATE_TEST_SUITE_P(AllForms, SourceLineEnds,
 TEST(SourceLineEnds, AfterTheEndOfInputEveryCopyIsAnEmptyLineWithoutLineEnd) {
   ListingRun run("only");
   run.start();
-  copySourceLine(run.st());
-  copySourceLine(run.st());
-  EXPECT_EQ(run.finish(), " only ");
-  EXPECT_EQ(std::string(run.st().listing.lineNumberText.data(), 6), "000003");
+  run.sourceOnlyLine();
+  run.sourceOnlyLine();
+  EXPECT_EQ(run.finish(), test::numbered(1) + "only" + test::numbered(2));
+  EXPECT_EQ(run.st().nextLine, 3u);
 }
 
 TEST(SourceLineEnds, SkippedLinesConsumeTheSameCharactersAndWriteNothing) {
-  ListingRun run("one\r\n\ftwo\f\nthree\rfour\n");
+  ListingRun run("zero\none\r\n\ftwo\f\nthree\rfour\n");
   run.start();
-  run.st().listing.lineOnPage = 7;
-  skipSourceLine(run.st());
-  skipSourceLine(run.st());
-  skipSourceLine(run.st());
-  EXPECT_EQ(run.st().listing.lineOnPage, 7);  // form feeds of hidden lines do not count
-  listFullLine(run.st());
-  EXPECT_EQ(run.finish(), "000004 0000 " + std::string(16, ' ') + " four\r\n");
+  run.fullLine();
+  EXPECT_EQ(run.listing().lineOnPage(), 2);
+  run.skippedLine();
+  run.skippedLine();
+  run.skippedLine();
+  EXPECT_EQ(run.listing().lineOnPage(), 2);  // form feeds of hidden lines do not count
+  run.fullLine();
+  EXPECT_EQ(run.finish(), "000001 0000 " + std::string(16, ' ') + " zero\r\n" + "000005 0000 " +
+                              std::string(16, ' ') + " four\r\n");
 }
 
 TEST(LineNumbers, CountAsSixDecimalDigitsAndWrapAfterSixNines) {
-  struct Case {
-    const char* before;
-    const char* after;
+  const std::pair<uint32_t, const char*> cases[] = {
+      {1, "000001"},      {10, "000010"},      {100, "000100"},     {100000, "100000"},
+      {999999, "999999"}, {1000000, "000000"}, {1000001, "000001"},
   };
-  const Case cases[] = {{"000001", "000002"}, {"000009", "000010"}, {"000099", "000100"},
-                        {"099999", "100000"}, {"999998", "999999"}, {"999999", "000000"}};
-  for (const Case& c : cases) {
-    ListingRun run("");
-    auto& l = run.st().listing;
-    std::copy(c.before, c.before + 6, l.lineNumberText.begin());
-    advanceLineNumber(run.st());
-    EXPECT_EQ(std::string(l.lineNumberText.data(), 6), c.after) << c.before;
-    EXPECT_EQ(std::string(l.listedLineText.data(), 6), c.before);
-  }
+  for (auto [line, text] : cases) EXPECT_EQ(sixDigitLineNumber(line), text) << line;
 }
 
 // Lines "L1".."Ln" each listed as a full line.
@@ -193,7 +185,7 @@ TEST(PageModel, WithATitleAPageHoldsTheHeadingAndPageLengthMinusTwoLines) {
   ListingRun run(numberedLines(130));
   run.st().program.listingTitle = "MONITOR";
   run.start();
-  for (int k = 0; k < 130; ++k) listFullLine(run.st());
+  for (int k = 0; k < 130; ++k) run.fullLine();
   std::string listing = run.finish();
   const std::string heading = "Title: MONITOR" + ListingRun::kStamp + "\r\n";
   std::vector<std::string> pages = pagesOf(listing);
@@ -210,7 +202,7 @@ TEST(PageModel, WithATitleAPageHoldsTheHeadingAndPageLengthMinusTwoLines) {
 TEST(PageModel, WithoutATitleThereIsNoHeadingAndNoFormFeedBeforeTheFirstPage) {
   ListingRun run(numberedLines(66));
   run.start();
-  for (int k = 0; k < 66; ++k) listFullLine(run.st());
+  for (int k = 0; k < 66; ++k) run.fullLine();
   std::string listing = run.finish();
   EXPECT_EQ(listing.rfind("000001 ", 0), 0u);
   std::vector<std::string> pages = pagesOf(listing);
@@ -224,10 +216,10 @@ TEST(PageModel, CodeOnlyLinesAndNewPageCountLikeSourceLines) {
   run.options().pageLength = 4;
   run.st().program.listingTitle = "T";
   run.start();
-  listFullLine(run.st());
-  listCodeOnlyLine(run.st());  // third line of the page: the page is full
-  newPage(run.st());           // an eject starts yet another page
-  listFullLine(run.st());
+  run.fullLine();
+  run.codeOnlyLine();  // third line of the page: the page is full
+  run.eject();         // an eject starts yet another page
+  run.fullLine();
   std::string heading = "Title: T" + ListingRun::kStamp + "\r\n";
   std::string blanks16(16, ' ');
   EXPECT_EQ(run.finish(), heading + "000001 0000 " + blanks16 + " a\r\n" + "       0000 " +
@@ -240,12 +232,13 @@ TEST(PageModel, AFormFeedInTheSourceStartsAPageWithoutAHeading) {
   run.options().pageLength = 4;
   run.st().program.listingTitle = "T";
   run.start();
-  for (int k = 0; k < 5; ++k) copySourceLine(run.st());
+  for (int k = 0; k < 5; ++k) run.sourceOnlyLine();
   std::string heading = "Title: T" + ListingRun::kStamp + "\r\n";
   // The form feed restarts the count at 1 and the line that ends with it is counted on
   // the new page, which then holds two more lines.
-  EXPECT_EQ(run.finish(),
-            heading + " a\r\n\f b\r\n c\r\n\f" + heading + " d\r\n e\r\n\f" + heading);
+  EXPECT_EQ(run.finish(), heading + test::numbered(1) + "a\r\n\f" + test::numbered(2) + "b\r\n" +
+                              test::numbered(3) + "c\r\n\f" + heading + test::numbered(4) +
+                              "d\r\n" + test::numbered(5) + "e\r\n\f" + heading);
 }
 
 // Page lengths the switch parser accepts but no page can hold.
@@ -274,7 +267,7 @@ TEST(PageModel, PageLengthsTooShortForThePageStillListEveryLineAndEnd) {
     run.options().pageLength = c.pageLength;
     if (c.title) run.st().program.listingTitle = "T";
     run.start();
-    for (int k = 0; k < 3; ++k) listFullLine(run.st());
+    for (int k = 0; k < 3; ++k) run.fullLine();
     std::string listing = run.finish();
     SCOPED_TRACE(testing::Message() << "pageLength " << c.pageLength << " title " << c.title);
     std::vector<std::string> pages = pagesOf(listing);
@@ -292,24 +285,24 @@ TEST(PageModel, UnpagedListingStillHonoursEjectsAndSourceFormFeeds) {
   run.options().pageLength = 0;
   run.st().program.listingTitle = "T";
   run.start();
-  for (int k = 0; k < 200; ++k) listFullLine(run.st());
-  newPage(run.st());
-  copySourceLine(run.st());
-  copySourceLine(run.st());
+  for (int k = 0; k < 200; ++k) run.fullLine();
+  run.eject();
+  run.sourceOnlyLine();
+  run.sourceOnlyLine();
   std::vector<std::string> pages = pagesOf(run.finish());
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(linesIn(pages[0]), 201u);
-  EXPECT_EQ(pages[2], " y\r\n");
+  EXPECT_EQ(pages[2], test::numbered(202) + "y\r\n");
 }
 
 TEST(PageHeading, IsTitleThenRunStampAndEmptyWithoutTitle) {
   ListingRun run("");
   run.st().program.listingTitle = "MONITOR";
-  buildPageHeading(run.st());
-  EXPECT_EQ(run.st().listing.pageHeading, "Title: MONITOR" + ListingRun::kStamp);
-  run.st().program.listingTitle.clear();
-  buildPageHeading(run.st());
-  EXPECT_EQ(run.st().listing.pageHeading, "");
+  run.start();
+  EXPECT_EQ(run.listing().pageHeading(), "Title: MONITOR" + ListingRun::kStamp);
+  ListingRun untitled("");
+  untitled.start();
+  EXPECT_EQ(untitled.listing().pageHeading(), "");
 }
 
 TEST(ListingDiagnostics, CaretAndBannerFollowTheirLine) {
@@ -317,9 +310,9 @@ TEST(ListingDiagnostics, CaretAndBannerFollowTheirLine) {
   run.start();
   run.st().diagnostics.add(MsgUnnecessaryExpressions + 128, 10);  // shown in pass 1
   run.st().diagnostics.add(MsgCannotOpenListing, 0);
-  listFullLine(run.st());
+  run.fullLine();
   run.st().diagnostics.add(MsgCommaExpected + 128, 2);
-  listCodeOnlyLine(run.st());
+  run.codeOnlyLine();
   EXPECT_EQ(run.finish(), test::lines({
                               "000001 0000 " + test::code("") + "   LD A,1 junk",
                               test::blanks(10 + 28) + "^",
@@ -339,10 +332,10 @@ TEST(ListingBuffer, AShortWriteIsReportedOnceAndTheCutListingReplacesNothing) {
   test::writeFile(run.listingName(), "the listing before\n");
   run.fs().writeLimit[run.listingName()] = 3 * kListingBufferSize + 100;
   run.start();
-  for (int k = 0; k < 2000; ++k) listFullLine(run.st());
+  for (int k = 0; k < 2000; ++k) run.fullLine();
   EXPECT_EQ(run.finish(), "the listing before\n");
   EXPECT_EQ(run.console(), "disk full cannot finish listing\n");
-  EXPECT_TRUE(run.st().outputLost);
+  EXPECT_TRUE(run.st().context.outputLost);
 }
 
 TEST(ListingBuffer, NothingIsWrittenWithoutTheListingAndTheSourceStaysInStep) {
@@ -350,12 +343,12 @@ TEST(ListingBuffer, NothingIsWrittenWithoutTheListingAndTheSourceStaysInStep) {
   run.options().listingRequested = false;
   run.start();
   EXPECT_FALSE(test::fileExists(run.listingName()));
-  listFullLine(run.st());
-  skipSourceLine(run.st());
-  listFullLine(run.st());
-  closeListing(run.st());
+  run.fullLine();
+  run.skippedLine();
+  run.fullLine();
+  run.finish();
   EXPECT_FALSE(test::fileExists(run.listingName()));
-  EXPECT_EQ(std::string(run.st().listing.listedLineText.data(), 6), "000003");
+  EXPECT_EQ(run.st().line.number, 3u);
 }
 
 TEST(OpenListing, FilesThatCannotBeCreatedGiveDiagnostic42AndTheRunGoesOn) {
@@ -363,13 +356,12 @@ TEST(OpenListing, FilesThatCannotBeCreatedGiveDiagnostic42AndTheRunGoesOn) {
   run.options().symbolFileEnabled = true;
   run.fs().cannotCreate = {run.listingName(), run.symbolFileName()};
   run.start();
-  EXPECT_FALSE(run.options().listingRequested);
-  EXPECT_FALSE(run.options().symbolFileEnabled);
+  EXPECT_TRUE(run.st().lineOutputs.empty());  // nothing is listed
   ASSERT_EQ(run.st().diagnostics.count, 2);
   EXPECT_EQ(run.st().diagnostics.entries[0], std::make_pair(uint8_t{42}, uint8_t{0}));
   EXPECT_EQ(run.st().diagnostics.entries[1], std::make_pair(uint8_t{42}, uint8_t{0}));
-  listFullLine(run.st());  // the first listed line reports them
-  closeListing(run.st());
+  run.fullLine();  // the first listed line reports them
+  run.finish();
   EXPECT_EQ(run.console(),
             "cannot open listing file on line:000001 column:0\n"
             "cannot open listing file on line:000001 column:0\n");
@@ -381,11 +373,11 @@ TEST(OpenListing, OnlyTheSymbolFileFailingKeepsTheListing) {
   run.options().symbolFileEnabled = true;
   run.fs().cannotCreate = {run.symbolFileName()};
   run.start();
-  EXPECT_TRUE(run.options().listingRequested);
-  EXPECT_FALSE(run.options().symbolFileEnabled);
-  listFullLine(run.st());
+  EXPECT_EQ(run.st().lineOutputs.size(), 1u);
+  run.fullLine();
   std::string listing = run.finish();
   EXPECT_NE(listing.find("Error  ****** cannot open listing file"), std::string::npos);
+  EXPECT_FALSE(test::fileExists(run.symbolFileName()));
 }
 
 TEST(OpenListing, RefusesToOverwriteTheSourceWithEitherFile) {
@@ -393,7 +385,7 @@ TEST(OpenListing, RefusesToOverwriteTheSourceWithEitherFile) {
     ListingRun run("a\n");
     run.options().symbolFileEnabled = true;
     (symbolFile ? run.names().symbolFileName : run.names().listingName) = run.names().sourceName;
-    EXPECT_THROW(openListing(run.st()), host::FatalError);
+    EXPECT_THROW(run.start(), host::FatalError);
     EXPECT_EQ(test::readFile(run.names().sourceName), "a\n");
   }
 }
@@ -405,9 +397,9 @@ TEST(ListingVolume, AMillionLinesListInStepAndTheLineNumberWraps) {
   ListingRun run(source + "LAST\n");
   run.options().pageLength = 0;
   run.start();
-  for (int k = 0; k < 1'000'000; ++k) listFullLine(run.st());
-  EXPECT_EQ(std::string(run.st().listing.listedLineText.data(), 6), "000000");
-  listFullLine(run.st());
+  for (int k = 0; k < 1'000'000; ++k) run.fullLine();
+  EXPECT_EQ(sixDigitLineNumber(run.st().line.number), "000000");
+  run.fullLine();
   std::string listing = run.finish();
   const size_t lineSize = 29 + 4 + 2;
   ASSERT_EQ(listing.size(), 1'000'000 * lineSize + 29 + 6);

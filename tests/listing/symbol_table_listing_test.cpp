@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "asm/listing.h"
 #include "asm/pass2.h"
 #include "listing_fixture.h"
 
@@ -53,9 +52,9 @@ TEST(SymbolTableListing, ListsDefinedSymbolsDownFirstInTableOrder) {
   SymbolRecord* segment = run.st().symbols.lookup(makeSymbolName("RAMSEG"), true);
   segment->code = SymbolCode::Segment;
   segment->defined = true;
-  segment->kind = 2;
+  segment->kind = kReservedWord;
   run.start();
-  listSymbolTable(run.st());
+  run.symbolTable();
   EXPECT_EQ(run.finish(),
             "\f"
             "_X      =0001  ZA      =0005  \r\n"
@@ -78,7 +77,7 @@ TEST(SymbolTableListing, ReservedWordsAreNotListed) {
   loadKeywords(run.st().symbols);
   run.define("START", 0x100);
   run.start();
-  listSymbolTable(run.st());
+  run.symbolTable();
   EXPECT_EQ(run.finish(), "\fSTART   =0100  \r\n");
 }
 
@@ -88,7 +87,7 @@ TEST(SymbolTableListing, FiveHundredTwentySymbolsFillOnePageAndTheNextStartsAnot
     ListingRun run("");
     defineNumbered(run, count);
     run.start();
-    listSymbolTable(run.st());
+    run.symbolTable();
     std::string expected = "\f";
     for (int r = 0; r < 65; ++r) expected += row(0, r, 65, 520);
     // Without a title the line end of row 65 starts a page that stays empty.
@@ -106,7 +105,7 @@ TEST(SymbolTableListing, WithATitleRowSixtyFiveFollowsOnANewListingPage) {
   run.st().program.listingTitle = "SYMBOLS";
   defineNumbered(run, 521);
   run.start();
-  listSymbolTable(run.st());
+  run.symbolTable();
   const std::string heading = "Title: SYMBOLS" + ListingRun::kStamp + "\r\n";
   std::string expected = heading + "\f" + heading;
   for (int r = 0; r < 64; ++r) expected += row(0, r, 65, 520);
@@ -119,7 +118,7 @@ TEST(SymbolTableListing, AProgramWithoutSymbolsStillGetsOnePageWithItsHeading) {
   ListingRun run("");
   run.st().program.listingTitle = "EMPTY";
   run.start();
-  listSymbolTable(run.st());
+  run.symbolTable();
   const std::string heading = "Title: EMPTY" + ListingRun::kStamp + "\r\n";
   EXPECT_EQ(run.finish(), heading + "\f" + heading);
 }
@@ -148,7 +147,7 @@ TEST(SymbolTableListing, PagesTooShortOrTooNarrowStillListEverySymbolOnce) {
     run.options().pageWidth = c.pageWidth;
     defineNumbered(run, 3);
     run.start();
-    listSymbolTable(run.st());
+    run.symbolTable();
     EXPECT_EQ(run.finish(), c.expected);
   }
 }
@@ -159,7 +158,7 @@ TEST(SymbolTableListing, UnpagedTableWithTitleHasOneHeading) {
   run.st().program.listingTitle = "T";
   defineNumbered(run, 20);
   run.start();
-  listSymbolTable(run.st());
+  run.symbolTable();
   const std::string heading = "Title: T" + ListingRun::kStamp + "\r\n";
   std::string expected = heading + "\f" + heading;
   for (int r = 0; r < 3; ++r) expected += row(0, r, 3, 20);
@@ -182,7 +181,7 @@ TEST(SymbolFile, IsWrittenWithoutTheListingTextWhenTheListingCannotBeCreated) {
   run.fs().cannotCreate = {run.listingName()};
   run.define("LABEL", 0xBEEF);
   run.start();
-  listSymbolTable(run.st());
+  run.symbolTable();
   EXPECT_EQ(run.finish(), "");
   EXPECT_EQ(run.symbolFile(), "BEEF LABEL   \r\n");
 }
@@ -195,7 +194,7 @@ TEST(SymbolFile, ManyLabelsGoOutInBlocksAndAFullDiskIsReportedOnce) {
     run.fs().writeLimit[run.symbolFileName()] = room;
     defineNumbered(run, 3000);
     run.start();
-    listSymbolTable(run.st());
+    run.symbolTable();
     run.finish();
     std::string file = run.symbolFile();
     if (room < 15 * 3000) {

@@ -1,16 +1,14 @@
 // The object writer on its own: record texts, checksums, record breaks, segment files and
 // the failures that end the run. Expected records are worked out by hand from the two
 // formats; srec_info reads every file as well.
-#include "asm/object_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "asm/pass2.h"
 #include "asm/run.h"
 #include "host/guarded_file_system.h"
+#include "outputs/object_file.h"
 #include "srecord_check.h"
 #include "test_support.h"
 
@@ -29,10 +27,16 @@ struct Writer {
   settings::Options settings;
   settings::FileNames given;
   AssemblerRun assembly{guardedHost, settings, given, "", false};
-  Pass2 st{assembly, PassFile(host.fs)};
+  std::unique_ptr<host::File> input;
+  OutputContext context{
+      guardedHost,      assembly.switches, assembly.names, assembly.runStamp,    assembly.program,
+      assembly.symbols, nullptr,           nullptr,        assembly.diagnostics, input};
+  ObjectFile object;
   settings::Options& options = assembly.switches;
   settings::FileNames& names = assembly.names;
   Segments& segments = assembly.program.segments;
+  uint16_t counter = 0;  // the location counter
+  uint16_t base = 0;     // the origin of the current segment
 
   Writer() {
     names.sourceName = "PROG.ASM";
@@ -40,26 +44,34 @@ struct Writer {
     test::writeFile(dir.file("PROG.ASM"), " NOP\n");
     guard.noteSource(names.sourceName);
   }
+  // As pass 2 starts and finishes its outputs.
+  void open() {
+    object.start(context);
+    object.begin();
+  }
+  void close() {
+    object.complete();
+    object.commit();
+  }
   // As the origin record does: a break in the addresses, then bytes from `address` on.
   void place(uint16_t address, const std::vector<uint8_t>& bytes) {
-    flushObjectRecord(st);
-    st.pass2Counter = address;
+    object.counterMoved();
+    counter = address;
     emit(bytes);
   }
   void emit(const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) {
-      addObjectByte(st, b);
-      st.pass2Counter = static_cast<uint16_t>(st.pass2Counter + 1);
+      object.code(static_cast<uint16_t>(base + counter), &b, 1);
+      counter = static_cast<uint16_t>(counter + 1);
     }
   }
   // As the segment-switch record does.
   void enterSegment(uint16_t number) {
-    segments.SegmentTable[segments.currentSegment]->value = st.pass2Counter;
+    segments.SegmentTable[segments.currentSegment]->value = counter;
     segments.currentSegment = number;
-    st.pass2Counter = segments.SegmentTable[number]->value;
-    st.activeSegmentBase = segments.SegmentTable[number]->segmentOrigin;
-    flushObjectRecord(st);
-    switchObjectSegment(st, number);
+    counter = segments.SegmentTable[number]->value;
+    base = segments.SegmentTable[number]->segmentOrigin;
+    object.segmentSwitched(static_cast<uint8_t>(number));
   }
   void expectReadable(const std::string& name) {
     EXPECT_EQ(test::srecordProblems(dir.file(name), options.objectFormat == 0), "") << name;
@@ -71,7 +83,7 @@ SymbolRecord segmentRecord(const char* name, uint8_t number, uint16_t origin) {
   r.name.fill(' ');
   for (size_t i = 0; name[i] != '\0' && i < r.name.size(); ++i) r.name[i] = name[i];
   r.code = SymbolCode::Segment;
-  r.kind = 2;
+  r.kind = kReservedWord;
   r.segmentIndex = number;
   r.segmentOrigin = origin;
   return r;
@@ -160,10 +172,10 @@ TEST(ObjectWriter, SingleFileRecordsInBothFormats) {
       Writer w;
       w.options.objectFormat = format;
       w.assembly.program.endAddress = c.endAddress;
-      w.st.activeSegmentBase = c.base;
-      openObjectOutput(w.st);
+      w.base = c.base;
+      w.open();
       for (const Piece& p : c.pieces) w.place(p.address, p.bytes);
-      closeObjectOutput(w.st);
+      w.close();
       EXPECT_EQ(readFile(w.dir.file("PROG.OBJ")), format == 0 ? c.intel : c.motorola);
       w.expectReadable("PROG.OBJ");
     }
@@ -172,10 +184,10 @@ TEST(ObjectWriter, SingleFileRecordsInBothFormats) {
 
 TEST(ObjectWriter, ManyRecordsAreWrittenWholeAndReadable) {
   Writer w;
-  openObjectOutput(w.st);
-  w.st.pass2Counter = 0;
+  w.open();
+  w.counter = 0;
   for (int i = 0; i < 40000; ++i) w.emit({static_cast<uint8_t>(i * 7)});
-  closeObjectOutput(w.st);
+  w.close();
   std::string text = readFile(w.dir.file("PROG.OBJ"));
   // 2500 full records of 16 bytes, then the end record.
   ASSERT_EQ(text.size(), 2500u * 45 + 13);
@@ -207,7 +219,7 @@ struct ThreeSegments : Writer {
     assembly.program.endAddress = 0x0100;
   }
   void run() {
-    openObjectOutput(st);
+    open();
     emit({0x00});
     enterSegment(1);
     emit({0x01, 0x02});
@@ -217,7 +229,7 @@ struct ThreeSegments : Writer {
     emit({0x04});
     enterSegment(1);
     emit({0x05});
-    closeObjectOutput(st);
+    close();
   }
 };
 
@@ -265,7 +277,7 @@ TEST(ObjectWriter, SegmentsWhoseNamesGiveOneFileShareIt) {
 TEST(ObjectWriter, OutputThatWouldReplaceTheSourceStopsTheRun) {
   Writer w;
   w.names.objectName = "PROG.ASM";
-  EXPECT_THROW(openObjectOutput(w.st), host::FatalError);
+  EXPECT_THROW(w.open(), host::FatalError);
   EXPECT_EQ(readFile(w.dir.file("PROG.ASM")), " NOP\n");
 
   ThreeSegments s;
@@ -273,7 +285,7 @@ TEST(ObjectWriter, OutputThatWouldReplaceTheSourceStopsTheRun) {
   test::writeFile(s.dir.file("DATA.SEG"), "mine");
   s.guard.noteSource(s.names.sourceName);
   s.options.singleObjectFile = false;
-  EXPECT_THROW(openObjectOutput(s.st), host::FatalError);
+  EXPECT_THROW(s.open(), host::FatalError);
   EXPECT_EQ(readFile(s.dir.file("DATA.SEG")), "mine");
 }
 
@@ -281,15 +293,15 @@ TEST(ObjectWriter, FilesThatCannotBeWrittenAreFatal) {
   {
     Writer w;
     w.host.fs.cannotCreate = {"PROG.OBJ"};
-    EXPECT_THROW(openObjectOutput(w.st), host::FatalError);
+    EXPECT_THROW(w.open(), host::FatalError);
   }
   {
     Writer w;
     w.host.fs.writeLimit["PROG.OBJ"] = 20;  // a full disk
-    openObjectOutput(w.st);
+    w.open();
     w.place(0, {1, 2, 3});
     try {
-      closeObjectOutput(w.st);
+      w.close();
       ADD_FAILURE() << "a short write went unnoticed";
     } catch (const host::FatalError& e) {
       EXPECT_NE(std::string(e.what()).find("PROG.OBJ"), std::string::npos) << e.what();

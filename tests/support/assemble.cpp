@@ -9,6 +9,7 @@
 #include "asm/diagnostics.h"
 #include "assemble_in_dir.h"
 #include "linemap/line_map.h"
+#include "outputs/file_outputs.h"
 #include "report/report.h"
 #include "settings/command.h"
 #include "settings/options.h"
@@ -139,13 +140,18 @@ DirRun runInDir(const TempDir& dir, const std::string& source, const std::string
   TestHost host;
   linemap::LineMap map(&host.host.fs);
   report::Reporter reporter(host.host.console, settings, map);
-  run.result =
-      runAssembler(host.host, options, names, stamp, /*macroPhaseRan=*/false, reporter);
+  const OutputList outputs = fileOutputs(host.host.fs, settings, map, names.sourceName);
+  run.result = runAssembler(host.host, options, names, stamp, /*macroPhaseRan=*/false, reporter,
+                            outputs.list());
   run.console = host.console.out;
   return run;
 }
 
 }  // namespace
+
+std::string messageText(unsigned message) {
+  return std::string(storedText(message).substr(1));
+}
 
 Assembly assemble(const std::string& source, const std::string& switches) {
   return assemble(source, switches, Settings{});

@@ -37,6 +37,9 @@ Assembly assemble(const std::string& source, const std::string& switches = "");
 Assembly assemble(const std::string& source, const std::string& switches,
                   const Settings& settings);
 
+// The text of a diagnostic as the console shows it, without its severity: "comma expected".
+std::string messageText(unsigned message);
+
 // "3E 01" for {0x3E, 0x01}.
 std::string hexBytes(const std::vector<uint8_t>& bytes);
 

@@ -1,18 +1,22 @@
-#include "driver/dependencies.h"
-
 #include "depfile/dependency_file.h"
+#include "outputs/file_outputs.h"
 
-namespace asm180::driver {
+namespace asm180 {
 
-DependencyFileWriter::DependencyFileWriter(host::FileSystem& fs, const Settings& settings,
-                                           const linemap::LineMap& map, std::string sourceName)
+DependencyFile::DependencyFile(host::FileSystem& fs, const Settings& settings,
+                               const linemap::LineMap& map, std::string sourceName)
     : settings_(settings), map_(map), sourceName_(std::move(sourceName)) {
   file_ = fs.startOutput(settings.depFile);
 }
 
-void DependencyFileWriter::complete(const std::vector<std::string>& objectFiles) {
+OutputTakes DependencyFile::start(OutputContext& context) {
+  context_ = &context;
+  return {};
+}
+
+void DependencyFile::complete() {
   const std::vector<std::string>& targets =
-      settings_.depTargets.empty() ? objectFiles : settings_.depTargets;
+      settings_.depTargets.empty() ? context_->objectFiles : settings_.depTargets;
   std::vector<std::string> included;
   for (const std::string& name : map_.openedFiles())
     if (name != sourceName_) included.push_back(name);
@@ -21,8 +25,9 @@ void DependencyFileWriter::complete(const std::vector<std::string>& objectFiles)
   for (const std::string& name : included) names.push_back(&name);
   for (const std::string* name : names) {
     if (!depfile::makeCanSpell(*name)) {
-      error_ = settings_.depFile + " is not written: make cannot read the name '" + *name +
-               "', which holds a line end";
+      context_->errors.push_back(settings_.depFile +
+                                 " is not written: make cannot read the name '" + *name +
+                                 "', which holds a line end");
       file_.reset();  // the old file stays as it was
       return;
     }
@@ -34,8 +39,8 @@ void DependencyFileWriter::complete(const std::vector<std::string>& objectFiles)
   file_->close();
 }
 
-void DependencyFileWriter::commit() {
+void DependencyFile::commit() {
   if (file_) file_->commit();
 }
 
-}  // namespace asm180::driver
+}  // namespace asm180

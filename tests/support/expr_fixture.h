@@ -10,6 +10,7 @@
 
 #include "asm/pass2.h"
 #include "asm/run.h"
+#include "assemble.h"
 #include "expr/expression.h"
 #include "expr/expression_file.h"
 #include "lex/keywords.h"
@@ -19,7 +20,7 @@
 namespace asm180::test {
 
 using enum TokenCode;
-using DiagList = std::vector<std::pair<int, int>>;  // (message, column)
+using DiagList = std::vector<std::pair<std::string, int>>;  // (text, column)
 
 // What a parse gave, once a stored expression has been left for pass 2.
 struct Parsed {
@@ -83,11 +84,16 @@ class ExprFixture {
     return run->symbols.lookup(makeSymbolName(name), true);
   }
 
+  // The diagnostics recorded so far; one already shown in pass 1 (a number above 128) is
+  // marked so.
   DiagList diagnostics() const {
     DiagList list;
-    for (int i = 0; i < run->diagnostics.count; ++i)
-      list.emplace_back(run->diagnostics.entries[static_cast<size_t>(i)].first,
-                        run->diagnostics.entries[static_cast<size_t>(i)].second);
+    for (int i = 0; i < run->diagnostics.count; ++i) {
+      auto [message, column] = run->diagnostics.entries[static_cast<size_t>(i)];
+      list.emplace_back(
+          message > 128 ? messageText(message - 128u) + " (shown in pass 1)" : messageText(message),
+          column);
+    }
     return list;
   }
 

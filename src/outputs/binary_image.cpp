@@ -1,6 +1,9 @@
-#include "asm/binary_image.h"
+#include "outputs/binary_image.h"
 
 #include <cstdio>
+
+#include "outputs/object_file.h"
+#include "settings/command.h"
 
 namespace asm180 {
 
@@ -60,6 +63,52 @@ void BinaryImage::complete(std::vector<std::string>& errors) {
     errors.push_back(file_->name() + ": two different bytes written at " +
                      hexAddress(firstOverwrite_) + andMore(overwrites_) +
                      "; the later byte stands");
+}
+
+void ImageFiles::select(const std::string& objectFile) {
+  auto it = images_.find(objectFile);
+  if (it == images_.end()) {
+    auto image = std::make_unique<BinaryImage>(
+        context_->host.fs.startOutput(settings::imageName(settings_, objectFile)), settings_);
+    order_.push_back(image.get());
+    it = images_.emplace(objectFile, std::move(image)).first;
+  }
+  image_ = it->second.get();
+}
+
+OutputTakes ImageFiles::start(OutputContext& context) {
+  context_ = &context;
+  perSegment_ = perSegmentFiles(context);
+  if (perSegment_ && !settings_.binFile.empty())
+    throw host::FatalError(
+        ".COMMAND -O asks for one file per segment, but --bin names one image, " +
+        settings_.binFile);
+  const Segments& segments = context.program.segments;
+  if (!perSegment_) {
+    select(context.names.objectName);
+  } else {
+    for (SymbolRecord* segment : segments.SegmentTable)
+      if (segment != nullptr) select(segmentFileName(*segment));
+    if (segments.SegmentTable[0] != nullptr) select(segmentFileName(*segments.SegmentTable[0]));
+  }
+  return OutputTakes{.code = true, .lines = false};
+}
+
+void ImageFiles::segmentSwitched(uint8_t number) {
+  if (!perSegment_) return;
+  if (const SymbolRecord* record = context_->program.segments.SegmentTable[number])
+    select(segmentFileName(*record));
+}
+
+void ImageFiles::complete() {
+  for (BinaryImage* image : order_) image->complete(context_->errors);
+}
+
+void ImageFiles::commit() {
+  for (auto& [name, image] : images_) image->file().commit();
+  images_.clear();
+  order_.clear();
+  image_ = nullptr;
 }
 
 }  // namespace asm180

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "asm/listing.h"
-#include "asm/object_writer.h"
 #include "expr_fixture.h"
+#include "outputs/listing.h"
+#include "outputs/object_file.h"
 #include "pass/fixup.h"
 
 namespace asm180::test {
@@ -41,7 +42,7 @@ class RecordRun : public ExprFixture {
   Pass2& pass2() {
     if (!p2) {
       finishPass1();
-      p2 = std::make_unique<Pass2>(*run, std::move(passFile()));
+      p2 = std::make_unique<Pass2>(*run, std::move(passFile()), input);
     }
     return *p2;
   }
@@ -50,8 +51,9 @@ class RecordRun : public ExprFixture {
     Pass2& st = pass2();
     run->diagnostics.count = 0;
     run->names.objectName = "T.OBJ";
-    openObjectOutput(st);
-    st.pass2Counter = counter;
+    object.start(st.context);
+    st.codeOutputs.push_back(&object);
+    st.pass2Counter = st.codeAddress = counter;
     st.pass2Running = true;
     for (int guard = 0; st.pass2Running; ++guard) {
       ASSERT_LT(guard, 100000);
@@ -60,13 +62,15 @@ class RecordRun : public ExprFixture {
   }
 
   std::vector<uint8_t> code() const {
-    return std::vector<uint8_t>(p2->codeBytes.begin(), p2->codeBytes.begin() + p2->codeByteCount);
+    const size_t shown = std::min<size_t>(p2->line.codeCount, kCodeFieldBytes);
+    return std::vector<uint8_t>(p2->line.code.begin(), p2->line.code.begin() + shown);
   }
 
   // The object file's records, one text per line.
   std::vector<std::string> objectRecords() {
-    flushObjectRecord(*p2);
-    closeObjectOutput(*p2);
+    handOverCode(*p2);
+    object.complete();
+    object.commit();
     std::vector<std::string> lines;
     std::string text = readFile("T.OBJ"), line;
     for (char c : text) {
@@ -81,6 +85,9 @@ class RecordRun : public ExprFixture {
     return lines;
   }
 
+  std::unique_ptr<host::File> input;  // the source again, for the listing
+  ObjectFile object;
+  ListingFile listing;
   std::unique_ptr<Pass2> p2;
 };
 
@@ -103,23 +110,43 @@ const HandlerCase kHandlerCases[] = {
     {{0x18, 0}, {{K::Relative, 1}}, 0x8000, {0x8010}, {0x18, 0x0E}, {}},
     {{0x10, 0}, {{K::Relative, 1}}, 0xFFF0, {0x0005}, {0x10, 0x13}, {}},
     {{0x18, 0}, {{K::Relative, 1}}, 0x0100, {0x0082}, {0x18, 0x80}, {}},
-    {{0x18, 0}, {{K::Relative, 1}}, 0x0100, {0x0182}, {0x18, 0x80}, {{50, 0}}},
-    {{0x38, 0}, {{K::Relative, 1}}, 0x0100, {0x0081}, {0x38, 0x7F}, {{50, 0}}},
+    {{0x18, 0},
+     {{K::Relative, 1}},
+     0x0100,
+     {0x0182},
+     {0x18, 0x80},
+     {{"expression must be in range -128 to +127", 0}}},
+    {{0x38, 0},
+     {{K::Relative, 1}},
+     0x0100,
+     {0x0081},
+     {0x38, 0x7F},
+     {{"expression must be in range -128 to +127", 0}}},
     // RST: below 64 and a multiple of 8.
     {{0xC7}, {{K::Restart, 0}}, 0, {0x38}, {0xFF}, {}},
-    {{0xC7}, {{K::Restart, 0}}, 0, {9}, {0xCF}, {{51, 0}}},
-    {{0xC7}, {{K::Restart, 0}}, 0, {0x40}, {0xC7}, {{51, 0}}},
+    {{0xC7}, {{K::Restart, 0}}, 0, {9}, {0xCF}, {{"expression out of range", 0}}},
+    {{0xC7}, {{K::Restart, 0}}, 0, {0x40}, {0xC7}, {{"expression out of range", 0}}},
     // IM 0, 1, 2; anything else is mode 0 with warning 38.
     {{0xED, 0}, {{K::InterruptMode, 1}}, 0, {0}, {0xED, 0x46}, {}},
     {{0xED, 0}, {{K::InterruptMode, 1}}, 0, {1}, {0xED, 0x56}, {}},
     {{0xED, 0}, {{K::InterruptMode, 1}}, 0, {2}, {0xED, 0x5E}, {}},
-    {{0xED, 0}, {{K::InterruptMode, 1}}, 0, {3}, {0xED, 0x46}, {{38, 0}}},
-    {{0xED, 0}, {{K::InterruptMode, 1}}, 0, {0xFFFF}, {0xED, 0x46}, {{38, 0}}},
+    {{0xED, 0},
+     {{K::InterruptMode, 1}},
+     0,
+     {3},
+     {0xED, 0x46},
+     {{"expression must be in range 1 to 7", 0}}},
+    {{0xED, 0},
+     {{K::InterruptMode, 1}},
+     0,
+     {0xFFFF},
+     {0xED, 0x46},
+     {{"expression must be in range 1 to 7", 0}}},
     // BIT, SET, RES: the bit number goes into the opcode.
     {{0x40}, {{K::BitNumber, 0}}, 0, {3}, {0x58}, {}},
     {{0xC6}, {{K::BitNumber, 0}}, 0, {7}, {0xFE}, {}},
-    {{0x40}, {{K::BitNumber, 0}}, 0, {8}, {0x40}, {{51, 0}}},
-    {{0x40}, {{K::BitNumber, 0}}, 0, {0xFFFF}, {0x78}, {{51, 0}}},
+    {{0x40}, {{K::BitNumber, 0}}, 0, {8}, {0x40}, {{"expression out of range", 0}}},
+    {{0x40}, {{K::BitNumber, 0}}, 0, {0xFFFF}, {0x78}, {{"expression out of range", 0}}},
     // Indexed BIT: bit number, then displacement; the displacement is checked first.
     {{0xDD, 0xCB, 0, 0x46},
      {{K::BitNumber, 3}, {K::Displacement, 2}},
@@ -132,18 +159,43 @@ const HandlerCase kHandlerCases[] = {
      0,
      {9, 200},
      {0xFD, 0xCB, 0xC8, 0x4E},
-     {{50, 0}, {51, 0}}},
+     {{"expression must be in range -128 to +127", 0}, {"expression out of range", 0}}},
     // Byte operands and their ranges; the low byte is emitted anyway.
-    {{0}, {{K::Byte, 0}}, 0, {300}, {0x2C}, {{36, 0}}},
-    {{0}, {{K::Byte, 0}}, 0, {static_cast<uint16_t>(-129)}, {0x7F}, {{36, 0}}},
+    {{0}, {{K::Byte, 0}}, 0, {300}, {0x2C}, {{"expression must be in range -128 to 255", 0}}},
+    {{0},
+     {{K::Byte, 0}},
+     0,
+     {static_cast<uint16_t>(-129)},
+     {0x7F},
+     {{"expression must be in range -128 to 255", 0}}},
     {{0}, {{K::Byte, 0}}, 0, {static_cast<uint16_t>(-128)}, {0x80}, {}},
     {{0}, {{K::Byte, 0}}, 0, {255}, {0xFF}, {}},
-    {{0x3E, 0}, {{K::Byte, 1}}, 0, {0x100}, {0x3E, 0x00}, {{36, 0}}},
+    {{0x3E, 0},
+     {{K::Byte, 1}},
+     0,
+     {0x100},
+     {0x3E, 0x00},
+     {{"expression must be in range -128 to 255", 0}}},
     {{0xD3, 0}, {{K::Port, 1}}, 0, {255}, {0xD3, 0xFF}, {}},
-    {{0xD3, 0}, {{K::Port, 1}}, 0, {0xFFFF}, {0xD3, 0xFF}, {{47, 0}}},
-    {{0xD3, 0}, {{K::Port, 1}}, 0, {256}, {0xD3, 0x00}, {{47, 0}}},
+    {{0xD3, 0},
+     {{K::Port, 1}},
+     0,
+     {0xFFFF},
+     {0xD3, 0xFF},
+     {{"expression must be in range 0 to 255", 0}}},
+    {{0xD3, 0},
+     {{K::Port, 1}},
+     0,
+     {256},
+     {0xD3, 0x00},
+     {{"expression must be in range 0 to 255", 0}}},
     {{0x7E, 0}, {{K::Displacement, 1}}, 0, {static_cast<uint16_t>(-128)}, {0x7E, 0x80}, {}},
-    {{0x7E, 0}, {{K::Displacement, 1}}, 0, {128}, {0x7E, 0x80}, {{50, 0}}},
+    {{0x7E, 0},
+     {{K::Displacement, 1}},
+     0,
+     {128},
+     {0x7E, 0x80},
+     {{"expression must be in range -128 to +127", 0}}},
     {{0xFD, 0x7E, 0}, {{K::Displacement, 2}}, 0, {5}, {0xFD, 0x7E, 0x05}, {}},
     // Words in both byte orders.
     {{0xC3, 0, 0}, {{K::WordLoHi, 1}}, 0, {0x1234}, {0xC3, 0x34, 0x12}, {}},
@@ -188,7 +240,7 @@ TEST(RecordHandlers, RangeWarningsArePlacedAtTheirOperands) {
   one.writeFixup({0x3E, 0}, {{K::Byte, 1, 17}});
   one.setSymbol("LAB", 300);
   one.replay();
-  EXPECT_EQ(one.diagnostics(), (DiagList{{36, 0}}));
+  EXPECT_EQ(one.diagnostics(), (DiagList{{"expression must be in range -128 to 255", 0}}));
   EXPECT_EQ(one.run->diagnostics.placeColumns[0], 17);
 
   RecordRun two("LAB,MAB\n");
@@ -196,7 +248,8 @@ TEST(RecordHandlers, RangeWarningsArePlacedAtTheirOperands) {
   two.setSymbol("LAB", 9);
   two.setSymbol("MAB", 200);
   two.replay();
-  EXPECT_EQ(two.diagnostics(), (DiagList{{50, 0}, {51, 0}}));
+  EXPECT_EQ(two.diagnostics(), (DiagList{{"expression must be in range -128 to +127", 0},
+                                          {"expression out of range", 0}}));
   EXPECT_EQ(two.run->diagnostics.placeColumns[0], 23);
   EXPECT_EQ(two.run->diagnostics.placeColumns[1], 15);
 }
@@ -262,7 +315,8 @@ TEST(RecordHandlers, ValuesDiagnosticsAndUnknownTypes) {
   run.replay();
   EXPECT_TRUE(run.p2->valueShown);
   EXPECT_EQ(run.p2->shownValue, 0x55);
-  EXPECT_EQ(run.diagnostics(), (DiagList{{36 + 128, 5}}));
+  EXPECT_EQ(run.diagnostics(),
+            (DiagList{{"expression must be in range -128 to 255 (shown in pass 1)", 5}}));
   EXPECT_EQ(run.host.console.out,
             "loss of sync between first and second passes\n"
             "loss of sync between first and second passes\n");
@@ -293,14 +347,14 @@ TEST(RecordHandlers, LineEndRecordsSelectTheListingLineForms) {
   run.emitRecord(RecLineEnd);
   run.run->names.listingName = "T.LST";
   Pass2& p2 = run.pass2();
-  p2.listing.lineOnPage = 1;
-  openListing(p2);
-  p2.reader.file = std::move(run.p1->lexer.reader().file);
-  p2.reader.rewind();
-  p2.reader.take();
+  run.input = std::move(run.p1->lexer.reader().file);
+  run.listing.start(p2.context);
+  p2.lineOutputs.push_back(&run.listing);
+  run.listing.begin();
   run.replay();
   EXPECT_FALSE(run.p2->valueShown) << "a hidden line does not pass its value on";
-  closeListing(*run.p2);
+  run.listing.complete();
+  run.listing.commit();
   EXPECT_EQ(readFile("T.LST"),
             "000001 0000 3E01             A\r\n"
             "000003                       C\r\n"
