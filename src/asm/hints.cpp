@@ -135,6 +135,15 @@ std::string nearMnemonic(const Pass1& p, std::string_view name) {
   return {};
 }
 
+// SLL and SL1, which the Z80 runs but its manual leaves out: reserved only with --undocumented.
+bool undocumentedMnemonic(const SymbolName& name) {
+  for (const KeywordEntry& e : KeywordTable)
+    if (e.undocumented && e.group == KeywordGroup::Mnemonic &&
+        std::string_view(e.name, 8) == std::string_view(name.data(), name.size()))
+      return true;
+  return false;
+}
+
 // A name without a colon before an operation (BDOS EQU 5, MSG DB 1): it is taken for the
 // operation. `column` is that of the name's last character.
 std::string labelWithColon(const AssemblerRun& run, Pass1& p, uint8_t column) {
@@ -179,6 +188,9 @@ report::Hint undefinedOpcodeHint(AssemblerRun& run, Pass1& p, uint8_t column) {
       if (!isBlank(line[k])) return report::didYouMean(labelledEquate(*directive));
     return report::didYouMean(trimmedName(directive->name));
   }
+  if (!p.undocumented && undocumentedMnemonic(operation->name))
+    return report::Hint{{"an instruction that the HD64180 does not have; for a Z80 assemble with ",
+                         "--undocumented"}};
   if (std::string text = labelWithColon(run, p, column); !text.empty())
     return report::didYouMean(text);
   if (std::string mnemonic = nearMnemonic(p, name); !mnemonic.empty())

@@ -48,6 +48,15 @@ TEST(GnuHints, NameWhatToWriteForEachTrap) {
        "prog.asm:1:12: note: did you mean 'SLL'?\n"},
       {"without the option they are no mnemonics", "        SLLL A\n", {},
        "prog.asm:1:12: error: undefined opcode\n"},
+      {"an undocumented instruction without the option names the option",
+       "        SLL A\nLOOP:   SL1 (HL)\n",
+       {},
+       "prog.asm:1:11: error: undefined opcode\n"
+       "prog.asm:1:11: note: an instruction that the HD64180 does not have; for a Z80 assemble "
+       "with '--undocumented'\n"
+       "prog.asm:2:11: error: undefined opcode\n"
+       "prog.asm:2:11: note: an instruction that the HD64180 does not have; for a Z80 assemble "
+       "with '--undocumented'\n"},
       // At machine level 0 no instruction is of the level (each draws warning 45).
       {"only the mnemonics of the machine level",
        "        LF A,1\n",
