@@ -72,6 +72,13 @@ json toJson(const Range& r) {
   return json{{"start", toJson(r.start)}, {"end", toJson(r.end)}};
 }
 
+Range rangeFrom(const json& r) {
+  auto position = [](const json& p) {
+    return Position{p["line"].get<uint32_t>(), p["character"].get<uint32_t>()};
+  };
+  return Range{position(r["start"]), position(r["end"])};
+}
+
 // A value as the assembler writes hexadecimal numbers, and in decimal.
 std::string valueText(uint16_t value) {
   char text[32];
@@ -291,10 +298,22 @@ std::optional<Range> Answers::includeNameRange(const Run& run, uint32_t inclusio
 
 json Answers::diagnostics(const std::string& path, const std::vector<const Run*>& runs) {
   json out = json::array();
-  std::set<std::string> seen;
+  // One diagnostic of two runs is one, with the related places of both: each run includes the
+  // file from its own main file.
+  std::map<std::string, size_t> seen;
   auto add = [&](json diagnostic) {
-    if (seen.insert(diagnostic.dump(-1, ' ', false, json::error_handler_t::replace)).second)
+    const std::string key = toJson(rangeFrom(diagnostic["range"])).dump() + diagnostic["severity"].dump() +
+                            diagnostic["message"].dump(-1, ' ', false, json::error_handler_t::replace);
+    auto [it, added] = seen.try_emplace(key, out.size());
+    if (added) {
       out.push_back(std::move(diagnostic));
+      return;
+    }
+    json& first = out[it->second];
+    for (json& related : diagnostic.value("relatedInformation", json::array())) {
+      json& list = first["relatedInformation"];
+      if (std::find(list.begin(), list.end(), related) == list.end()) list.push_back(std::move(related));
+    }
   };
   const json start = toJson(Range{});
   for (const Run* run : runs) {

@@ -119,8 +119,12 @@ inline std::string uriOf(const std::string& name) {
 
 class Client {
  public:
-  explicit Client(host::FileSystem* disk = nullptr)
-      : server_(channel_, disk != nullptr ? *disk : files, "test") {}
+  // A client of a server on the files in memory below kRoot, or on another disk below root.
+  explicit Client(host::FileSystem* disk = nullptr, std::string root = kRoot)
+      : root(std::move(root)), server_(channel_, disk != nullptr ? *disk : files, "test") {}
+
+  std::string root;
+  std::string uri(const std::string& name) const { return "file://" + root + "/" + name; }
 
   // The server's disk when the test gives none.
   analysis::OverlayFileSystem files;
@@ -131,9 +135,7 @@ class Client {
   std::vector<json> notifications;
   std::vector<std::string> serverRequests;  // the methods the server asked for
 
-  void put(const std::string& name, const std::string& text) {
-    files.setText(std::string(kRoot) + "/" + name, text);
-  }
+  void put(const std::string& name, const std::string& text) { files.setText(root + "/" + name, text); }
 
   void sendRaw(const std::string& bytes) {
     channel_.input += bytes;
@@ -163,8 +165,7 @@ class Client {
   }
   bool responded(const json& id) const { return responses_.count(id.dump()) > 0; }
 
-  json initialize(json options = json::object(), json capabilities = json::object(),
-                  const std::string& root = kRoot) {
+  json initialize(json options = json::object(), json capabilities = json::object()) {
     json params{{"processId", nullptr},
                 {"rootUri", "file://" + root},
                 {"capabilities", std::move(capabilities)}};
@@ -176,7 +177,7 @@ class Client {
   void open(const std::string& name, const std::string& text) {
     notify("textDocument/didOpen",
            json{{"textDocument",
-                 {{"uri", uriOf(name)}, {"languageId", "asm180"}, {"version", ++version_}, {"text", text}}}});
+                 {{"uri", uri(name)}, {"languageId", "asm180"}, {"version", ++version_}, {"text", text}}}});
   }
   // Opens a file with the text it has on the server's disk.
   void openAsOnDisk(const std::string& name, const std::string& text) {
@@ -185,18 +186,18 @@ class Client {
   }
   void change(const std::string& name, const Range& range, const std::string& text) {
     notify("textDocument/didChange",
-           json{{"textDocument", {{"uri", uriOf(name)}, {"version", ++version_}}},
+           json{{"textDocument", {{"uri", uri(name)}, {"version", ++version_}}},
                 {"contentChanges", json::array({json{{"range", toJson(range)}, {"text", text}}})}});
   }
   json at(const std::string& method, const std::string& name, Position p, json extra = json::object()) {
-    json params{{"textDocument", {{"uri", uriOf(name)}}}, {"position", toJson(p)}};
+    json params{{"textDocument", {{"uri", uri(name)}}}, {"position", toJson(p)}};
     params.update(extra);
     return request(method, std::move(params));
   }
   // The messages of a diagnostics list, in order, as "LINE:CHAR severity message".
   std::vector<std::string> diagnosticLines(const std::string& name) {
     std::vector<std::string> lines;
-    auto it = diagnostics.find(uriOf(name));
+    auto it = diagnostics.find(uri(name));
     if (it == diagnostics.end()) return {"(none published)"};
     for (const json& d : it->second)
       lines.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
