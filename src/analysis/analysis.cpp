@@ -182,7 +182,7 @@ class Collector : public report::LineSink, public OutputSink {
 
   Place place(const linemap::Place& at, bool withColumn) {
     uint32_t file = kNoFile;
-    if (at.inclusion < map_.inclusionCount()) file = fileIndex(map_.fileName(at.inclusion));
+    if (at.inclusion < map_.inclusionCount()) file = fileOf(at.inclusion);
     return placeIn(map_, file, at, withColumn);
   }
 
@@ -194,11 +194,19 @@ class Collector : public report::LineSink, public OutputSink {
     return it->second;
   }
 
+  // The file of an opening, looked up by its name once.
+  uint32_t fileOf(uint32_t inclusion) {
+    if (inclusion >= fileOfInclusion_.size()) fileOfInclusion_.resize(inclusion + 1, kNoFile);
+    uint32_t& file = fileOfInclusion_[inclusion];
+    if (file == kNoFile) file = fileIndex(map_.fileName(inclusion));
+    return file;
+  }
+
   void syncInclusions() {
     for (auto k = static_cast<uint32_t>(result_.inclusions.size()); k < map_.inclusionCount();
          ++k) {
       Inclusion inclusion;
-      inclusion.file = fileIndex(map_.fileName(k));
+      inclusion.file = fileOf(k);
       inclusion.from = place(map_.includedFrom(k), true);
       result_.inclusions.push_back(inclusion);
     }
@@ -322,6 +330,7 @@ class Collector : public report::LineSink, public OutputSink {
   Analysis& result_;
   const linemap::LineMap& map_;
   std::unordered_map<std::string, uint32_t> fileIndexes_;
+  std::vector<uint32_t> fileOfInclusion_;
   host::FileSystem* inputFiles_ = nullptr;
   std::string inputName_;
   std::string input_;

@@ -29,6 +29,11 @@ constexpr int kHighlightText = 1, kHighlightRead = 2, kHighlightWrite = 3;
 // At most this many completions and workspace symbols go out; the editor asks again as the
 // user types on.
 constexpr size_t kItemsMax = 1000;
+// A file shows at most this many diagnostics, each with at most this many related places
+// (the include chain first): a source with an error on each of a million lines, or included
+// a thousand deep, still gives the editor a message it can take.
+constexpr size_t kDiagnosticsMax = 10000;
+constexpr size_t kRelatedMax = 32;
 // The first lines of a macro's body that a hover shows.
 constexpr size_t kBodyLinesShown = 6;
 // How far back signature help looks for the call it is in.
@@ -72,12 +77,6 @@ json toJson(const Range& r) {
   return json{{"start", toJson(r.start)}, {"end", toJson(r.end)}};
 }
 
-Range rangeFrom(const json& r) {
-  auto position = [](const json& p) {
-    return Position{p["line"].get<uint32_t>(), p["character"].get<uint32_t>()};
-  };
-  return Range{position(r["start"]), position(r["end"])};
-}
 
 // A value as the assembler writes hexadecimal numbers, and in decimal.
 std::string valueText(uint16_t value) {
@@ -301,27 +300,41 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
   // One diagnostic of two runs is one, with the related places of both: each run includes the
   // file from its own main file.
   std::map<std::string, size_t> seen;
+  std::vector<std::set<std::string>> relatedSeen;
+  size_t left = 0;  // beyond the most that go out
   auto add = [&](json diagnostic) {
-    const std::string key = toJson(rangeFrom(diagnostic["range"])).dump() + diagnostic["severity"].dump() +
+    const std::string key = diagnostic["range"].dump() + diagnostic["severity"].dump() +
                             diagnostic["message"].dump(-1, ' ', false, json::error_handler_t::replace);
     auto [it, added] = seen.try_emplace(key, out.size());
-    if (added) {
-      out.push_back(std::move(diagnostic));
+    if (added && out.size() >= kDiagnosticsMax) {
+      ++left;
       return;
     }
+    json related = diagnostic.contains("relatedInformation") ? std::move(diagnostic["relatedInformation"])
+                                                             : json::array();
+    diagnostic.erase("relatedInformation");
+    if (added) {
+      out.push_back(std::move(diagnostic));
+      relatedSeen.emplace_back();
+    }
     json& first = out[it->second];
-    for (json& related : diagnostic.value("relatedInformation", json::array())) {
-      json& list = first["relatedInformation"];
-      if (std::find(list.begin(), list.end(), related) == list.end()) list.push_back(std::move(related));
+    for (json& r : related) {
+      if (first.contains("relatedInformation") && first["relatedInformation"].size() >= kRelatedMax) break;
+      if (relatedSeen[it->second].insert(r.dump()).second) first["relatedInformation"].push_back(std::move(r));
     }
   };
   const json start = toJson(Range{});
   for (const Run* run : runs) {
-    if (run->diagnosed.count(path) == 0) continue;
+    auto numbers = run->diagnosed.find(path);
+    if (numbers == run->diagnosed.end()) continue;
     const analysis::Analysis& a = run->analysis;
-    for (const analysis::Diagnostic& d : a.diagnostics) {
+    for (uint32_t number : numbers->second) {
+      if (left > 0) {
+        ++left;
+        continue;
+      }
+      const analysis::Diagnostic& d = a.diagnostics[number];
       const bool inAFile = d.place.file < run->paths.size();
-      if ((inAFile ? run->paths[d.place.file] : run->main) != path) continue;
       json diagnostic;
       const std::optional<Range> range = inAFile ? rangeOf(*run, d.place) : std::nullopt;
       diagnostic["range"] = range ? toJson(*range) : start;
@@ -332,6 +345,7 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
       // The include chain, innermost first, as the gnu form writes it before the diagnostic.
       std::string included(a.fileName(d.place));
       for (const Place& from : a.includedFrom(d.place)) {
+        if (related.size() >= kRelatedMax) break;
         json at = location(*run, from);
         if (!at.is_null())
           related.push_back(json{{"location", std::move(at)}, {"message", "'" + included + "' included here"}});
@@ -352,6 +366,10 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
     if (!a.fatal.empty() && run->main == path)
       add(json{{"range", start}, {"severity", 1}, {"source", "asm180"}, {"message", "fatal: " + a.fatal}});
   }
+  if (left > 0)
+    out.push_back(json{{"range", start}, {"severity", 3}, {"source", "asm180"},
+                       {"message", std::to_string(left) + " more diagnostics of this file are not shown here; "
+                                   "asm180 --diagnostics=gnu lists them all"}});
   return out;
 }
 

@@ -387,11 +387,13 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
   const std::string method = methodIt->get<std::string>();
   const auto paramsIt = message.find("params");
   const json noParams = json::object();
-  if (paramsIt != message.end() && !paramsIt->is_object() && !paramsIt->is_array()) {
+  // Null parameters are no parameters, as clients send them for shutdown and exit.
+  const bool hasParams = paramsIt != message.end() && !paramsIt->is_null();
+  if (hasParams && !paramsIt->is_object() && !paramsIt->is_array()) {
     if (hasId) fail(id, kInvalidRequest, "'params' must be an object or an array");
     return;
   }
-  const json& params = paramsIt != message.end() ? *paramsIt : noParams;
+  const json& params = hasParams ? *paramsIt : noParams;
 
   if (hasId && cancelled.count(dump(id)) > 0) {
     cancelled.erase(dump(id));

@@ -110,7 +110,7 @@ void Workspace::setFolders(const std::vector<std::string>& roots) {
   projects.push_back(std::make_unique<Project>());
   projects.back()->settings = defaults_;
   for (const auto& old : projects_)
-    for (const auto& [main, run] : old->runs) changed_.insert(run->diagnosed.begin(), run->diagnosed.end());
+    for (const auto& [main, run] : old->runs) touch(*run);
   projects_ = std::move(projects);
 }
 
@@ -124,7 +124,7 @@ void Workspace::setSettings(const std::string& root, const ProjectSettings& sett
     project->settings = settings;
     // Every run of the project is made again, with the main files found or given anew.
     for (const auto& [main, run] : project->runs)
-      changed_.insert(run->diagnosed.begin(), run->diagnosed.end());
+      touch(*run);
     project->runs.clear();
     project->scanned = false;
   }
@@ -139,10 +139,12 @@ Project& Workspace::projectOf(const std::string& path) {
 }
 
 void Workspace::open(const std::string& path, std::string uri, std::string text, int64_t version) {
+  // A file opened as it is on disk changes no run: the runs read that text already.
+  const bool asOnDisk = documents_.count(path) == 0 && diskBytes(path) == text;
   auto shared = std::make_shared<const Text>(std::move(text));
   overlay_.setText(path, shared->shared());
   documents_[path] = Document{std::move(uri), std::move(shared), version};
-  markStale(path, false);
+  if (!asOnDisk) markStale(path, false);
   changed_.insert(path);
 }
 
@@ -156,9 +158,14 @@ void Workspace::change(const std::string& path, std::string text, int64_t versio
 }
 
 void Workspace::close(const std::string& path) {
-  if (documents_.erase(path) == 0) return;
+  auto it = documents_.find(path);
+  if (it == documents_.end()) return;
+  const std::shared_ptr<const Text> edited = it->second.text;
+  documents_.erase(it);
   overlay_.removeText(path);
-  markStale(path, false);
+  // The text on disk is what the runs read from now on; when it is the editor's, nothing
+  // changes.
+  if (diskBytes(path) != edited->bytes()) markStale(path, false);
   changed_.insert(path);
 }
 
@@ -184,6 +191,10 @@ void Workspace::markStale(const std::string& path, bool everything) {
     for (auto& [main, run] : project->runs)
       if (all || main == path || run->named.count(path) > 0) run->stale = true;
   }
+}
+
+void Workspace::touch(const Run& run) {
+  for (const auto& [path, numbers] : run.diagnosed) changed_.insert(path);
 }
 
 void Workspace::scan(Project& project) {
@@ -221,7 +232,7 @@ void Workspace::scan(Project& project) {
   // open documents among them are assembled alone again if no main file reads them.
   for (auto it = project.runs.begin(); it != project.runs.end();) {
     if (mains.count(it->first) == 0 && it->second->role != Role::Alone) {
-      changed_.insert(it->second->diagnosed.begin(), it->second->diagnosed.end());
+      touch(*it->second);
       it = project.runs.erase(it);
     } else {
       ++it;
@@ -245,13 +256,15 @@ void Workspace::execute(Project& project, Run& run) {
   const std::string source =
       within(run.main, run.root) ? run.main.substr(run.root.size() + (run.root.back() == '/' ? 0 : 1))
                                  : run.main;
-  changed_.insert(run.diagnosed.begin(), run.diagnosed.end());
+  touch(run);
   run.arguments = project.settings.arguments;
+  // The last run's results go first, so that two are never held at once.
+  run.analysis = analysis::Analysis();
+  run.index.reset();
   run.analysis = analysis::analyze(files, analysis::AnalysisRequest{source, run.arguments});
   run.stale = false;
   run.everRun = true;
   run.generation = ++generation_;
-  run.index.reset();
   diskTexts_.clear();
   run.paths.clear();
   for (const std::string& name : run.analysis.files) run.paths.push_back(joinPath(run.root, name));
@@ -260,10 +273,13 @@ void Workspace::execute(Project& project, Run& run) {
   run.named = std::unordered_set<std::string>(run.paths.begin(), run.paths.end());
   run.named.insert(run.main);
   run.diagnosed.clear();
-  for (const analysis::Diagnostic& d : run.analysis.diagnostics)
-    run.diagnosed.insert(d.place.file < run.paths.size() ? run.paths[d.place.file] : run.main);
-  if (!run.analysis.fatal.empty()) run.diagnosed.insert(run.main);
-  changed_.insert(run.diagnosed.begin(), run.diagnosed.end());
+  const std::vector<analysis::Diagnostic>& diagnostics = run.analysis.diagnostics;
+  for (uint32_t k = 0; k < diagnostics.size(); ++k) {
+    const uint32_t file = diagnostics[k].place.file;
+    run.diagnosed[file < run.paths.size() ? run.paths[file] : run.main].push_back(k);
+  }
+  if (!run.analysis.fatal.empty()) run.diagnosed[run.main];
+  touch(run);
   // An open document gets its first diagnostics, none too, once a run has read it.
   for (const std::string& path : run.read)
     if (documents_.count(path) > 0) changed_.insert(path);
@@ -281,7 +297,7 @@ void Workspace::assignRoles(Project& project) {
       if (other != main && by->role != Role::Alone && by->read.count(main) > 0) included = true;
     const Role role = included ? Role::Included : Role::Main;
     if (role == run->role) continue;
-    changed_.insert(run->diagnosed.begin(), run->diagnosed.end());
+    touch(*run);
     run->role = role;
     if (role == Role::Included) {
       // Only what it reads is kept.
@@ -315,7 +331,7 @@ void Workspace::updateAlone() {
           if (other->role == Role::Main && other->read.count(run.main) > 0) drop = true;
       }
       if (drop) {
-        changed_.insert(run.diagnosed.begin(), run.diagnosed.end());
+        touch(run);
         changed_.insert(run.main);
         it = project->runs.erase(it);
       } else {
@@ -429,22 +445,26 @@ std::vector<const Run*> Workspace::publishingRuns() const {
   return runs;
 }
 
+std::optional<std::string> Workspace::diskBytes(const std::string& path) {
+  diskTexts_.erase(path);
+  const std::optional<host::FileIdentity> id = disk_.identify(path);
+  if (!id || !id->regular) return std::nullopt;
+  std::unique_ptr<host::File> file = disk_.openRead(path);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  std::vector<char> block(65536);
+  while (size_t n = file->read(block.data(), block.size())) {
+    if (bytes.size() + n > kTextMax) return std::nullopt;
+    bytes.append(block.data(), n);
+  }
+  return bytes;
+}
+
 std::shared_ptr<const Text> Workspace::text(const std::string& path) {
   if (const Document* document = this->document(path)) return document->text;
   if (auto it = diskTexts_.find(path); it != diskTexts_.end()) return it->second;
   std::shared_ptr<const Text> text;
-  const std::optional<host::FileIdentity> id = disk_.identify(path);
-  if (id && id->regular) {
-    if (std::unique_ptr<host::File> file = disk_.openRead(path)) {
-      std::string bytes;
-      std::vector<char> block(65536);
-      while (size_t n = file->read(block.data(), block.size())) {
-        if (bytes.size() + n > kTextMax) break;
-        bytes.append(block.data(), n);
-      }
-      if (bytes.size() <= kTextMax) text = std::make_shared<const Text>(std::move(bytes));
-    }
-  }
+  if (std::optional<std::string> bytes = diskBytes(path)) text = std::make_shared<const Text>(std::move(*bytes));
   diskTexts_[path] = text;
   return text;
 }

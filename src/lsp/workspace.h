@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,7 +60,9 @@ struct Run {
   std::vector<std::string> paths;       // the absolute name of each of analysis.files
   std::unordered_set<std::string> read;   // the files it read
   std::unordered_set<std::string> named;  // every file it named, read or not
-  std::set<std::string> diagnosed;        // the files its diagnostics are in
+  // The files its diagnostics are in, each with their numbers in analysis.diagnostics (those
+  // of no file, and a fatal error, under the main file).
+  std::map<std::string, std::vector<uint32_t>> diagnosed;
   uint64_t generation = 0;                // counts the runs made
   mutable std::shared_ptr<const Index> index;
 
@@ -120,12 +123,16 @@ class Workspace {
 
  private:
   Project& projectOf(const std::string& path);
+  // The bytes of a regular file on disk; nothing when it cannot be read or is too large.
+  std::optional<std::string> diskBytes(const std::string& path);
   void scan(Project& project);
   void execute(Project& project, Run& run);
   void assignRoles(Project& project);
   void updateAlone();
   bool settled(const Project& project) const;
   void markStale(const std::string& path, bool everything);
+  // The files of a run's diagnostics are to be published again.
+  void touch(const Run& run);
   void dropRun(Project& project, const std::string& main);
   std::pair<Project*, Run*> pickStale(bool includedToo);
   Project& ownerOf(const Run& run);
