@@ -31,6 +31,16 @@ TEST(LanguageServerLife, AnswersOnlyInitializeBeforeItAndNothingAfterShutdown) {
   EXPECT_EQ(client.status(), 0);
 }
 
+TEST(LanguageServerLife, TakesNullParametersForShutdownAndExit) {
+  Client client;
+  client.initialize();
+  client.sendRaw(framed(R"({"jsonrpc":"2.0","id":60,"method":"shutdown","params":null})"));
+  EXPECT_TRUE(client.responseTo(60).is_null());
+  client.sendRaw(framed(R"({"jsonrpc":"2.0","method":"exit","params":null})"));
+  EXPECT_TRUE(client.ended());
+  EXPECT_EQ(client.status(), 0);
+}
+
 TEST(LanguageServerLife, EndsWithStatusOneOnExitWithoutShutdown) {
   Client client;
   client.initialize();

@@ -107,6 +107,21 @@ TEST(WorkspaceMains, ANewIncludeOrANewFileChangesTheMainFiles) {
   EXPECT_EQ(client.diagnosticLines("one.asm"), std::vector<std::string>{});
 }
 
+TEST(WorkspaceMains, AFileShowsItsFirstTenThousandDiagnosticsAndCountsTheRest) {
+  Client client;
+  std::string source;
+  for (int k = 0; k < 10005; ++k) source += "        LD A,300\n";
+  client.put("many.asm", source);
+  client.initialize();
+  client.open("many.asm", source);
+  const json& list = client.diagnostics[client.uri("many.asm")];
+  ASSERT_EQ(list.size(), 10001u);
+  EXPECT_EQ(list[9999]["range"]["start"]["line"], 9999);
+  EXPECT_EQ(list[10000]["severity"], 3);
+  EXPECT_EQ(list[10000]["message"],
+            "5 more diagnostics of this file are not shown here; asm180 --diagnostics=gnu lists them all");
+}
+
 TEST(WorkspacePositions, CountUtf16UnitsOrBytesAsAgreed) {
   // A string of characters beyond ASCII before a use of a name: the name's column in bytes is
   // not its column in UTF-16 units. The tab is one unit in both.
