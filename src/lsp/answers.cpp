@@ -279,12 +279,13 @@ std::optional<Range> Answers::includeNameRange(const Run& run, uint32_t inclusio
   if (!text || from.column == 0 || from.produced) return std::nullopt;
   const std::string& t = text->bytes();
   size_t k = text->offsetOfLineColumn(from.line, from.column);
+  bool call = false;
   for (std::string_view word : {"sinclude(", "include("})
-    if (startsWithFolded(std::string_view(t).substr(k), word)) {
+    if (!call && startsWithFolded(std::string_view(t).substr(k), word)) {
       k += word.size();
-      break;
+      call = true;
     }
-  if (k == 0 || t[k - 1] != '(') return std::nullopt;
+  if (!call) return std::nullopt;
   while (k < t.size() && (isBlank(t[k]) || t[k] == '`')) ++k;
   size_t end = k;
   while (end < t.size() && t[end] != ')' && t[end] != '\'' && t[end] != '\n' && t[end] != '\r')

@@ -175,6 +175,9 @@ struct Server::State {
   // are asked for.
   bool initialized = false;
   bool configurationPending = false;
+  // The settings changed again while they were being asked for: they are asked for once more
+  // when the answer comes, so that one question at most is open.
+  bool askAgain = false;
   int64_t nextRequest = 1;
   std::map<int64_t, std::string> pending;  // our requests to the client, by id: their methods
   std::map<std::string, std::string> published;  // the diagnostics last sent, by file
@@ -318,6 +321,25 @@ void Server::publish() {
                                                                            : std::next(it);
 }
 
+void Server::requestToClient(const std::string& method, const nlohmann::json& params) {
+  State& st = *state_;
+  const int64_t number = st.nextRequest++;
+  st.pending[number] = method;
+  send(dump(json{{"jsonrpc", "2.0"}, {"id", number}, {"method", method}, {"params", params}}));
+}
+
+void Server::askConfiguration() {
+  State& st = *state_;
+  if (st.configurationPending) {
+    st.askAgain = true;
+    return;
+  }
+  json items = json::array({json{{"section", "asm180"}}});
+  for (const std::string& uri : st.folderUris) items.push_back(json{{"scopeUri", uri}, {"section", "asm180"}});
+  st.configurationPending = true;
+  requestToClient("workspace/configuration", json{{"items", std::move(items)}});
+}
+
 void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
   State& st = *state_;
   auto reply = [&](const json& id, json result) {
@@ -367,6 +389,12 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     st.pending.erase(it);
     if (method == "workspace/configuration") {
       st.configurationPending = false;
+      if (st.askAgain) {
+        // A later change: its answer is the one that counts.
+        st.askAgain = false;
+        askConfiguration();
+        return;
+      }
       const auto result = message.find("result");
       if (result != message.end() && result->is_array()) {
         const json& items = *result;
@@ -433,17 +461,6 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     }
   };
   auto answers = [&] { return Answers(st.workspace, st.encoding, st.markdown); };
-  auto requestToClient = [&](const std::string& name, json p) {
-    const int64_t number = st.nextRequest++;
-    st.pending[number] = name;
-    send(dump(json{{"jsonrpc", "2.0"}, {"id", number}, {"method", name}, {"params", std::move(p)}}));
-  };
-  auto askConfiguration = [&] {
-    json items = json::array({json{{"section", "asm180"}}});
-    for (const std::string& uri : st.folderUris) items.push_back(json{{"scopeUri", uri}, {"section", "asm180"}});
-    st.configurationPending = true;
-    requestToClient("workspace/configuration", json{{"items", std::move(items)}});
-  };
 
   try {
     if (method == "initialize") {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "host/host.h"
 #include "lsp/transport.h"
 #include "lsp/workspace.h"
@@ -40,6 +42,10 @@ class Server {
   Message nextMessage();
   void handle(const std::string& body, std::set<std::string>& cancelled);
   void publish();
+  // A request of the server's own to the client; the answer comes as a message like others.
+  void requestToClient(const std::string& method, const nlohmann::json& params);
+  // workspace/configuration, once at a time.
+  void askConfiguration();
   bool send(const std::string& body);
 
   host::ByteChannel& channel_;

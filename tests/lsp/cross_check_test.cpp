@@ -103,6 +103,9 @@ std::multimap<std::string, uint32_t> gnuDiagnostics(const std::string& err) {
 }
 
 TEST(CrossCheck, TheServerAnswersAsTheCommandLineWrites) {
+  ASM180_POSIX_HOST_ONLY(
+      "the server here is the native one, which joins the include directories with the native "
+      "separator, and the Windows executable with its own");
   for (const Example& e : examples()) {
     SCOPED_TRACE(e.what);
     TempDir dir;

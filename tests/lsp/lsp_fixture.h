@@ -134,6 +134,14 @@ class Client {
   std::map<std::string, json> diagnostics;
   std::vector<json> notifications;
   std::vector<std::string> serverRequests;  // the methods the server asked for
+  // False: the server's requests wait, unanswered, until answerHeld().
+  bool answersServer = true;
+
+  void answerHeld() {
+    for (const json& m : held_) channel_.input += framed(answerTo(m).dump());
+    held_.clear();
+    pump();
+  }
 
   void put(const std::string& name, const std::string& text) { files.setText(root + "/" + name, text); }
 
@@ -217,15 +225,12 @@ class Client {
       bool answered = false;
       for (json& m : messagesOf(channel_.output)) {
         if (m.contains("method") && m.contains("id")) {
-          const std::string method = m["method"];
-          serverRequests.push_back(method);
-          json result = nullptr;
-          if (method == "workspace/configuration") {
-            result = json::array();
-            for (size_t k = 0; k < m["params"]["items"].size(); ++k)
-              result.push_back(k < configuration.size() ? configuration[k] : json(nullptr));
+          serverRequests.push_back(m["method"]);
+          if (!answersServer) {
+            held_.push_back(std::move(m));
+            continue;
           }
-          channel_.input += framed(json{{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", result}}.dump());
+          channel_.input += framed(answerTo(m).dump());
           answered = true;
         } else if (m.contains("method")) {
           if (m["method"] == "textDocument/publishDiagnostics")
@@ -241,6 +246,17 @@ class Client {
     ADD_FAILURE() << "the server keeps asking";
   }
 
+  json answerTo(const json& m) const {
+    json result = nullptr;
+    if (m["method"] == "workspace/configuration") {
+      result = json::array();
+      for (size_t k = 0; k < m["params"]["items"].size(); ++k)
+        result.push_back(k < configuration.size() ? configuration[k] : json(nullptr));
+    }
+    return json{{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", result}};
+  }
+
+  std::vector<json> held_;
   MemoryChannel channel_;
   Server server_;
   std::map<std::string, json> responses_;

@@ -161,5 +161,18 @@ TEST(LanguageServerMessages, TakesItsSettingsFromTheClient) {
   EXPECT_EQ(asked.size(), 2u);
 }
 
+TEST(LanguageServerMessages, AsksForItsSettingsOnceAtATime) {
+  Client client;
+  client.answersServer = false;
+  client.initialize(json::object(), json{{"workspace", {{"configuration", true}}}});
+  for (int k = 0; k < 5; ++k) client.notify("workspace/didChangeConfiguration", json{{"settings", nullptr}});
+  EXPECT_EQ(client.serverRequests, std::vector<std::string>{"workspace/configuration"});
+  // The answer to the first question is followed by one more, for the changes since.
+  client.answerHeld();
+  EXPECT_EQ(client.serverRequests, (std::vector<std::string>{"workspace/configuration", "workspace/configuration"}));
+  client.answerHeld();
+  EXPECT_EQ(client.serverRequests.size(), 2u);
+}
+
 }  // namespace
 }  // namespace asm180::lsp::test
