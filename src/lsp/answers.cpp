@@ -34,6 +34,7 @@ constexpr size_t kItemsMax = 1000;
 // a thousand deep, still gives the editor a message it can take.
 constexpr size_t kDiagnosticsMax = 10000;
 constexpr size_t kRelatedMax = 32;
+constexpr size_t kCopiesRelated = 4;
 // The first lines of a macro's body that a hover shows.
 constexpr size_t kBodyLinesShown = 6;
 // How far back signature help looks for the call it is in.
@@ -298,74 +299,68 @@ std::optional<Range> Answers::includeNameRange(const Run& run, uint32_t inclusio
 
 json Answers::diagnostics(const std::string& path, const std::vector<const Run*>& runs) {
   json out = json::array();
-  // One diagnostic of two runs is one, with the related places of both: each run includes the
-  // file from its own main file.
+  // One diagnostic of two runs (or of two openings of the file in one run) is one, with the
+  // related places of both: each includes the file from elsewhere.
   std::map<std::string, size_t> seen;
   std::vector<std::set<std::string>> relatedSeen;
+  std::vector<size_t> copies;  // of each, merged into it so far
   size_t left = 0;  // beyond the most that go out
-  auto add = [&](json diagnostic) {
-    const std::string key = diagnostic["range"].dump() + diagnostic["severity"].dump() +
-                            diagnostic["message"].dump(-1, ' ', false, json::error_handler_t::replace);
-    auto [it, added] = seen.try_emplace(key, out.size());
-    if (added && out.size() >= kDiagnosticsMax) {
-      ++left;
-      return;
-    }
-    json related = diagnostic.contains("relatedInformation") ? std::move(diagnostic["relatedInformation"])
-                                                             : json::array();
-    diagnostic.erase("relatedInformation");
-    if (added) {
-      out.push_back(std::move(diagnostic));
-      relatedSeen.emplace_back();
-    }
-    json& first = out[it->second];
-    for (json& r : related) {
-      if (first.contains("relatedInformation") && first["relatedInformation"].size() >= kRelatedMax) break;
-      if (relatedSeen[it->second].insert(r.dump()).second) first["relatedInformation"].push_back(std::move(r));
-    }
-  };
   const json start = toJson(Range{});
   for (const Run* run : runs) {
     auto numbers = run->diagnosed.find(path);
     if (numbers == run->diagnosed.end()) continue;
     const analysis::Analysis& a = run->analysis;
-    for (uint32_t number : numbers->second) {
-      if (left > 0) {
-        ++left;
-        continue;
+    auto add = [&](json range, int severity, std::string message, const analysis::Diagnostic* d) {
+      const std::string key = range.dump() + std::to_string(severity) +
+                              json(message).dump(-1, ' ', false, json::error_handler_t::replace);
+      auto found = seen.find(key);
+      if (found == seen.end()) {
+        if (out.size() >= kDiagnosticsMax) {
+          ++left;
+          return;
+        }
+        found = seen.emplace(key, out.size()).first;
+        out.push_back(json{{"range", std::move(range)}, {"severity", severity}, {"source", "asm180"},
+                           {"message", std::move(message)}});
+        relatedSeen.emplace_back();
+        copies.push_back(0);
       }
+      // A file included a thousand times over has each diagnostic a thousand times: the
+      // related places of the first few copies say all there is.
+      if (d == nullptr || relatedSeen[found->second].size() >= kRelatedMax ||
+          ++copies[found->second] > kCopiesRelated)
+        return;
+      json& diagnostic = out[found->second];
+      auto relate = [&](const Place& place, std::string text) {
+        if (relatedSeen[found->second].size() >= kRelatedMax) return false;
+        json at = location(*run, place);
+        if (at.is_null()) return true;
+        json related{{"location", std::move(at)}, {"message", std::move(text)}};
+        if (relatedSeen[found->second].insert(related.dump()).second)
+          diagnostic["relatedInformation"].push_back(std::move(related));
+        return true;
+      };
+      // The include chain, innermost first, as the gnu form writes it before the diagnostic;
+      // then the macros being expanded.
+      std::string included(a.fileName(d->place));
+      const std::vector<Place> chain = a.includedFrom(d->place);
+      for (size_t k = 0; k < chain.size() && k < kRelatedMax; ++k) {
+        if (!relate(chain[k], "'" + included + "' included here")) break;
+        included = a.fileName(chain[k]);
+      }
+      for (const analysis::Note& note : d->notes)
+        if (!note.hint && !relate(note.place, note.text)) break;
+    };
+    for (uint32_t number : numbers->second) {
       const analysis::Diagnostic& d = a.diagnostics[number];
       const bool inAFile = d.place.file < run->paths.size();
-      json diagnostic;
       const std::optional<Range> range = inAFile ? rangeOf(*run, d.place) : std::nullopt;
-      diagnostic["range"] = range ? toJson(*range) : start;
-      diagnostic["severity"] = d.severity == report::Severity::Warning ? 2 : 1;
-      diagnostic["source"] = "asm180";
       std::string message = d.place.file == analysis::kCommandLine ? "<command line>: " + d.text : d.text;
-      json related = json::array();
-      // The include chain, innermost first, as the gnu form writes it before the diagnostic.
-      std::string included(a.fileName(d.place));
-      for (const Place& from : a.includedFrom(d.place)) {
-        if (related.size() >= kRelatedMax) break;
-        json at = location(*run, from);
-        if (!at.is_null())
-          related.push_back(json{{"location", std::move(at)}, {"message", "'" + included + "' included here"}});
-        included = a.fileName(from);
-      }
-      for (const analysis::Note& note : d.notes) {
-        if (note.hint) {
-          message += " (" + note.text + ")";
-          continue;
-        }
-        json at = location(*run, note.place);
-        if (!at.is_null()) related.push_back(json{{"location", std::move(at)}, {"message", note.text}});
-      }
-      diagnostic["message"] = message;
-      if (!related.empty()) diagnostic["relatedInformation"] = std::move(related);
-      add(std::move(diagnostic));
+      for (const analysis::Note& note : d.notes)
+        if (note.hint) message += " (" + note.text + ")";
+      add(range ? toJson(*range) : start, d.severity == report::Severity::Warning ? 2 : 1, std::move(message), &d);
     }
-    if (!a.fatal.empty() && run->main == path)
-      add(json{{"range", start}, {"severity", 1}, {"source", "asm180"}, {"message", "fatal: " + a.fatal}});
+    if (!a.fatal.empty() && run->main == path) add(start, 1, "fatal: " + a.fatal, nullptr);
   }
   if (left > 0)
     out.push_back(json{{"range", start}, {"severity", 3}, {"source", "asm180"},

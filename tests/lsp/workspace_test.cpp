@@ -122,6 +122,23 @@ TEST(WorkspaceMains, AFileShowsItsFirstTenThousandDiagnosticsAndCountsTheRest) {
             "5 more diagnostics of this file are not shown here; asm180 --diagnostics=gnu lists them all");
 }
 
+TEST(WorkspaceMains, AFileThatIncludesItselfHasEachDiagnosticOnce) {
+  // A thousand openings of the file, each with the same diagnostic at the same place, and the
+  // chain of includes a thousand deep: one diagnostic, its related places bounded.
+  Client client;
+  const std::string source = "eval\ninclude(self.asm)\n";
+  client.put("self.asm", source);
+  client.initialize();
+  client.open("self.asm", source);
+  EXPECT_EQ(client.diagnosticLines("self.asm"),
+            (std::vector<std::string>{"0:0 error reserved macro name-not implemented",
+                                      "0:0 error fatal: self.asm: include files nested more than 1000 deep"}));
+  const json& related = client.diagnostics[client.uri("self.asm")][0]["relatedInformation"];
+  ASSERT_EQ(related.size(), 1u);
+  EXPECT_EQ(related[0]["message"], "'self.asm' included here");
+  EXPECT_EQ(text(rangeFrom(related[0]["location"]["range"])), "1:0-1:7");
+}
+
 TEST(WorkspacePositions, CountUtf16UnitsOrBytesAsAgreed) {
   // A string of characters beyond ASCII before a use of a name: the name's column in bytes is
   // not its column in UTF-16 units. The tab is one unit in both.
