@@ -70,6 +70,12 @@ bool subsequence(std::string_view text, std::string_view query) {
   return k == query.size();
 }
 
+// A value as text, to know it again: the bytes of a file that are no UTF-8 are replaced, as
+// they are when the value goes out.
+std::string keyOf(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 json toJson(Position p) {
   return json{{"line", p.line}, {"character", p.character}};
 }
@@ -311,8 +317,7 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
     if (numbers == run->diagnosed.end()) continue;
     const analysis::Analysis& a = run->analysis;
     auto add = [&](json range, int severity, std::string message, const analysis::Diagnostic* d) {
-      const std::string key = range.dump() + std::to_string(severity) +
-                              json(message).dump(-1, ' ', false, json::error_handler_t::replace);
+      const std::string key = keyOf(range) + std::to_string(severity) + keyOf(json(message));
       auto found = seen.find(key);
       if (found == seen.end()) {
         if (out.size() >= kDiagnosticsMax) {
@@ -336,7 +341,7 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
         json at = location(*run, place);
         if (at.is_null()) return true;
         json related{{"location", std::move(at)}, {"message", std::move(text)}};
-        if (relatedSeen[found->second].insert(related.dump()).second)
+        if (relatedSeen[found->second].insert(keyOf(related)).second)
           diagnostic["relatedInformation"].push_back(std::move(related));
         return true;
       };
@@ -566,7 +571,7 @@ json Answers::references(const std::vector<const Run*>& runs, const Run& run,
     if (p.definition && !withDefinitions) continue;
     json at = location(*p.run, p.place);
     // Uses in one macro call stand at the call, once.
-    if (!at.is_null() && seen.insert(at.dump()).second) out.push_back(std::move(at));
+    if (!at.is_null() && seen.insert(keyOf(at)).second) out.push_back(std::move(at));
   }
   return out;
 }

@@ -139,6 +139,21 @@ TEST(WorkspaceMains, AFileThatIncludesItselfHasEachDiagnosticOnce) {
   EXPECT_EQ(text(rangeFrom(related[0]["location"]["range"])), "1:0-1:7");
 }
 
+TEST(WorkspaceMains, BytesThatAreNoUtf8GoOutReplaced) {
+  // A file named in Latin-1, with a Latin-1 comment, included by a file on disk: its
+  // diagnostics go out, the bytes that JSON cannot carry replaced.
+  Client client;
+  client.put("main.asm", "include(caf\xE9.inc)dnl\n");
+  client.put("caf\xE9.inc", "        LD A,300 ; caf\xE9\n");
+  client.initialize();
+  const auto it = client.diagnostics.find("file:///proj/caf%E9.inc");
+  ASSERT_NE(it, client.diagnostics.end());
+  ASSERT_EQ(it->second.size(), 1u);
+  EXPECT_EQ(it->second[0]["relatedInformation"][0]["message"], "'caf\xEF\xBF\xBD.inc' included here");
+  const json hover = client.at("textDocument/hover", "main.asm", Position{0, 2});
+  EXPECT_FALSE(hover.contains("error")) << hover.dump();
+}
+
 TEST(WorkspacePositions, CountUtf16UnitsOrBytesAsAgreed) {
   // A string of characters beyond ASCII before a use of a name: the name's column in bytes is
   // not its column in UTF-16 units. The tab is one unit in both.
