@@ -149,60 +149,104 @@ TEST(ProjectAnswers, HoverTellsKindValueDefinitionAndUses) {
   EXPECT_EQ(hover["contents"]["value"], "label START = 0100H (256)\n\ndefined at main.asm:7; used twice");
 }
 
-// The ranges of Location answers, as FILE RANGE.
-std::vector<std::string> locations(const json& answer) {
-  std::vector<std::string> out;
-  if (!answer.is_array()) return {answer.dump()};
-  for (const json& l : answer) {
-    std::string uri = l["uri"];
-    out.push_back(uri.substr(uri.rfind('/') + 1) + " " + text(rangeFrom(l["range"])));
+// main.asm with lines marked: each pair is a line as it stands and the same line with its
+// marks, ^ for the cursor and [[ ]] around each range of the answer.
+Annotated marked(const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::string text = kMain;
+  for (const auto& [line, marks] : lines) {
+    const size_t at = text.find(line + "\n");
+    EXPECT_NE(at, std::string::npos) << line;
+    if (at != std::string::npos) text.replace(at, line.size(), marks);
   }
+  return Annotated(text);
+}
+
+// The ranges an answer gives in main.asm.
+std::vector<std::string> rangesIn(const json& answer, const std::string& uri) {
+  std::vector<std::string> out;
+  if (answer.is_array())
+    for (const json& l : answer)
+      if (!l.contains("uri") || l["uri"] == uri) out.push_back(text(rangeFrom(l["range"])));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> rangesOf(const Annotated& a) {
+  std::vector<std::string> out;
+  for (const Range& r : a.ranges) out.push_back(text(r));
   std::sort(out.begin(), out.end());
   return out;
 }
 
 TEST(ProjectAnswers, DefinitionGoesToTheStatementTheDefineAndTheFile) {
-  struct Case {
-    std::string line, marked;
-    std::vector<std::string> expected;
-  } cases[] = {
-      {"        JP      START", "        JP      ST^ART", {"main.asm 6:0-6:5"}},
+  const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+      {{"        JP      START", "        JP      ST^ART"}, {"START:  LD      HL,TABLE", "[[START]]:  LD      HL,TABLE"}},
       // A set symbol's use goes to the definition whose value it takes.
-      {"        LD      B,COUNT", "        LD      B,^COUNT", {"main.asm 9:16-9:21"}},
-      {"        .SET    COUNT,COUNT+5", "        .SET    COUNT,COU^NT+5", {"main.asm 7:16-7:21"}},
-      {"        OUTER(COUNT)", "        OUTER^(COUNT)", {"main.asm 3:8-3:13"}},
-      {"include(defs.inc)dnl", "include(de^fs.inc)dnl", {"defs.inc 0:0-0:0"}},
+      {{"        LD      B,COUNT", "        LD      B,^COUNT"},
+       {"        .SET    COUNT,COUNT+5", "        .SET    [[COUNT]],COUNT+5"}},
+      {{"        .SET    COUNT,COUNT+5", "        .SET    COUNT,COU^NT+5"},
+       {"        .SET    COUNT,2", "        .SET    [[COUNT]],2"}},
+      // A macro call goes to the name in its define.
+      {{"        OUTER(COUNT)", "        OUTER^(COUNT)"},
+       {"define(`OUTER', `INNER($1)", "define(`[[OUTER]]', `INNER($1)"}},
   };
   ProjectClient client;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.marked);
-    EXPECT_EQ(locations(client.at("textDocument/definition", "main.asm", cursor(mainWith(c.line, c.marked)))),
-              c.expected);
+  for (const auto& lines : cases) {
+    const Annotated a = marked(lines);
+    SCOPED_TRACE(lines.front().second);
+    EXPECT_EQ(rangesIn(client.at("textDocument/definition", "main.asm", a.point()), uriOf("main.asm")), rangesOf(a));
   }
-  // Across the include: PORT's definition is in ports.inc, two files down.
-  client.change("main.asm", Range{{12, 0}, {12, 0}}, "        LD      A,PORT\n");
-  EXPECT_EQ(locations(client.at("textDocument/definition", "main.asm", Position{12, 20})),
-            std::vector<std::string>{"ports.inc 0:16-0:20"});
+  // An include goes to its file; a name defined two files down, to its place there.
+  const json include = client.at("textDocument/definition", "main.asm", marked({{"include(defs.inc)dnl", "include(de^fs.inc)dnl"}}).point());
+  EXPECT_EQ(rangesIn(include, uriOf("defs.inc")), std::vector<std::string>{"0:0-0:0"});
+  const Annotated use("        LD      A,PO^RT\n");
+  client.change("main.asm", Range{{12, 0}, {12, 0}}, use.text);
+  const Annotated port("        .EQU    [[PORT]],10H\n        ORG     0\n");
+  EXPECT_EQ(port.text, kPorts);
+  EXPECT_EQ(rangesIn(client.at("textDocument/definition", "main.asm", Position{12, use.point().character}), uriOf("ports.inc")),
+            rangesOf(port));
 }
 
 TEST(ProjectAnswers, ReferencesAreTheUsesOfTheCrossReference) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> lines;
+    bool withDefinitions;
+  };
+  const std::vector<Case> cases = {
+      // Two uses on lines of their own, and one in the text OUTER produces, at its call.
+      {{{"        .SET    COUNT,2", "        .SET    CO^UNT,2"},
+        {"        OUTER(COUNT)", "        [[OUTER]](COUNT)"},
+        {"        .SET    COUNT,COUNT+5", "        .SET    COUNT,[[COUNT]]+5"},
+        {"        LD      B,COUNT", "        LD      B,[[COUNT]]"}},
+       false},
+      {{{"START:  LD      HL,TABLE", "[[START]]:  LD      HL,TABLE"},
+        {"        JP      START", "        JP      [[ST^ART]]"},
+        {"        .END    START", "        .END    [[START]]"}},
+       true},
+      // A macro's references are its calls.
+      {{{"        OUTER(COUNT)", "        [[OU^TER]](COUNT)"}}, false},
+  };
   ProjectClient client;
-  const json context{{"context", {{"includeDeclaration", false}}}};
-  // Two uses on lines of their own and one in the text OUTER produces, at its call.
-  EXPECT_EQ(locations(client.at("textDocument/references", "main.asm", Position{7, 17}, context)),
-            (std::vector<std::string>{"main.asm 10:18-10:23", "main.asm 8:8-8:13", "main.asm 9:22-9:27"}));
-  const json withDefinitions{{"context", {{"includeDeclaration", true}}}};
-  EXPECT_EQ(locations(client.at("textDocument/references", "main.asm", Position{12, 17}, withDefinitions)),
-            (std::vector<std::string>{"main.asm 12:16-12:21", "main.asm 15:16-15:21", "main.asm 6:0-6:5"}));
-  // A macro's references are its calls.
-  EXPECT_EQ(locations(client.at("textDocument/references", "main.asm", Position{8, 10}, context)),
-            std::vector<std::string>{"main.asm 8:8-8:13"});
+  for (const Case& c : cases) {
+    const Annotated a = marked(c.lines);
+    SCOPED_TRACE(c.lines.front().second);
+    EXPECT_EQ(rangesIn(client.at("textDocument/references", "main.asm", a.point(),
+                                 json{{"context", {{"includeDeclaration", c.withDefinitions}}}}),
+                       uriOf("main.asm")),
+              rangesOf(a));
+  }
 
-  const json highlights = client.at("textDocument/documentHighlight", "main.asm", Position{9, 17});
+  // Highlights: the definitions written (3), the uses read (2).
+  const Annotated a = marked({{"        .SET    COUNT,2", "        .SET    [[COUNT]],2"},
+                              {"        OUTER(COUNT)", "        [[OUTER]](COUNT)"},
+                              {"        .SET    COUNT,COUNT+5", "        .SET    [[CO^UNT]],[[COUNT]]+5"},
+                              {"        LD      B,COUNT", "        LD      B,[[COUNT]]"}});
+  const json highlights = client.at("textDocument/documentHighlight", "main.asm", a.point());
   std::vector<std::string> kinds;
   for (const json& h : highlights) kinds.push_back(text(rangeFrom(h["range"])) + " " + h["kind"].dump());
-  EXPECT_EQ(kinds, (std::vector<std::string>{"7:16-7:21 3", "9:16-9:21 3", "8:8-8:13 2", "9:22-9:27 2",
-                                             "10:18-10:23 2"}));
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(rangesIn(highlights, ""), rangesOf(a));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"10:18-10:23 2", "7:16-7:21 3", "8:8-8:13 2", "9:16-9:21 3", "9:22-9:27 2"}));
 }
 
 std::string refusal(const json& answer) {
@@ -211,14 +255,17 @@ std::string refusal(const json& answer) {
 
 TEST(ProjectRename, EditsEveryPlaceAsWritten) {
   ProjectClient client;
-  const json prepared = client.at("textDocument/prepareRename", "main.asm", Position{12, 18});
-  EXPECT_EQ(text(rangeFrom(prepared["range"])), "12:16-12:21");
+  const Annotated a = marked({{"START:  LD      HL,TABLE", "[[START]]:  LD      HL,TABLE"},
+                              {"        JP      START", "        JP      [[ST^ART]]"},
+                              {"        .END    START", "        .END    [[START]]"}});
+  const json prepared = client.at("textDocument/prepareRename", "main.asm", a.point());
+  EXPECT_EQ(text(rangeFrom(prepared["range"])), text(a.ranges[1]));
   EXPECT_EQ(prepared["placeholder"], "START");
-  const json edit = client.at("textDocument/rename", "main.asm", Position{12, 18}, json{{"newName", "Begin"}});
-  std::vector<std::string> edits;
-  for (const json& e : edit["changes"][uriOf("main.asm")])
-    edits.push_back(text(rangeFrom(e["range"])) + " " + e["newText"].get<std::string>());
-  EXPECT_EQ(edits, (std::vector<std::string>{"6:0-6:5 Begin", "12:16-12:21 Begin", "15:16-15:21 Begin"}));
+  // The new name is written as typed, at every place.
+  const json edit = client.at("textDocument/rename", "main.asm", a.point(), json{{"newName", "Begin"}});
+  EXPECT_EQ(rangesIn(edit["changes"][uriOf("main.asm")], ""), rangesOf(a));
+  for (const json& e : edit["changes"][uriOf("main.asm")]) EXPECT_EQ(e["newText"], "Begin");
+  EXPECT_EQ(edit["changes"].size(), 1u);
 }
 
 TEST(ProjectRename, RefusesWhatWouldBreakTheProgram) {
