@@ -6,10 +6,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "analysis/memory_files.h"
 #include "host/host.h"
@@ -68,17 +67,46 @@ const char* const kPorts =
 const char* const kFiles[] = {"main.asm", "defs.inc", "ports.inc", "other.asm"};
 
 const char* const kRequests[] = {
-    "textDocument/hover",         "textDocument/definition",    "textDocument/references",
-    "textDocument/documentHighlight", "textDocument/prepareRename", "textDocument/rename",
-    "textDocument/completion",    "textDocument/signatureHelp", "textDocument/documentSymbol",
-    "textDocument/documentLink",  "workspace/symbol",           "textDocument/foldingRange",
+    "textDocument/hover",
+    "textDocument/definition",
+    "textDocument/references",
+    "textDocument/documentHighlight",
+    "textDocument/prepareRename",
+    "textDocument/rename",
+    "textDocument/completion",
+    "textDocument/signatureHelp",
+    "textDocument/documentSymbol",
+    "textDocument/documentLink",
+    "workspace/symbol",
+    "textDocument/foldingRange",
 };
 
 // Words the edits insert, beside random bytes: pieces of the language that change its runs.
 const char* const kWords[] = {
-    "include(defs.inc)", "include(main.asm)", "define(`X', `$1 $2')", "X(1,2)", "OUTER(", "`", "'",
-    "\n", "LABEL:", ".SET    COUNT,", ".EQU    ", "changequote([,])", "macroexit", ":", ";", "\"",
-    "\xF0\x9F\x98\x80", "\r", "\t", "LD      A,", "dnl", "sinclude(", ")", "ifdef(`X', `a', `b')",
+    "include(defs.inc)",
+    "include(main.asm)",
+    "define(`X', `$1 $2')",
+    "X(1,2)",
+    "OUTER(",
+    "`",
+    "'",
+    "\n",
+    "LABEL:",
+    ".SET    COUNT,",
+    ".EQU    ",
+    "changequote([,])",
+    "macroexit",
+    ":",
+    ";",
+    "\"",
+    "\xF0\x9F\x98\x80",
+    "\r",
+    "\t",
+    "LD      A,",
+    "dnl",
+    "sinclude(",
+    ")",
+    "ifdef(`X', `a', `b')",
 };
 
 std::string uriOf(const std::string& name) {
@@ -117,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (m.is_discarded()) __builtin_trap();
       if (m.contains("id") && m.contains("method")) {
         // The server's own request: answered with nothing.
-        const std::string answer = json{{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", nullptr}}.dump();
+        const std::string answer =
+            json{{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", nullptr}}.dump();
         channel.input += "Content-Length: " + std::to_string(answer.size()) + "\r\n\r\n" + answer;
       } else if (m.contains("id") && m["id"].is_number_integer()) {
         waiting.erase(m["id"].get<int64_t>());
@@ -127,29 +156,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!channel.input.empty()) server.pump();
   };
   auto position = [&] {
-    return json{{"line", in.ConsumeIntegralInRange<int>(0, 24)}, {"character", in.ConsumeIntegralInRange<int>(0, 40)}};
+    return json{{"line", in.ConsumeIntegralInRange<int>(0, 24)},
+                {"character", in.ConsumeIntegralInRange<int>(0, 40)}};
   };
   auto text = [&] {
     std::string t;
     for (int n = in.ConsumeIntegralInRange<int>(0, 4); n > 0; --n)
-      t += in.ConsumeBool() ? std::string(kWords[in.ConsumeIntegralInRange<size_t>(0, std::size(kWords) - 1)])
-                            : in.ConsumeRandomLengthString(16);
+      t += in.ConsumeBool()
+               ? std::string(kWords[in.ConsumeIntegralInRange<size_t>(0, std::size(kWords) - 1)])
+               : in.ConsumeRandomLengthString(16);
     return t;
   };
-  auto file = [&] { return std::string(kFiles[in.ConsumeIntegralInRange<size_t>(0, std::size(kFiles) - 1)]); };
+  auto file = [&] {
+    return std::string(kFiles[in.ConsumeIntegralInRange<size_t>(0, std::size(kFiles) - 1)]);
+  };
 
-  json capabilities{{"textDocument", {{"hover", {{"contentFormat", {"markdown"}}}},
-                                      {"documentSymbol", {{"hierarchicalDocumentSymbolSupport", in.ConsumeBool()}}}}}};
+  json capabilities{
+      {"textDocument",
+       {{"hover", {{"contentFormat", {"markdown"}}}},
+        {"documentSymbol", {{"hierarchicalDocumentSymbolSupport", in.ConsumeBool()}}}}}};
   if (in.ConsumeBool()) capabilities["general"] = {{"positionEncodings", {"utf-8"}}};
-  if (in.ConsumeBool()) capabilities["workspace"] = {{"configuration", true}, {"didChangeWatchedFiles", {{"dynamicRegistration", true}}}};
+  if (in.ConsumeBool())
+    capabilities["workspace"] = {{"configuration", true},
+                                 {"didChangeWatchedFiles", {{"dynamicRegistration", true}}}};
   json options = json::object();
   if (in.ConsumeBool()) options["mainFiles"] = json::array({"main.asm"});
   if (in.ConsumeBool()) options["arguments"] = json::array({"+M0", "--define=X=1"});
-  send(json{{"jsonrpc", "2.0"}, {"id", nextId++}, {"method", "initialize"},
-            {"params", {{"rootUri", "file:///proj"}, {"capabilities", capabilities}, {"initializationOptions", options}}}});
+  send(json{{"jsonrpc", "2.0"},
+            {"id", nextId++},
+            {"method", "initialize"},
+            {"params",
+             {{"rootUri", "file:///proj"},
+              {"capabilities", capabilities},
+              {"initializationOptions", options}}}});
   send(json{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
-  send(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
-            {"params", {{"textDocument", {{"uri", uriOf("main.asm")}, {"languageId", "asm180"}, {"version", 1}, {"text", kMain}}}}}});
+  send(json{{"jsonrpc", "2.0"},
+            {"method", "textDocument/didOpen"},
+            {"params",
+             {{"textDocument",
+               {{"uri", uriOf("main.asm")},
+                {"languageId", "asm180"},
+                {"version", 1},
+                {"text", kMain}}}}}});
   drain();
   int version = 1;
   bool rawBytes = false;
@@ -159,19 +207,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: {
         json change{{"text", text()}};
         if (in.ConsumeBool()) change["range"] = {{"start", position()}, {"end", position()}};
-        send(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
-                  {"params", {{"textDocument", {{"uri", uriOf(file())}, {"version", ++version}}},
-                              {"contentChanges", json::array({change})}}}});
+        send(json{{"jsonrpc", "2.0"},
+                  {"method", "textDocument/didChange"},
+                  {"params",
+                   {{"textDocument", {{"uri", uriOf(file())}, {"version", ++version}}},
+                    {"contentChanges", json::array({change})}}}});
         break;
       }
       case 2:
       case 3:
       case 4: {
-        const char* method = kRequests[in.ConsumeIntegralInRange<size_t>(0, std::size(kRequests) - 1)];
-        send(json{{"jsonrpc", "2.0"}, {"id", nextId++}, {"method", method},
-                  {"params", {{"textDocument", {{"uri", uriOf(file())}}}, {"position", position()},
-                              {"newName", in.ConsumeRandomLengthString(10)}, {"query", in.ConsumeRandomLengthString(4)},
-                              {"context", {{"includeDeclaration", in.ConsumeBool()}}}}}});
+        const char* method =
+            kRequests[in.ConsumeIntegralInRange<size_t>(0, std::size(kRequests) - 1)];
+        send(json{{"jsonrpc", "2.0"},
+                  {"id", nextId++},
+                  {"method", method},
+                  {"params",
+                   {{"textDocument", {{"uri", uriOf(file())}}},
+                    {"position", position()},
+                    {"newName", in.ConsumeRandomLengthString(10)},
+                    {"query", in.ConsumeRandomLengthString(4)},
+                    {"context", {{"includeDeclaration", in.ConsumeBool()}}}}}});
         break;
       }
       case 5:
@@ -181,26 +237,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 6: {
         const std::string name = file();
         if (in.ConsumeBool())
-          send(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"}, {"params", {{"textDocument", {{"uri", uriOf(name)}}}}}});
+          send(json{{"jsonrpc", "2.0"},
+                    {"method", "textDocument/didClose"},
+                    {"params", {{"textDocument", {{"uri", uriOf(name)}}}}}});
         else
-          send(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
-                    {"params", {{"textDocument", {{"uri", uriOf(name)}, {"languageId", "asm180"}, {"version", ++version}, {"text", text()}}}}}});
+          send(json{{"jsonrpc", "2.0"},
+                    {"method", "textDocument/didOpen"},
+                    {"params",
+                     {{"textDocument",
+                       {{"uri", uriOf(name)},
+                        {"languageId", "asm180"},
+                        {"version", ++version},
+                        {"text", text()}}}}}});
         break;
       }
       case 7: {
         const std::string name = file();
-        if (in.ConsumeBool()) disk.setText("/proj/" + name, text());
-        else disk.removeText("/proj/" + name);
-        send(json{{"jsonrpc", "2.0"}, {"method", "workspace/didChangeWatchedFiles"},
-                  {"params", {{"changes", json::array({json{{"uri", uriOf(name)}, {"type", in.ConsumeIntegralInRange<int>(1, 3)}}})}}}});
+        if (in.ConsumeBool())
+          disk.setText("/proj/" + name, text());
+        else
+          disk.removeText("/proj/" + name);
+        send(json{
+            {"jsonrpc", "2.0"},
+            {"method", "workspace/didChangeWatchedFiles"},
+            {"params",
+             {{"changes", json::array({json{{"uri", uriOf(name)},
+                                            {"type", in.ConsumeIntegralInRange<int>(1, 3)}}})}}}});
         break;
       }
       case 8:
-        send(json{{"jsonrpc", "2.0"}, {"method", "workspace/didChangeConfiguration"},
+        send(json{{"jsonrpc", "2.0"},
+                  {"method", "workspace/didChangeConfiguration"},
                   {"params", {{"settings", {{"asm180", {{"arguments", text()}}}}}}}});
         break;
       default:
-        send(json{{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", nextId - 1}}}});
+        send(json{
+            {"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", nextId - 1}}}});
         break;
     }
     if (in.ConsumeBool()) drain();

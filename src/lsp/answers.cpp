@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <tuple>
-
-#include <nlohmann/json.hpp>
 
 #include "analysis/language.h"
 
@@ -84,7 +83,6 @@ json toJson(const Range& r) {
   return json{{"start", toJson(r.start)}, {"end", toJson(r.end)}};
 }
 
-
 // A value as the assembler writes hexadecimal numbers, and in decimal.
 std::string valueText(uint16_t value) {
   char text[32];
@@ -128,7 +126,9 @@ uint64_t lineKey(uint32_t file, uint32_t line) {
 
 std::string timesText(size_t n, std::string_view what) {
   if (n == 0) return "not " + std::string(what);
-  return std::string(what) + (n == 1 ? " once" : n == 2 ? " twice" : " " + std::to_string(n) + " times");
+  return std::string(what) + (n == 1   ? " once"
+                              : n == 2 ? " twice"
+                                       : " " + std::to_string(n) + " times");
 }
 
 // The name that begins at an offset: its end, or one character on when none begins there.
@@ -162,7 +162,8 @@ const Index& Answers::indexOf(const Run& run) {
     if (!inFile(p)) return;
     uint32_t end = p.endColumn;
     if (p.produced)
-      if (auto it = callEnds.find({p.file, p.line, p.column}); it != callEnds.end()) end = it->second;
+      if (auto it = callEnds.find({p.file, p.line, p.column}); it != callEnds.end())
+        end = it->second;
     index->byLine[lineKey(p.file, p.line)].push_back(
         Occurrence{kind, symbol, item, p.column, end, p.produced});
   };
@@ -310,7 +311,7 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
   std::map<std::string, size_t> seen;
   std::vector<std::set<std::string>> relatedSeen;
   std::vector<size_t> copies;  // of each, merged into it so far
-  size_t left = 0;  // beyond the most that go out
+  size_t left = 0;             // beyond the most that go out
   const json start = toJson(Range{});
   for (const Run* run : runs) {
     auto numbers = run->diagnosed.find(path);
@@ -325,7 +326,9 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
           return;
         }
         found = seen.emplace(key, out.size()).first;
-        out.push_back(json{{"range", std::move(range)}, {"severity", severity}, {"source", "asm180"},
+        out.push_back(json{{"range", std::move(range)},
+                           {"severity", severity},
+                           {"source", "asm180"},
                            {"message", std::move(message)}});
         relatedSeen.emplace_back();
         copies.push_back(0);
@@ -360,17 +363,22 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
       const analysis::Diagnostic& d = a.diagnostics[number];
       const bool inAFile = d.place.file < run->paths.size();
       const std::optional<Range> range = inAFile ? rangeOf(*run, d.place) : std::nullopt;
-      std::string message = d.place.file == analysis::kCommandLine ? "<command line>: " + d.text : d.text;
+      std::string message =
+          d.place.file == analysis::kCommandLine ? "<command line>: " + d.text : d.text;
       for (const analysis::Note& note : d.notes)
         if (note.hint) message += " (" + note.text + ")";
-      add(range ? toJson(*range) : start, d.severity == report::Severity::Warning ? 2 : 1, std::move(message), &d);
+      add(range ? toJson(*range) : start, d.severity == report::Severity::Warning ? 2 : 1,
+          std::move(message), &d);
     }
     if (!a.fatal.empty() && run->main == path) add(start, 1, "fatal: " + a.fatal, nullptr);
   }
   if (left > 0)
-    out.push_back(json{{"range", start}, {"severity", 3}, {"source", "asm180"},
-                       {"message", std::to_string(left) + " more diagnostics of this file are not shown here; "
-                                   "asm180 --diagnostics=gnu lists them all"}});
+    out.push_back(json{
+        {"range", start},
+        {"severity", 3},
+        {"source", "asm180"},
+        {"message", std::to_string(left) + " more diagnostics of this file are not shown here; "
+                                           "asm180 --diagnostics=gnu lists them all"}});
   return out;
 }
 
@@ -410,11 +418,10 @@ json Answers::hover(const Run& run, const std::string& path, Position position) 
     return lines;
   };
   if (const Occurrence* o = found.occurrence) {
-    const Place& at = o->kind == Occurrence::Kind::Call
-                          ? a.macroCalls[o->target].place
-                          : o->kind == Occurrence::Kind::Definition
-                                ? a.symbols[o->target].definitions[o->item].place
-                                : a.symbols[o->target].uses[o->item];
+    const Place& at = o->kind == Occurrence::Kind::Call ? a.macroCalls[o->target].place
+                      : o->kind == Occurrence::Kind::Definition
+                          ? a.symbols[o->target].definitions[o->item].place
+                          : a.symbols[o->target].uses[o->item];
     range = rangeOf(run, at);
     if (o->kind == Occurrence::Kind::Call) {
       const analysis::Macro& m = a.macros[a.macroCalls[o->target].macro];
@@ -434,11 +441,12 @@ json Answers::hover(const Run& run, const std::string& path, Position position) 
       if (s.kind == SymbolKind::Segment) {
         text += ", base " + valueText(s.value);
       } else if (s.defined && s.kind == SymbolKind::Set) {
-        size_t before = o->kind == Occurrence::Kind::Definition ? o->item + 1
-                                                                : s.definitionsBeforeUse[o->item];
+        size_t before =
+            o->kind == Occurrence::Kind::Definition ? o->item + 1 : s.definitionsBeforeUse[o->item];
         if (before > 0) {
           text += " = " + valueText(s.definitions[before - 1].value) + " here";
-          if (s.definitions[before - 1].value != s.value) text += ", " + valueText(s.value) + " at the end";
+          if (s.definitions[before - 1].value != s.value)
+            text += ", " + valueText(s.value) + " at the end";
         } else {
           text += " = " + valueText(s.value) + " at the end";
         }
@@ -448,7 +456,8 @@ json Answers::hover(const Run& run, const std::string& path, Position position) 
       std::string where;
       for (size_t d = 0; d < s.definitions.size() && d < 3; ++d)
         where += (d == 0 ? "" : ", ") + placeText(run, s.definitions[d].place);
-      if (s.definitions.size() > 3) where += " and " + std::to_string(s.definitions.size() - 3) + " more";
+      if (s.definitions.size() > 3)
+        where += " and " + std::to_string(s.definitions.size() - 3) + " more";
       text += "\n\n" + (where.empty() ? std::string("defined nowhere") : "defined at " + where) +
               "; " + timesText(s.uses.size(), "used");
     }
@@ -472,7 +481,8 @@ json Answers::definition(const Run& run, const std::string& path, Position posit
       const analysis::Macro& m = a.macros[a.macroCalls[o->target].macro];
       const std::optional<Range> range = macroNameRange(run, m);
       if (!range) return nullptr;
-      out.push_back(json{{"uri", workspace_.uriOf(run.pathOf(m.place.file))}, {"range", toJson(*range)}});
+      out.push_back(
+          json{{"uri", workspace_.uriOf(run.pathOf(m.place.file))}, {"range", toJson(*range)}});
       return out;
     }
     const Symbol& s = a.symbols[o->target];
@@ -492,7 +502,8 @@ json Answers::definition(const Run& run, const std::string& path, Position posit
   if (found.inclusion != analysis::kNoFile) {
     const analysis::Inclusion& inclusion = a.inclusions[found.inclusion];
     if (!inclusion.found) return nullptr;
-    out.push_back(json{{"uri", workspace_.uriOf(run.pathOf(inclusion.file))}, {"range", toJson(Range{})}});
+    out.push_back(
+        json{{"uri", workspace_.uriOf(run.pathOf(inclusion.file))}, {"range", toJson(Range{})}});
     return out;
   }
   return nullptr;
@@ -512,7 +523,8 @@ std::vector<Answers::SymbolPlace> Answers::symbolPlaces(const std::vector<const 
   std::vector<SymbolPlace> places;
   std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
   auto add = [&](const Run& r, const Place& p, bool definition) {
-    if (seen.insert({r.pathOf(p.file), p.line, p.column}).second) places.push_back({&r, p, definition});
+    if (seen.insert({r.pathOf(p.file), p.line, p.column}).second)
+      places.push_back({&r, p, definition});
   };
   for (const Run* r : runs) {
     const Index& index = indexOf(*r);
@@ -540,7 +552,8 @@ std::vector<Answers::SymbolPlace> Answers::callPlaces(const std::vector<const Ru
   std::vector<SymbolPlace> places;
   std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
   auto add = [&](const Run& r, const Place& p, bool definition) {
-    if (seen.insert({r.pathOf(p.file), p.line, p.column}).second) places.push_back({&r, p, definition});
+    if (seen.insert({r.pathOf(p.file), p.line, p.column}).second)
+      places.push_back({&r, p, definition});
   };
   for (const Run* r : runs) {
     const analysis::Analysis& a = r->analysis;
@@ -619,20 +632,21 @@ json Answers::prepareRename(const std::vector<const Run*>& runs, const Run& run,
       return nullptr;
     }
     if (p.place.column == 0 || p.place.endColumn <= p.place.column) {
-      refusal.message = "where " + s.name + " is written at " + placeText(*p.run, p.place) +
-                        " is not known";
+      refusal.message =
+          "where " + s.name + " is written at " + placeText(*p.run, p.place) + " is not known";
       return nullptr;
     }
   }
-  const Place& at = o->kind == Occurrence::Kind::Definition ? s.definitions[o->item].place
-                                                            : s.uses[o->item];
+  const Place& at =
+      o->kind == Occurrence::Kind::Definition ? s.definitions[o->item].place : s.uses[o->item];
   const std::optional<Range> range = rangeOf(run, at);
   const std::shared_ptr<const Text> text = workspace_.text(path);
   if (!range || !text) {
     refusal.message = "the text of " + path + " cannot be read";
     return nullptr;
   }
-  const size_t from = text->offsetAt(range->start, encoding_), to = text->offsetAt(range->end, encoding_);
+  const size_t from = text->offsetAt(range->start, encoding_),
+               to = text->offsetAt(range->end, encoding_);
   return json{{"range", toJson(*range)}, {"placeholder", text->bytes().substr(from, to - from)}};
 }
 
@@ -643,7 +657,8 @@ json Answers::rename(const std::vector<const Run*>& runs, const Run& run, const 
   const Symbol& s = run.analysis.symbols[o.target];
   const std::vector<SymbolPlace> places = symbolPlaces(runs, run, o);
   if (!analysis::isAssemblerName(newName)) {
-    refusal.message = "'" + newName + "' is not a name: a letter, '_' or '.', then letters, digits, "
+    refusal.message = "'" + newName +
+                      "' is not a name: a letter, '_' or '.', then letters, digits, "
                       "'_' or '.'";
     return nullptr;
   }
@@ -666,7 +681,8 @@ json Answers::rename(const std::vector<const Run*>& runs, const Run& run, const 
   for (const Run* r : involved) {
     for (const analysis::Macro& m : r->analysis.macros)
       if (lowerCase(m.name) == macroName) {
-        refusal.message = "'" + newName + "' is the name of the macro defined at " + placeText(*r, m.place);
+        refusal.message =
+            "'" + newName + "' is the name of the macro defined at " + placeText(*r, m.place);
         return nullptr;
       }
     const Index& index = indexOf(*r);
@@ -707,7 +723,8 @@ json Answers::documentSymbols(const std::vector<const Run*>& runs, const std::st
     if (file == analysis::kNoFile) continue;
     auto add = [&](const Place& place, const std::string& name, std::string detail, int kind,
                    const analysis::Macro* macro = nullptr) {
-      const std::optional<Range> range = macro != nullptr ? macroNameRange(*run, *macro) : rangeOf(*run, place);
+      const std::optional<Range> range =
+          macro != nullptr ? macroNameRange(*run, *macro) : rangeOf(*run, place);
       if (!range) return;
       Place whole = place;
       whole.column = whole.endColumn = 0;
@@ -730,11 +747,16 @@ json Answers::documentSymbols(const std::vector<const Run*>& runs, const std::st
   json out = json::array();
   for (const auto& [key, e] : entries) {
     if (hierarchical)
-      out.push_back(json{{"name", e.text}, {"detail", e.detail}, {"kind", e.kind},
-                         {"range", toJson(e.line)}, {"selectionRange", toJson(e.name)}});
+      out.push_back(json{{"name", e.text},
+                         {"detail", e.detail},
+                         {"kind", e.kind},
+                         {"range", toJson(e.line)},
+                         {"selectionRange", toJson(e.name)}});
     else
-      out.push_back(json{{"name", e.text}, {"kind", e.kind},
-                         {"location", {{"uri", workspace_.uriOf(path)}, {"range", toJson(e.name)}}}});
+      out.push_back(
+          json{{"name", e.text},
+               {"kind", e.kind},
+               {"location", {{"uri", workspace_.uriOf(path)}, {"range", toJson(e.name)}}}});
   }
   return out;
 }
@@ -749,13 +771,17 @@ json Answers::workspaceSymbols(const std::vector<const Run*>& runs, const std::s
       return;
     json at = location(run, place);
     if (at.is_null()) return;
-    out.push_back(json{{"name", name}, {"kind", kind}, {"location", std::move(at)},
+    out.push_back(json{{"name", name},
+                       {"kind", kind},
+                       {"location", std::move(at)},
                        {"containerName", std::string(run.analysis.fileName(place))}});
   };
   for (const Run* run : runs) {
     for (const Symbol& s : run->analysis.symbols)
-      if (!s.definitions.empty()) add(*run, s.definitions.front().place, s.name, symbolKindNumber(s.kind));
-    for (const analysis::Macro& m : run->analysis.macros) add(*run, m.place, m.name, kSymbolOperator);
+      if (!s.definitions.empty())
+        add(*run, s.definitions.front().place, s.name, symbolKindNumber(s.kind));
+    for (const analysis::Macro& m : run->analysis.macros)
+      add(*run, m.place, m.name, kSymbolOperator);
   }
   return out;
 }
@@ -807,28 +833,36 @@ json Answers::completion(const Run* run, const std::string& path, Position posit
 
   // A file name inside include( or sinclude(.
   const std::string lowerBefore = lowerCase(before);
-  if (const size_t call = lowerBefore.rfind("include("); call != std::string::npos &&
-                                                         before.find(')', call) == std::string::npos) {
+  if (const size_t call = lowerBefore.rfind("include(");
+      call != std::string::npos && before.find(')', call) == std::string::npos) {
     std::string_view typed = before.substr(call + 8);
-    while (!typed.empty() && (isBlank(typed.front()) || typed.front() == '`')) typed.remove_prefix(1);
+    while (!typed.empty() && (isBlank(typed.front()) || typed.front() == '`'))
+      typed.remove_prefix(1);
     const size_t slash = typed.rfind('/');
-    const std::string directoryPart(slash == std::string_view::npos ? "" : typed.substr(0, slash + 1));
-    const std::string_view namePart = slash == std::string_view::npos ? typed : typed.substr(slash + 1);
+    const std::string directoryPart(slash == std::string_view::npos ? ""
+                                                                    : typed.substr(0, slash + 1));
+    const std::string_view namePart =
+        slash == std::string_view::npos ? typed : typed.substr(slash + 1);
     // Where include looks: as written (from the run's directory), beside the including file,
     // then in each --include-dir.
     std::vector<std::string> directories;
     const std::string root = run != nullptr ? run->root : path.substr(0, path.rfind('/'));
     directories.push_back(joinPath(root, directoryPart.empty() ? "." : directoryPart));
-    directories.push_back(joinPath(path.substr(0, path.rfind('/')), directoryPart.empty() ? "." : directoryPart));
+    directories.push_back(
+        joinPath(path.substr(0, path.rfind('/')), directoryPart.empty() ? "." : directoryPart));
     if (run != nullptr) {
       constexpr std::string_view kOption = "--include-dir";
       const std::vector<std::string>& arguments = run->arguments;
       for (size_t k = 0; k < arguments.size(); ++k) {
         const std::string& a = arguments[k];
         std::string dir;
-        if (a.rfind(std::string(kOption) + "=", 0) == 0) dir = a.substr(kOption.size() + 1);
-        else if (a == kOption && k + 1 < arguments.size()) dir = arguments[++k];
-        if (!dir.empty()) directories.push_back(joinPath(joinPath(root, dir), directoryPart.empty() ? "." : directoryPart));
+        if (a.rfind(std::string(kOption) + "=", 0) == 0)
+          dir = a.substr(kOption.size() + 1);
+        else if (a == kOption && k + 1 < arguments.size())
+          dir = arguments[++k];
+        if (!dir.empty())
+          directories.push_back(
+              joinPath(joinPath(root, dir), directoryPart.empty() ? "." : directoryPart));
       }
     }
     std::set<std::string> offered;
@@ -863,11 +897,15 @@ json Answers::completion(const Run* run, const std::string& path, Position posit
   const bool operation = head.empty();
   // Reserved words in lower case where the user writes them so.
   std::string_view sample = word.empty() ? before : word;
-  const bool lowerWords = std::any_of(sample.begin(), sample.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
-                          std::none_of(sample.begin(), sample.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-  auto offer = [&](const std::string& label, int kind, const std::string& detail, const char* group) {
+  const bool lowerWords =
+      std::any_of(sample.begin(), sample.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+      std::none_of(sample.begin(), sample.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  auto offer = [&](const std::string& label, int kind, const std::string& detail,
+                   const char* group) {
     if (!startsWithFolded(label, word)) return;
-    json item{{"label", label}, {"kind", kind}, {"sortText", std::string(group) + label},
+    json item{{"label", label},
+              {"kind", kind},
+              {"sortText", std::string(group) + label},
               {"textEdit", edit(from, label)}};
     if (!detail.empty()) item["detail"] = detail;
     push(std::move(item));
@@ -907,7 +945,8 @@ json Answers::completion(const Run* run, const std::string& path, Position posit
       for (const Symbol& s : run->analysis.symbols) {
         if (!s.defined || !startsWithFolded(s.name, word.substr(0, 8))) continue;
         const std::string name = writtenName(*run, s);
-        offer(name, itemKindNumber(s.kind), std::string(kindText(s.kind)) + " = " + valueText(s.value), "0");
+        offer(name, itemKindNumber(s.kind),
+              std::string(kindText(s.kind)) + " = " + valueText(s.value), "0");
       }
   }
   result["items"] = std::move(items);
@@ -929,15 +968,20 @@ json Answers::signatureHelp(const Run& run, const std::string& path, Position po
   int depth = 0, quotes = 0;
   for (size_t k = offset; k > limit; --k) {
     const char c = t[k - 1];
-    if (c == '\'') ++quotes;
-    else if (c == '`' && quotes > 0) --quotes;
+    if (c == '\'')
+      ++quotes;
+    else if (c == '`' && quotes > 0)
+      --quotes;
     if (quotes > 0 || c == '`') continue;
-    if (c == ')') ++depth;
-    else if (c == '(' && depth > 0) --depth;
+    if (c == ')')
+      ++depth;
+    else if (c == '(' && depth > 0)
+      --depth;
     else if (c == '(') {
       open = k - 1;
       break;
-    } else if (c == ',' && depth == 0) ++commas;
+    } else if (c == ',' && depth == 0)
+      ++commas;
   }
   if (open == std::string::npos) return nullptr;
   size_t nameStart = open;
@@ -973,7 +1017,8 @@ json Answers::signatureHelp(const Run& run, const std::string& path, Position po
            {"value", markdown_ ? "```asm180\n" + firstLines + "\n```" : firstLines}};
   return json{{"signatures", json::array({signature})},
               {"activeSignature", 0},
-              {"activeParameter", std::min<uint32_t>(commas, macro->parameters > 0 ? macro->parameters - 1u : 0u)}};
+              {"activeParameter",
+               std::min<uint32_t>(commas, macro->parameters > 0 ? macro->parameters - 1u : 0u)}};
 }
 
 // --- Document links ---
@@ -988,7 +1033,8 @@ json Answers::documentLinks(const Run& run, const std::string& path) {
     if (inclusion.from.file != file || !inclusion.found) continue;
     const std::optional<Range> range = includeNameRange(run, k);
     if (!range) continue;
-    out.push_back(json{{"range", toJson(*range)}, {"target", workspace_.uriOf(run.pathOf(inclusion.file))}});
+    out.push_back(
+        json{{"range", toJson(*range)}, {"target", workspace_.uriOf(run.pathOf(inclusion.file))}});
   }
   return out;
 }

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "analysis/analysis.h"
 #include "lsp/text.h"
@@ -32,7 +31,7 @@ struct Index {
   std::unordered_map<uint64_t, std::vector<Occurrence>> byLine;  // (file << 32) | line
   std::unordered_map<uint64_t, std::vector<uint32_t>> statements;
   std::unordered_map<uint64_t, std::vector<uint32_t>> inclusions;  // by the include's line
-  std::unordered_map<std::string, uint32_t> symbols;             // by name
+  std::unordered_map<std::string, uint32_t> symbols;               // by name
 };
 
 // A refusal of a question, with the reason the editor shows.

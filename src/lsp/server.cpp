@@ -3,9 +3,8 @@
 #include <exception>
 #include <functional>
 #include <new>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "lsp/answers.h"
 
@@ -75,8 +74,10 @@ int depthOf(std::string_view text) {
   for (size_t k = 0; k < text.size(); ++k) {
     const char c = text[k];
     if (inString) {
-      if (c == '\\') ++k;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++k;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -138,7 +139,8 @@ bool flag(const json& object, std::initializer_list<const char*> path) {
   return at->is_boolean() && at->get<bool>();
 }
 
-bool listHolds(const json& object, std::initializer_list<const char*> path, std::string_view value) {
+bool listHolds(const json& object, std::initializer_list<const char*> path,
+               std::string_view value) {
   const json* at = &object;
   for (const char* name : path) {
     if (!at->is_object()) return false;
@@ -159,7 +161,8 @@ std::string dump(const json& value) {
 }  // namespace
 
 struct Server::State {
-  State(host::FileSystem& disk, std::string version) : workspace(disk), version(std::move(version)) {}
+  State(host::FileSystem& disk, std::string version)
+      : workspace(disk), version(std::move(version)) {}
 
   enum class Phase { Uninitialized, Running, ShutDown };
   Workspace workspace;
@@ -179,13 +182,15 @@ struct Server::State {
   // when the answer comes, so that one question at most is open.
   bool askAgain = false;
   int64_t nextRequest = 1;
-  std::map<int64_t, std::string> pending;  // our requests to the client, by id: their methods
+  std::map<int64_t, std::string> pending;        // our requests to the client, by id: their methods
   std::map<std::string, std::string> published;  // the diagnostics last sent, by file
   std::set<std::string> deferred;                // files whose runs were stale at the last look
 };
 
 Server::Server(host::ByteChannel& channel, host::FileSystem& disk, std::string version)
-    : channel_(channel), reader_(channel), state_(std::make_unique<State>(disk, std::move(version))) {}
+    : channel_(channel),
+      reader_(channel),
+      state_(std::make_unique<State>(disk, std::move(version))) {}
 
 Server::~Server() = default;
 
@@ -218,7 +223,8 @@ int Server::run() {
     if (m.kind == Message::Kind::End) break;
     std::set<std::string> none;
     if (m.kind == Message::Kind::Broken)
-      send(dump(json{{"jsonrpc", "2.0"}, {"id", nullptr},
+      send(dump(json{{"jsonrpc", "2.0"},
+                     {"id", nullptr},
                      {"error", {{"code", kParseError}, {"message", m.problem}}}}));
     else
       handle(m.body, none);
@@ -249,7 +255,8 @@ void Server::pump() {
           return;
         }
         if (m.kind == Message::Kind::Broken)
-          send(dump(json{{"jsonrpc", "2.0"}, {"id", nullptr},
+          send(dump(json{{"jsonrpc", "2.0"},
+                         {"id", nullptr},
                          {"error", {{"code", kParseError}, {"message", m.problem}}}}));
         else
           handle(m.body, cancelled);
@@ -286,8 +293,8 @@ void Server::publish() {
     bool stale = false;
     for (const auto& project : st.workspace.projects())
       for (const auto& [main, run] : project->runs)
-        if (run->publishes() && run->stale && (main == path || run->read.count(path) > 0 ||
-                                               run->diagnosed.count(path) > 0))
+        if (run->publishes() && run->stale &&
+            (main == path || run->read.count(path) > 0 || run->diagnosed.count(path) > 0))
           stale = true;
     if (stale) {
       st.deferred.insert(path);
@@ -307,7 +314,8 @@ void Server::publish() {
     if (same && (document == nullptr || it != st.published.end())) continue;
     json params{{"uri", st.workspace.uriOf(path)}, {"diagnostics", std::move(diagnostics)}};
     if (document != nullptr) params["version"] = document->version;
-    if (!send(dump(json{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
+    if (!send(dump(json{{"jsonrpc", "2.0"},
+                        {"method", "textDocument/publishDiagnostics"},
                         {"params", std::move(params)}})))
       return;
     if (text == "[]" && document == nullptr)
@@ -335,7 +343,8 @@ void Server::askConfiguration() {
     return;
   }
   json items = json::array({json{{"section", "asm180"}}});
-  for (const std::string& uri : st.folderUris) items.push_back(json{{"scopeUri", uri}, {"section", "asm180"}});
+  for (const std::string& uri : st.folderUris)
+    items.push_back(json{{"scopeUri", uri}, {"section", "asm180"}});
   st.configurationPending = true;
   requestToClient("workspace/configuration", json{{"items", std::move(items)}});
 }
@@ -346,7 +355,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     send(dump(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
   };
   auto fail = [&](const json& id, int code, const std::string& message) {
-    send(dump(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
+    send(dump(
+        json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
   };
   if (depthOf(body) > kDepthMax) {
     fail(nullptr, kInvalidRequest, "the message nests deeper than " + std::to_string(kDepthMax));
@@ -379,7 +389,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
   if (methodIt == message.end()) {
     // A response to a request of ours.
     if (!hasId || (!message.contains("result") && !message.contains("error"))) {
-      fail(id, kInvalidRequest, "a message without a method is a response, with a result or an error");
+      fail(id, kInvalidRequest,
+           "a message without a method is a response, with a result or an error");
       return;
     }
     if (!idIt->is_number_integer()) return;
@@ -399,7 +410,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       if (result != message.end() && result->is_array()) {
         const json& items = *result;
         if (!items.empty())
-          if (std::optional<ProjectSettings> s = settingsOf(items[0])) st.workspace.setSettings("", *s);
+          if (std::optional<ProjectSettings> s = settingsOf(items[0]))
+            st.workspace.setSettings("", *s);
         for (size_t k = 1; k < items.size() && k <= st.folderUris.size(); ++k)
           if (std::optional<ProjectSettings> s = settingsOf(items[k]))
             if (std::optional<std::string> root = pathOfUri(st.folderUris[k - 1]))
@@ -473,15 +485,19 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
         fail(id, kInvalidParams, "'params' must be an object");
         return;
       }
-      const json& capabilities = params.contains("capabilities") ? params["capabilities"] : noParams;
-      if (listHolds(capabilities, {"general", "positionEncodings"}, "utf-8")) st.encoding = Encoding::Utf8;
+      const json& capabilities =
+          params.contains("capabilities") ? params["capabilities"] : noParams;
+      if (listHolds(capabilities, {"general", "positionEncodings"}, "utf-8"))
+        st.encoding = Encoding::Utf8;
       st.markdown = listHolds(capabilities, {"textDocument", "hover", "contentFormat"}, "markdown");
-      st.hierarchicalSymbols =
-          flag(capabilities, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
+      st.hierarchicalSymbols = flag(
+          capabilities, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
       st.pullsConfiguration = flag(capabilities, {"workspace", "configuration"});
-      st.watchesFiles = flag(capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+      st.watchesFiles =
+          flag(capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
       std::vector<std::string> roots;
-      if (auto folders = params.find("workspaceFolders"); folders != params.end() && folders->is_array()) {
+      if (auto folders = params.find("workspaceFolders");
+          folders != params.end() && folders->is_array()) {
         for (const json& folder : *folders)
           if (folder.is_object() && folder.contains("uri") && folder["uri"].is_string())
             if (std::optional<std::string> root = pathOfUri(folder["uri"].get<std::string>())) {
@@ -502,12 +518,14 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
         }
       }
       if (auto options = params.find("initializationOptions"); options != params.end())
-        if (std::optional<ProjectSettings> s = settingsOf(*options)) st.workspace.setSettings("", *s);
+        if (std::optional<ProjectSettings> s = settingsOf(*options))
+          st.workspace.setSettings("", *s);
       st.workspace.setFolders(roots);
       st.phase = State::Phase::Running;
       json capabilitiesOut{
           {"positionEncoding", st.encoding == Encoding::Utf8 ? "utf-8" : "utf-16"},
-          {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+          {"textDocumentSync",
+           {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
           {"hoverProvider", true},
           {"definitionProvider", true},
           {"referencesProvider", true},
@@ -528,12 +546,14 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       st.initialized = true;
       if (st.pullsConfiguration) askConfiguration();
       if (st.watchesFiles)
-        requestToClient("client/registerCapability",
-                        json{{"registrations",
-                              json::array({json{{"id", "asm180-files"},
-                                                {"method", "workspace/didChangeWatchedFiles"},
-                                                {"registerOptions",
-                                                 {{"watchers", json::array({json{{"globPattern", "**/*"}}})}}}}})}});
+        requestToClient(
+            "client/registerCapability",
+            json{{"registrations",
+                  json::array(
+                      {json{{"id", "asm180-files"},
+                            {"method", "workspace/didChangeWatchedFiles"},
+                            {"registerOptions",
+                             {{"watchers", json::array({json{{"globPattern", "**/*"}}})}}}}})}});
       return;
     }
     if (method == "shutdown") {
@@ -565,7 +585,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
             editedText(*text, range, stringMember(change, "text"), st.encoding));
       }
       const json& version = member(member(params, "textDocument"), "version");
-      st.workspace.change(path, text->bytes(), version.is_number_integer() ? version.get<int64_t>() : 0);
+      st.workspace.change(path, text->bytes(),
+                          version.is_number_integer() ? version.get<int64_t>() : 0);
       return;
     }
     if (method == "textDocument/didClose") {
@@ -587,7 +608,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       if (st.pullsConfiguration) {
         askConfiguration();
       } else if (params.contains("settings")) {
-        if (std::optional<ProjectSettings> s = settingsOf(params["settings"])) st.workspace.setSettings("", *s);
+        if (std::optional<ProjectSettings> s = settingsOf(params["settings"]))
+          st.workspace.setSettings("", *s);
       }
       return;
     }
@@ -635,12 +657,14 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
         const std::string path = pathOf(params);
         const Position at = positionOf(member(params, "position"));
         const Run* run = st.workspace.runFor(path);
-        if (run == nullptr) throw ProtocolError{kRequestFailed, "no run of the assembler reads this file"};
+        if (run == nullptr)
+          throw ProtocolError{kRequestFailed, "no run of the assembler reads this file"};
         const std::vector<const Run*> runs = st.workspace.freshRuns();
         Refusal refusal;
-        json result = method == "textDocument/rename"
-                          ? answers().rename(runs, *run, path, at, stringMember(params, "newName"), refusal)
-                          : answers().prepareRename(runs, *run, path, at, refusal);
+        json result =
+            method == "textDocument/rename"
+                ? answers().rename(runs, *run, path, at, stringMember(params, "newName"), refusal)
+                : answers().prepareRename(runs, *run, path, at, refusal);
         if (!refusal.message.empty()) throw ProtocolError{kRequestFailed, refusal.message};
         return result;
       });

@@ -98,8 +98,8 @@ Position Text::positionAt(size_t offset, Encoding encoding) const {
 
 size_t Text::offsetOfLineColumn(uint32_t line, uint32_t column) const {
   const uint64_t start = assemblerLines_.lineStart(line);
-  return static_cast<size_t>(std::min<uint64_t>(start + (column > 0 ? column - 1 : 0),
-                                                bytes_->size()));
+  return static_cast<size_t>(
+      std::min<uint64_t>(start + (column > 0 ? column - 1 : 0), bytes_->size()));
 }
 
 linemap::LineColumn Text::lineColumnAt(size_t offset) const {

@@ -90,8 +90,8 @@ void MessageReader::skipToNextHeader(size_t from) {
     return;
   }
   // A tail that might be the beginning of the text stays.
-  start_ = std::max(from, buffer_.size() > kLengthText.size() ? buffer_.size() - kLengthText.size()
-                                                              : start_);
+  start_ = std::max(
+      from, buffer_.size() > kLengthText.size() ? buffer_.size() - kLengthText.size() : start_);
 }
 
 void MessageReader::giveBack(std::string_view bytes) {

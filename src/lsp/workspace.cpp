@@ -117,14 +117,14 @@ void Workspace::setFolders(const std::vector<std::string>& roots) {
 void Workspace::setSettings(const std::string& root, const ProjectSettings& settings) {
   if (root.empty()) defaults_ = settings;
   for (auto& project : projects_) {
-    const bool applies = root.empty() ? !project->hasOwnSettings : project->root == normalPath(root);
+    const bool applies =
+        root.empty() ? !project->hasOwnSettings : project->root == normalPath(root);
     if (!applies) continue;
     if (!root.empty()) project->hasOwnSettings = true;
     if (project->settings == settings && project->scanned) continue;
     project->settings = settings;
     // Every run of the project is made again, with the main files found or given anew.
-    for (const auto& [main, run] : project->runs)
-      touch(*run);
+    for (const auto& [main, run] : project->runs) touch(*run);
     project->runs.clear();
     project->scanned = false;
   }
@@ -254,8 +254,9 @@ void Workspace::scan(Project& project) {
 void Workspace::execute(Project& project, Run& run) {
   RootedFileSystem files(run.root, overlay_);
   const std::string source =
-      within(run.main, run.root) ? run.main.substr(run.root.size() + (run.root.back() == '/' ? 0 : 1))
-                                 : run.main;
+      within(run.main, run.root)
+          ? run.main.substr(run.root.size() + (run.root.back() == '/' ? 0 : 1))
+          : run.main;
   touch(run);
   run.arguments = project.settings.arguments;
   // The last run's results go first, so that two are never held at once.
@@ -363,7 +364,8 @@ std::pair<Project*, Run*> Workspace::pickStale(bool includedToo) {
 
 Project& Workspace::ownerOf(const Run& run) {
   for (auto& project : projects_)
-    if (auto it = project->runs.find(run.main); it != project->runs.end() && it->second.get() == &run)
+    if (auto it = project->runs.find(run.main);
+        it != project->runs.end() && it->second.get() == &run)
       return *project;
   return *projects_.back();
 }
@@ -464,7 +466,8 @@ std::shared_ptr<const Text> Workspace::text(const std::string& path) {
   if (const Document* document = this->document(path)) return document->text;
   if (auto it = diskTexts_.find(path); it != diskTexts_.end()) return it->second;
   std::shared_ptr<const Text> text;
-  if (std::optional<std::string> bytes = diskBytes(path)) text = std::make_shared<const Text>(std::move(*bytes));
+  if (std::optional<std::string> bytes = diskBytes(path))
+    text = std::make_shared<const Text>(std::move(*bytes));
   diskTexts_[path] = text;
   return text;
 }

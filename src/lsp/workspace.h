@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -56,14 +56,14 @@ struct Run {
   Role role = Role::Main;
   bool stale = true;
   bool everRun = false;
-  analysis::Analysis analysis;  // empty for an Included run once it is known to be one
-  std::vector<std::string> paths;       // the absolute name of each of analysis.files
+  analysis::Analysis analysis;            // empty for an Included run once it is known to be one
+  std::vector<std::string> paths;         // the absolute name of each of analysis.files
   std::unordered_set<std::string> read;   // the files it read
   std::unordered_set<std::string> named;  // every file it named, read or not
   // The files its diagnostics are in, each with their numbers in analysis.diagnostics (those
   // of no file, and a fatal error, under the main file).
   std::map<std::string, std::vector<uint32_t>> diagnosed;
-  uint64_t generation = 0;                // counts the runs made
+  uint64_t generation = 0;  // counts the runs made
   mutable std::shared_ptr<const Index> index;
 
   bool publishes() const { return role != Role::Included; }

@@ -83,7 +83,8 @@ TEST(LineIndex, LongLinesAskedInAnyOrderGiveTheLinesOfTheRule) {
     host::LineEnd form = host::LineEnd::None;
     for (size_t k = 0; k < text.size(); ++k) {
       const auto c = static_cast<uint8_t>(text[k]);
-      const host::LineEnd longer = form == host::LineEnd::None ? host::LineEnd::None : host::extendLineEnd(form, c);
+      const host::LineEnd longer =
+          form == host::LineEnd::None ? host::LineEnd::None : host::extendLineEnd(form, c);
       if (longer != host::LineEnd::None) {
         starts.back() = k + 1;
         form = longer;
@@ -94,12 +95,16 @@ TEST(LineIndex, LongLinesAskedInAnyOrderGiveTheLinesOfTheRule) {
     }
     LineIndex index;
     for (size_t k = 0; k < text.size(); k += 1000)
-      index.add(reinterpret_cast<const uint8_t*>(text.data()) + k, std::min<size_t>(1000, text.size() - k));
+      index.add(reinterpret_cast<const uint8_t*>(text.data()) + k,
+                std::min<size_t>(1000, text.size() - k));
     ASSERT_EQ(index.lineCount(), starts.size()) << round;
     for (int q = 0; q < 2000; ++q) {
       const uint64_t offset = q % 3 == 0 ? q : random() % (text.size() + 1);
-      const auto line = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin());
-      ASSERT_EQ(index.at(offset), (LineColumn{static_cast<uint32_t>(line), static_cast<uint32_t>(offset - starts[line - 1] + 1)}))
+      const auto line = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                            starts.begin());
+      ASSERT_EQ(index.at(offset),
+                (LineColumn{static_cast<uint32_t>(line),
+                            static_cast<uint32_t>(offset - starts[line - 1] + 1)}))
           << "round " << round << " offset " << offset;
     }
   }

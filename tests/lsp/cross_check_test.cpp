@@ -30,7 +30,8 @@ struct Example {
 };
 
 // The sources of a directory below the source tree, the main file first.
-std::vector<std::pair<std::string, std::string>> sourcesOf(const std::string& directory, const std::string& main) {
+std::vector<std::pair<std::string, std::string>> sourcesOf(const std::string& directory,
+                                                           const std::string& main) {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(ASM180_SOURCE_DIR) / directory;
   std::vector<std::pair<std::string, std::string>> files{{main, readFile((root / main).string())}};
@@ -47,7 +48,9 @@ std::vector<Example> examples() {
   return {
       {"examples/debugging", sourcesOf("examples/debugging", "counter.asm"), {}},
       // With the options of its Makefile.
-      {"examples/blink", sourcesOf("examples/blink", "blink.asm"), {"--include-dir=include", "--define=CPU_KHZ=6144"}},
+      {"examples/blink",
+       sourcesOf("examples/blink", "blink.asm"),
+       {"--include-dir=include", "--define=CPU_KHZ=6144"}},
       // Errors in an included file, in an expansion and in pass 2, and one with a hint.
       {"a project with errors",
        {{"main.asm",
@@ -78,13 +81,15 @@ std::multimap<std::string, uint32_t> gnuDiagnostics(const std::string& err) {
     last.clear();
   };
   while (std::getline(lines, line)) {
-    if (line.rfind("In file included from", 0) == 0 || line.rfind("                 from", 0) == 0) continue;
+    if (line.rfind("In file included from", 0) == 0 || line.rfind("                 from", 0) == 0)
+      continue;
     const size_t severity = line.find(": ", line.find(':'));
     std::string locus = line.substr(0, severity);
     std::string rest = line.substr(severity + 2);
     if (rest.rfind("note: ", 0) == 0) {
       const std::string note = rest.substr(6);
-      if (note.rfind("in expansion of macro", 0) != 0 && note.rfind("[ skipping", 0) != 0) last += " (" + note + ")";
+      if (note.rfind("in expansion of macro", 0) != 0 && note.rfind("[ skipping", 0) != 0)
+        last += " (" + note + ")";
       continue;
     }
     flush();
@@ -115,7 +120,8 @@ TEST(CrossCheck, TheServerAnswersAsTheCommandLineWrites) {
       writeFile(dir.file(name), text);
     }
     std::vector<std::string> args = e.arguments;
-    args.insert(args.end(), {"--diagnostics=gnu", "--quiet", "--xref=out.xrf", "--sld=out.sld", e.files.front().first});
+    args.insert(args.end(), {"--diagnostics=gnu", "--quiet", "--xref=out.xrf", "--sld=out.sld",
+                             e.files.front().first});
     const asm180::test::RunResult cli = runAsm180(dir.path(), args);
     const std::string xref = readFile(dir.file("out.xrf"));
     const std::string sld = readFile(dir.file("out.sld"));
@@ -124,15 +130,18 @@ TEST(CrossCheck, TheServerAnswersAsTheCommandLineWrites) {
 
     Client client(&host::systemFileSystem(), dir.path());
     client.initialize(json{{"arguments", e.arguments}},
-                      json{{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
+                      json{{"textDocument",
+                            {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
     for (const auto& [name, text] : e.files) client.open(name, text);
 
     // Diagnostics: each of the gnu form, at its line and column.
     std::multimap<std::string, uint32_t> served;
     for (const auto& [uri, list] : client.diagnostics)
       for (const json& d : list)
-        served.emplace(relative(uri, dir.path()) + ":" + std::to_string(d["range"]["start"]["line"].get<int>() + 1) +
-                           (d["severity"] == 1 ? " error: " : " warning: ") + d["message"].get<std::string>(),
+        served.emplace(relative(uri, dir.path()) + ":" +
+                           std::to_string(d["range"]["start"]["line"].get<int>() + 1) +
+                           (d["severity"] == 1 ? " error: " : " warning: ") +
+                           d["message"].get<std::string>(),
                        d["range"]["start"]["character"].get<uint32_t>() + 1);
     const std::multimap<std::string, uint32_t> expected = gnuDiagnostics(cli.err);
     ASSERT_EQ(served.size(), expected.size()) << cli.err;
@@ -148,16 +157,19 @@ TEST(CrossCheck, TheServerAnswersAsTheCommandLineWrites) {
     // uses. The symbols are found through the documents' symbols.
     std::map<std::string, std::string> byName;
     for (const auto& [name, text] : e.files) {
-      const json symbols = client.request("textDocument/documentSymbol", json{{"textDocument", {{"uri", client.uri(name)}}}});
+      const json symbols = client.request("textDocument/documentSymbol",
+                                          json{{"textDocument", {{"uri", client.uri(name)}}}});
       ASSERT_TRUE(symbols.is_array()) << symbols.dump();
       for (const json& s : symbols) {
         if (s["kind"] == 25) continue;  // a macro
         const Position at{s["selectionRange"]["start"]["line"].get<uint32_t>(),
                           s["selectionRange"]["start"]["character"].get<uint32_t>()};
-        const json refs = client.at("textDocument/references", name, at, json{{"context", {{"includeDeclaration", false}}}});
+        const json refs = client.at("textDocument/references", name, at,
+                                    json{{"context", {{"includeDeclaration", false}}}});
         std::set<std::string> lines;
         for (const json& r : refs)
-          lines.insert(relative(r["uri"], dir.path()) + ":" + std::to_string(r["range"]["start"]["line"].get<int>() + 1));
+          lines.insert(relative(r["uri"], dir.path()) + ":" +
+                       std::to_string(r["range"]["start"]["line"].get<int>() + 1));
         std::string entry = name + ":" + std::to_string(at.line + 1);
         for (const std::string& l : lines) entry += " " + l;
         byName[s["name"]] = lines.empty() ? entry + " unused" : entry;
@@ -196,7 +208,8 @@ TEST(CrossCheck, TheServerAnswersAsTheCommandLineWrites) {
       for (std::string field; std::getline(f, field, '|');) fields.push_back(field);
       if (fields.size() >= 7 && fields[6] == "T") {
         char address[8];
-        std::snprintf(address, sizeof address, "%04X", static_cast<unsigned>(std::stoul(fields[5])));
+        std::snprintf(address, sizeof address, "%04X",
+                      static_cast<unsigned>(std::stoul(fields[5])));
         fromSld.insert(fields[0] + ":" + fields[1] + " " + address);
       }
     }
@@ -209,7 +222,9 @@ TEST(CrossCheck, TheServerAnswersAsTheCommandLineWrites) {
         size_t k = 0;
         for (;;) {
           size_t end = k;
-          while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+          while (end < line.size() &&
+                 (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_'))
+            ++end;
           if (end > k && end < line.size() && line[end] == ':') {
             k = end + 1;
             continue;
@@ -219,7 +234,8 @@ TEST(CrossCheck, TheServerAnswersAsTheCommandLineWrites) {
         while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
         ++number;
         if (k == line.size() || line[k] == ';' || line[k] == '.') continue;  // no instruction
-        const json hover = client.at("textDocument/hover", name, Position{number - 1, static_cast<uint32_t>(k)});
+        const json hover =
+            client.at("textDocument/hover", name, Position{number - 1, static_cast<uint32_t>(k)});
         if (!hover.is_object()) continue;
         std::istringstream shown(hover["contents"]["value"].get<std::string>());
         for (std::string l; std::getline(shown, l);)
@@ -237,17 +253,32 @@ TEST(CrossCheck, TheExecutableServesOverItsStandardInputAndOutput) {
   writeFile(dir.file("prog.asm"), "        LD A,300\n");
   const std::string root = "file://" + dir.path();
   // Whatever the arguments say, the server writes no file.
-  const json settings{{"arguments", json::array({"+D", "--sld", "--xref", "--bin", "--depfile=prog.d", "--output=prog.hex"})}};
+  const json settings{{"arguments", json::array({"+D", "--sld", "--xref", "--bin",
+                                                 "--depfile=prog.d", "--output=prog.hex"})}};
   std::string input;
   auto message = [&](json m) { input += framed(m.dump()); };
-  message(json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
-               {"params", {{"rootUri", root}, {"capabilities", json::object()}, {"initializationOptions", settings}}}});
+  message(json{{"jsonrpc", "2.0"},
+               {"id", 1},
+               {"method", "initialize"},
+               {"params",
+                {{"rootUri", root},
+                 {"capabilities", json::object()},
+                 {"initializationOptions", settings}}}});
   message(json{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
-  message(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
-               {"params", {{"textDocument", {{"uri", root + "/prog.asm"}, {"languageId", "asm180"}, {"version", 1},
-                                             {"text", "        LD A,300\n        NOP\n"}}}}}});
-  message(json{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/hover"},
-               {"params", {{"textDocument", {{"uri", root + "/prog.asm"}}}, {"position", {{"line", 1}, {"character", 9}}}}}});
+  message(json{{"jsonrpc", "2.0"},
+               {"method", "textDocument/didOpen"},
+               {"params",
+                {{"textDocument",
+                  {{"uri", root + "/prog.asm"},
+                   {"languageId", "asm180"},
+                   {"version", 1},
+                   {"text", "        LD A,300\n        NOP\n"}}}}}});
+  message(json{{"jsonrpc", "2.0"},
+               {"id", 2},
+               {"method", "textDocument/hover"},
+               {"params",
+                {{"textDocument", {{"uri", root + "/prog.asm"}}},
+                 {"position", {{"line", 1}, {"character", 9}}}}}});
   message(json{{"jsonrpc", "2.0"}, {"id", 3}, {"method", "shutdown"}});
   message(json{{"jsonrpc", "2.0"}, {"method", "exit"}});
   asm180::test::RunResult run = runAsm180(dir.path(), {"--lsp"}, input);
@@ -266,7 +297,10 @@ TEST(CrossCheck, TheExecutableServesOverItsStandardInputAndOutput) {
 
   // The end of the input without exit: status 1.
   input.clear();
-  message(json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}});
+  message(json{{"jsonrpc", "2.0"},
+               {"id", 1},
+               {"method", "initialize"},
+               {"params", {{"capabilities", json::object()}}}});
   EXPECT_EQ(runAsm180(dir.path(), {"--lsp"}, input).status, 1);
   // --lsp stands alone.
   const asm180::test::RunResult other = runAsm180(dir.path(), {"--lsp", "prog"});

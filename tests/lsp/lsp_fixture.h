@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "analysis/memory_files.h"
 #include "host/host.h"
@@ -143,7 +142,9 @@ class Client {
     pump();
   }
 
-  void put(const std::string& name, const std::string& text) { files.setText(root + "/" + name, text); }
+  void put(const std::string& name, const std::string& text) {
+    files.setText(root + "/" + name, text);
+  }
 
   void sendRaw(const std::string& bytes) {
     channel_.input += bytes;
@@ -183,9 +184,11 @@ class Client {
     return result;
   }
   void open(const std::string& name, const std::string& text) {
-    notify("textDocument/didOpen",
-           json{{"textDocument",
-                 {{"uri", uri(name)}, {"languageId", "asm180"}, {"version", ++version_}, {"text", text}}}});
+    notify("textDocument/didOpen", json{{"textDocument",
+                                         {{"uri", uri(name)},
+                                          {"languageId", "asm180"},
+                                          {"version", ++version_},
+                                          {"text", text}}}});
   }
   // Opens a file with the text it has on the server's disk.
   void openAsOnDisk(const std::string& name, const std::string& text) {
@@ -197,7 +200,8 @@ class Client {
            json{{"textDocument", {{"uri", uri(name)}, {"version", ++version_}}},
                 {"contentChanges", json::array({json{{"range", toJson(range)}, {"text", text}}})}});
   }
-  json at(const std::string& method, const std::string& name, Position p, json extra = json::object()) {
+  json at(const std::string& method, const std::string& name, Position p,
+          json extra = json::object()) {
     json params{{"textDocument", {{"uri", uri(name)}}}, {"position", toJson(p)}};
     params.update(extra);
     return request(method, std::move(params));
@@ -210,7 +214,8 @@ class Client {
     for (const json& d : it->second)
       lines.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
                       std::to_string(d["range"]["start"]["character"].get<int>()) +
-                      (d["severity"] == 1 ? " error " : " warning ") + d["message"].get<std::string>());
+                      (d["severity"] == 1 ? " error " : " warning ") +
+                      d["message"].get<std::string>());
     return lines;
   }
   bool ended() const { return server_.ended(); }

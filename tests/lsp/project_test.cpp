@@ -45,8 +45,10 @@ struct ProjectClient : Client {
   ProjectClient() {
     put("defs.inc", kDefs);
     put("ports.inc", kPorts);
-    initialize(json::object(), json{{"textDocument", {{"hover", {{"contentFormat", {"markdown"}}}},
-                                                      {"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
+    initialize(json::object(),
+               json{{"textDocument",
+                     {{"hover", {{"contentFormat", {"markdown"}}}},
+                      {"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
     openAsOnDisk("main.asm", kMain);
   }
 };
@@ -134,7 +136,8 @@ TEST(ProjectAnswers, HoverTellsKindValueDefinitionAndUses) {
   ProjectClient client;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marked);
-    const json hover = client.at("textDocument/hover", "main.asm", cursor(mainWith(c.line, c.marked)));
+    const json hover =
+        client.at("textDocument/hover", "main.asm", cursor(mainWith(c.line, c.marked)));
     ASSERT_TRUE(hover.is_object()) << hover.dump();
     EXPECT_EQ(hover["contents"]["value"], c.expected);
   }
@@ -144,9 +147,11 @@ TEST(ProjectAnswers, HoverTellsKindValueDefinitionAndUses) {
   plain.put("ports.inc", kPorts);
   plain.initialize();
   plain.openAsOnDisk("main.asm", kMain);
-  const json hover = plain.at("textDocument/hover", "main.asm", cursor(mainWith("START:  LD", "STA^RT:  LD")));
+  const json hover =
+      plain.at("textDocument/hover", "main.asm", cursor(mainWith("START:  LD", "STA^RT:  LD")));
   EXPECT_EQ(hover["contents"]["kind"], "plaintext");
-  EXPECT_EQ(hover["contents"]["value"], "label START = 0100H (256)\n\ndefined at main.asm:7; used twice");
+  EXPECT_EQ(hover["contents"]["value"],
+            "label START = 0100H (256)\n\ndefined at main.asm:7; used twice");
 }
 
 // main.asm with lines marked: each pair is a line as it stands and the same line with its
@@ -180,7 +185,8 @@ std::vector<std::string> rangesOf(const Annotated& a) {
 
 TEST(ProjectAnswers, DefinitionGoesToTheStatementTheDefineAndTheFile) {
   const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
-      {{"        JP      START", "        JP      ST^ART"}, {"START:  LD      HL,TABLE", "[[START]]:  LD      HL,TABLE"}},
+      {{"        JP      START", "        JP      ST^ART"},
+       {"START:  LD      HL,TABLE", "[[START]]:  LD      HL,TABLE"}},
       // A set symbol's use goes to the definition whose value it takes.
       {{"        LD      B,COUNT", "        LD      B,^COUNT"},
        {"        .SET    COUNT,COUNT+5", "        .SET    [[COUNT]],COUNT+5"}},
@@ -194,16 +200,22 @@ TEST(ProjectAnswers, DefinitionGoesToTheStatementTheDefineAndTheFile) {
   for (const auto& lines : cases) {
     const Annotated a = marked(lines);
     SCOPED_TRACE(lines.front().second);
-    EXPECT_EQ(rangesIn(client.at("textDocument/definition", "main.asm", a.point()), uriOf("main.asm")), rangesOf(a));
+    EXPECT_EQ(
+        rangesIn(client.at("textDocument/definition", "main.asm", a.point()), uriOf("main.asm")),
+        rangesOf(a));
   }
   // An include goes to its file; a name defined two files down, to its place there.
-  const json include = client.at("textDocument/definition", "main.asm", marked({{"include(defs.inc)dnl", "include(de^fs.inc)dnl"}}).point());
+  const json include =
+      client.at("textDocument/definition", "main.asm",
+                marked({{"include(defs.inc)dnl", "include(de^fs.inc)dnl"}}).point());
   EXPECT_EQ(rangesIn(include, uriOf("defs.inc")), std::vector<std::string>{"0:0-0:0"});
   const Annotated use("        LD      A,PO^RT\n");
   client.change("main.asm", Range{{12, 0}, {12, 0}}, use.text);
   const Annotated port("        .EQU    [[PORT]],10H\n        ORG     0\n");
   EXPECT_EQ(port.text, kPorts);
-  EXPECT_EQ(rangesIn(client.at("textDocument/definition", "main.asm", Position{12, use.point().character}), uriOf("ports.inc")),
+  EXPECT_EQ(rangesIn(client.at("textDocument/definition", "main.asm",
+                               Position{12, use.point().character}),
+                     uriOf("ports.inc")),
             rangesOf(port));
 }
 
@@ -237,16 +249,19 @@ TEST(ProjectAnswers, ReferencesAreTheUsesOfTheCrossReference) {
   }
 
   // Highlights: the definitions written (3), the uses read (2).
-  const Annotated a = marked({{"        .SET    COUNT,2", "        .SET    [[COUNT]],2"},
-                              {"        OUTER(COUNT)", "        [[OUTER]](COUNT)"},
-                              {"        .SET    COUNT,COUNT+5", "        .SET    [[CO^UNT]],[[COUNT]]+5"},
-                              {"        LD      B,COUNT", "        LD      B,[[COUNT]]"}});
+  const Annotated a =
+      marked({{"        .SET    COUNT,2", "        .SET    [[COUNT]],2"},
+              {"        OUTER(COUNT)", "        [[OUTER]](COUNT)"},
+              {"        .SET    COUNT,COUNT+5", "        .SET    [[CO^UNT]],[[COUNT]]+5"},
+              {"        LD      B,COUNT", "        LD      B,[[COUNT]]"}});
   const json highlights = client.at("textDocument/documentHighlight", "main.asm", a.point());
   std::vector<std::string> kinds;
-  for (const json& h : highlights) kinds.push_back(text(rangeFrom(h["range"])) + " " + h["kind"].dump());
+  for (const json& h : highlights)
+    kinds.push_back(text(rangeFrom(h["range"])) + " " + h["kind"].dump());
   std::sort(kinds.begin(), kinds.end());
   EXPECT_EQ(rangesIn(highlights, ""), rangesOf(a));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"10:18-10:23 2", "7:16-7:21 3", "8:8-8:13 2", "9:16-9:21 3", "9:22-9:27 2"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"10:18-10:23 2", "7:16-7:21 3", "8:8-8:13 2",
+                                             "9:16-9:21 3", "9:22-9:27 2"}));
 }
 
 std::string refusal(const json& answer) {
@@ -262,7 +277,8 @@ TEST(ProjectRename, EditsEveryPlaceAsWritten) {
   EXPECT_EQ(text(rangeFrom(prepared["range"])), text(a.ranges[1]));
   EXPECT_EQ(prepared["placeholder"], "START");
   // The new name is written as typed, at every place.
-  const json edit = client.at("textDocument/rename", "main.asm", a.point(), json{{"newName", "Begin"}});
+  const json edit =
+      client.at("textDocument/rename", "main.asm", a.point(), json{{"newName", "Begin"}});
   EXPECT_EQ(rangesIn(edit["changes"][uriOf("main.asm")], ""), rangesOf(a));
   for (const json& e : edit["changes"][uriOf("main.asm")]) EXPECT_EQ(e["newText"], "Begin");
   EXPECT_EQ(edit["changes"].size(), 1u);
@@ -274,14 +290,20 @@ TEST(ProjectRename, RefusesWhatWouldBreakTheProgram) {
     std::string newName;
     std::string reason;
   } cases[] = {
-      {{7, 17}, "TALLY", "COUNT stands in text that a macro produces, at main.asm:9: rename it in the macro by hand"},
+      {{7, 17},
+       "TALLY",
+       "COUNT stands in text that a macro produces, at main.asm:9: rename it in the macro by hand"},
       {{6, 2}, "LDIR", "'LDIR' is a reserved word"},
       {{6, 2}, "and", "'and' is a reserved word"},
       {{6, 2}, "len", "'len' is a built-in macro"},
       {{6, 2}, "Inner", "'Inner' is the name of the macro defined at main.asm:3"},
       {{6, 2}, "table", "'table' is already the symbol TABLE"},
-      {{6, 2}, "LATERAL12", "'LATERAL12' would meet the symbol LATERAL1: names are significant to 8 characters"},
-      {{6, 2}, "1ST", "'1ST' is not a name: a letter, '_' or '.', then letters, digits, '_' or '.'"},
+      {{6, 2},
+       "LATERAL12",
+       "'LATERAL12' would meet the symbol LATERAL1: names are significant to 8 characters"},
+      {{6, 2},
+       "1ST",
+       "'1ST' is not a name: a letter, '_' or '.', then letters, digits, '_' or '.'"},
       {{8, 10}, "X", "a macro is renamed in its define and its calls by hand"},
       {{5, 10}, "X", "there is no symbol here to rename"},
   };
@@ -289,19 +311,25 @@ TEST(ProjectRename, RefusesWhatWouldBreakTheProgram) {
   client.change("main.asm", Range{{14, 0}, {14, 0}}, "LATERAL1: .DB 0\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.newName);
-    EXPECT_EQ(refusal(client.at("textDocument/rename", "main.asm", c.at, json{{"newName", c.newName}})), c.reason);
+    EXPECT_EQ(
+        refusal(client.at("textDocument/rename", "main.asm", c.at, json{{"newName", c.newName}})),
+        c.reason);
   }
-  EXPECT_EQ(refusal(client.at("textDocument/prepareRename", "main.asm", Position{7, 17})), cases[0].reason);
+  EXPECT_EQ(refusal(client.at("textDocument/prepareRename", "main.asm", Position{7, 17})),
+            cases[0].reason);
 }
 
 TEST(ProjectAnswers, SymbolsOfTheDocumentAndTheWorkspace) {
   ProjectClient client;
-  const json symbols = client.request("textDocument/documentSymbol", json{{"textDocument", {{"uri", uriOf("main.asm")}}}});
+  const json symbols = client.request("textDocument/documentSymbol",
+                                      json{{"textDocument", {{"uri", uriOf("main.asm")}}}});
   std::vector<std::string> names;
   for (const json& s : symbols)
-    names.push_back(s["name"].get<std::string>() + " " + s["kind"].dump() + " " + text(rangeFrom(s["selectionRange"])));
-  EXPECT_EQ(names, (std::vector<std::string>{"INNER 25 2:8-2:13", "OUTER 25 3:8-3:13", "START 12 6:0-6:5",
-                                             "COUNT 13 7:16-7:21", "TABLE 12 13:0-13:5", "LATER 14 14:16-14:21"}));
+    names.push_back(s["name"].get<std::string>() + " " + s["kind"].dump() + " " +
+                    text(rangeFrom(s["selectionRange"])));
+  EXPECT_EQ(names, (std::vector<std::string>{"INNER 25 2:8-2:13", "OUTER 25 3:8-3:13",
+                                             "START 12 6:0-6:5", "COUNT 13 7:16-7:21",
+                                             "TABLE 12 13:0-13:5", "LATER 14 14:16-14:21"}));
   const json found = client.request("workspace/symbol", json{{"query", "prt"}});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]["name"], "PORT");
@@ -320,7 +348,8 @@ TEST(ProjectAnswers, CompletesWhatMayStandAtThePlace) {
   auto complete = [&](const std::string& line) {
     const std::string text = std::string(kMain) + line + "\n";
     client.change("main.asm", Range{{0, 0}, {17, 0}}, text);
-    return labels(client.at("textDocument/completion", "main.asm", Position{16, static_cast<uint32_t>(line.size())}));
+    return labels(client.at("textDocument/completion", "main.asm",
+                            Position{16, static_cast<uint32_t>(line.size())}));
   };
   const std::set<std::string> operation = complete("        L");
   EXPECT_TRUE(operation.count("LD") && operation.count("LDIR"));
@@ -341,7 +370,8 @@ TEST(ProjectAnswers, CompletesWhatMayStandAtThePlace) {
 
 TEST(ProjectAnswers, SignatureHelpNamesTheParametersTheBodyUses) {
   ProjectClient client;
-  client.change("main.asm", Range{{16, 0}, {16, 0}}, "define(`PAIR', `LD $1,$3')dnl\n        PAIR(B,\n");
+  client.change("main.asm", Range{{16, 0}, {16, 0}},
+                "define(`PAIR', `LD $1,$3')dnl\n        PAIR(B,\n");
   const json help = client.at("textDocument/signatureHelp", "main.asm", Position{17, 15});
   ASSERT_TRUE(help.is_object()) << help.dump();
   EXPECT_EQ(help["signatures"][0]["label"], "PAIR($1, $2, $3)");
@@ -350,7 +380,8 @@ TEST(ProjectAnswers, SignatureHelpNamesTheParametersTheBodyUses) {
 
 TEST(ProjectAnswers, LinksEachIncludeToItsFile) {
   ProjectClient client;
-  const json links = client.request("textDocument/documentLink", json{{"textDocument", {{"uri", uriOf("main.asm")}}}});
+  const json links = client.request("textDocument/documentLink",
+                                    json{{"textDocument", {{"uri", uriOf("main.asm")}}}});
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(text(rangeFrom(links[0]["range"])), "1:8-1:16");
   EXPECT_EQ(links[0]["target"], uriOf("defs.inc"));

@@ -16,13 +16,15 @@ int errorCode(const json& response) {
 
 TEST(LanguageServerLife, AnswersOnlyInitializeBeforeItAndNothingAfterShutdown) {
   Client client;
-  EXPECT_EQ(errorCode(client.request("textDocument/hover", json{{"textDocument", {{"uri", uriOf("a.asm")}}},
-                                                               {"position", {{"line", 0}, {"character", 0}}}})),
+  EXPECT_EQ(errorCode(client.request("textDocument/hover",
+                                     json{{"textDocument", {{"uri", uriOf("a.asm")}}},
+                                          {"position", {{"line", 0}, {"character", 0}}}})),
             -32002);
   const json init = client.initialize();
   EXPECT_EQ(init["serverInfo"]["name"], "asm180");
   EXPECT_EQ(init["capabilities"]["positionEncoding"], "utf-16");
-  EXPECT_EQ(errorCode(client.request("initialize", json{{"capabilities", json::object()}})), -32600);
+  EXPECT_EQ(errorCode(client.request("initialize", json{{"capabilities", json::object()}})),
+            -32600);
   EXPECT_TRUE(client.request("shutdown").is_null());
   EXPECT_EQ(errorCode(client.request("workspace/symbol", json{{"query", ""}})), -32600);
   EXPECT_FALSE(client.ended());
@@ -65,15 +67,17 @@ TEST(LanguageServerMessages, AnswersEachFaultWithItsErrorAndGoesOn) {
   } cases[] = {
       {"not JSON", "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": ", false, -32700},
       {"not an object", "[1, 2]", false, -32600},
-      {"an id of the wrong type", R"({"jsonrpc":"2.0","id":{"a":1},"method":"shutdown"})", false, -32600},
+      {"an id of the wrong type", R"({"jsonrpc":"2.0","id":{"a":1},"method":"shutdown"})", false,
+       -32600},
       {"no jsonrpc member", R"({"id":7,"method":"shutdown"})", false, -32600},
       {"a method that is not a string", R"({"jsonrpc":"2.0","id":7,"method":5})", false, -32600},
-      {"an unknown method", R"({"jsonrpc":"2.0","id":7,"method":"textDocument/foldingRange","params":{}})",
-       false, -32601},
-      {"parameters that are no structure", R"({"jsonrpc":"2.0","id":7,"method":"workspace/symbol","params":3})",
-       false, -32600},
-      {"a parameter missing", R"({"jsonrpc":"2.0","id":7,"method":"workspace/symbol","params":{}})", false,
-       -32602},
+      {"an unknown method",
+       R"({"jsonrpc":"2.0","id":7,"method":"textDocument/foldingRange","params":{}})", false,
+       -32601},
+      {"parameters that are no structure",
+       R"({"jsonrpc":"2.0","id":7,"method":"workspace/symbol","params":3})", false, -32600},
+      {"a parameter missing", R"({"jsonrpc":"2.0","id":7,"method":"workspace/symbol","params":{}})",
+       false, -32602},
       {"a position of the wrong type",
        R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///proj/a.asm"},"position":{"line":"x","character":0}}})",
        false, -32602},
@@ -82,7 +86,8 @@ TEST(LanguageServerMessages, AnswersEachFaultWithItsErrorAndGoesOn) {
        false, -32803},
       {"a header without Content-Length", "Content-Type: x\r\n\r\n{}", true, -32700},
       {"a Content-Length that is no number", "Content-Length: 1x\r\n\r\n{}", true, -32700},
-      {"nesting deeper than any message", std::string(1000, '[') + std::string(1000, ']'), false, -32600},
+      {"nesting deeper than any message", std::string(1000, '[') + std::string(1000, ']'), false,
+       -32600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,8 +109,10 @@ TEST(LanguageServerMessages, AnswersEachFaultWithItsErrorAndGoesOn) {
 TEST(LanguageServerMessages, FindsTheNextMessageAfterAWrongContentLength) {
   Client client;
   client.initialize();
-  const std::string body = R"({"jsonrpc":"2.0","id":40,"method":"workspace/symbol","params":{"query":""}})";
-  const std::string next = framed(R"({"jsonrpc":"2.0","id":41,"method":"workspace/symbol","params":{"query":""}})");
+  const std::string body =
+      R"({"jsonrpc":"2.0","id":40,"method":"workspace/symbol","params":{"query":""}})";
+  const std::string next =
+      framed(R"({"jsonrpc":"2.0","id":41,"method":"workspace/symbol","params":{"query":""}})");
   // Too short: the rest of the body is no header; the message after it is answered.
   client.sendRaw("Content-Length: 20\r\n\r\n" + body + next);
   EXPECT_TRUE(client.responseTo(41).is_array());
@@ -134,8 +141,9 @@ TEST(LanguageServerMessages, DropsAMessageOverTheLimitWithoutHoldingIt) {
 TEST(LanguageServerMessages, AnswersARequestCancelledBeforeItsTurnAsCancelled) {
   Client client;
   client.initialize();
-  client.sendRaw(framed(R"({"jsonrpc":"2.0","id":50,"method":"workspace/symbol","params":{"query":""}})") +
-                 framed(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":50}})"));
+  client.sendRaw(
+      framed(R"({"jsonrpc":"2.0","id":50,"method":"workspace/symbol","params":{"query":""}})") +
+      framed(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":50}})"));
   EXPECT_EQ(errorCode(client.responseTo(50)), -32800);
   // A request answered already is not cancelled afterwards.
   EXPECT_TRUE(client.request("workspace/symbol", json{{"query", ""}}).is_array());
@@ -165,11 +173,13 @@ TEST(LanguageServerMessages, AsksForItsSettingsOnceAtATime) {
   Client client;
   client.answersServer = false;
   client.initialize(json::object(), json{{"workspace", {{"configuration", true}}}});
-  for (int k = 0; k < 5; ++k) client.notify("workspace/didChangeConfiguration", json{{"settings", nullptr}});
+  for (int k = 0; k < 5; ++k)
+    client.notify("workspace/didChangeConfiguration", json{{"settings", nullptr}});
   EXPECT_EQ(client.serverRequests, std::vector<std::string>{"workspace/configuration"});
   // The answer to the first question is followed by one more, for the changes since.
   client.answerHeld();
-  EXPECT_EQ(client.serverRequests, (std::vector<std::string>{"workspace/configuration", "workspace/configuration"}));
+  EXPECT_EQ(client.serverRequests,
+            (std::vector<std::string>{"workspace/configuration", "workspace/configuration"}));
   client.answerHeld();
   EXPECT_EQ(client.serverRequests.size(), 2u);
 }

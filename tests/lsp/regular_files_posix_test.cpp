@@ -1,8 +1,7 @@
 // The server reads only regular files: a FIFO in the folder, included or named like a main
 // file, is never opened, for opening one would wait for a writer that never comes.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -27,13 +26,15 @@ TEST(RegularFiles, AFifoIsNeitherIncludedNorAMainFile) {
   client.initialize();
   client.open("main.asm", main);
   EXPECT_EQ(client.diagnosticLines("main.asm"),
-            (std::vector<std::string>{"0:0 error cannot open include file 'pipe.inc'", "0:0 error undefined opcode"}));
+            (std::vector<std::string>{"0:0 error cannot open include file 'pipe.inc'",
+                                      "0:0 error undefined opcode"}));
   // Asked about, the FIFO named like a main file is no file any run reads.
   EXPECT_TRUE(client.at("textDocument/hover", "other.asm", Position{0, 0}).is_null());
   EXPECT_EQ(client.diagnostics.count(client.uri("other.asm")), 0u);
   // Nor is it read when its document closes.
   client.open("other.asm", "        NOP\n");
-  client.notify("textDocument/didClose", json{{"textDocument", {{"uri", client.uri("other.asm")}}}});
+  client.notify("textDocument/didClose",
+                json{{"textDocument", {{"uri", client.uri("other.asm")}}}});
   EXPECT_FALSE(client.ended());
 }
 

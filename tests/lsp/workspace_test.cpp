@@ -30,7 +30,8 @@ TEST(WorkspaceMains, AFileIncludedByTwoMainsHasItsDiagnosticsOnce) {
   // includes.
   std::vector<std::string> chains;
   for (const json& r : client.diagnostics[uriOf("shared.inc")][0]["relatedInformation"])
-    chains.push_back(r["location"]["uri"].get<std::string>() + " " + r["message"].get<std::string>());
+    chains.push_back(r["location"]["uri"].get<std::string>() + " " +
+                     r["message"].get<std::string>());
   EXPECT_EQ(chains, (std::vector<std::string>{uriOf("one.asm") + " 'shared.inc' included here",
                                               uriOf("two.asm") + " 'shared.inc' included here"}));
   // SIZE is used in both main files: its references come from both runs.
@@ -49,7 +50,8 @@ TEST(WorkspaceMains, AnIncludedAsmFileIsAssembledThroughItsMain) {
   client.open("part.asm", "PART:   NOP\n");
   // Alone, PART would stand at 0; through one.asm it follows the code of shared.inc.
   const json hover = client.at("textDocument/hover", "part.asm", Position{0, 2});
-  EXPECT_EQ(hover["contents"]["value"], "label PART = 0002H (2)\n\ndefined at part.asm:1; not used");
+  EXPECT_EQ(hover["contents"]["value"],
+            "label PART = 0002H (2)\n\ndefined at part.asm:1; not used");
   // It is no main file: nothing of its own run is published.
   EXPECT_EQ(client.diagnosticLines("part.asm"), std::vector<std::string>{});
 }
@@ -70,7 +72,8 @@ TEST(WorkspaceMains, AnOpenFileThatNoMainIncludesIsAssembledAlone) {
 TEST(WorkspaceMains, TheMainFilesOfTheSettingsAreTheOnlyOnes) {
   Client client;
   putTwoPrograms(client);
-  client.initialize(json{{"mainFiles", json::array({"two.asm"})}, {"arguments", json::array({"+M0"})}});
+  client.initialize(
+      json{{"mainFiles", json::array({"two.asm"})}, {"arguments", json::array({"+M0"})}});
   client.open("shared.inc", "        .EQU    SIZE,4\n        LD A,300\n");
   // At machine level 0 every statement draws a diagnostic: the arguments apply.
   EXPECT_EQ(client.diagnosticLines("shared.inc"),
@@ -100,7 +103,8 @@ TEST(WorkspaceMains, ANewIncludeOrANewFileChangesTheMainFiles) {
   // A file that appears on disk is read by the runs that named it.
   client.change("one.asm", Range{{0, 0}, {0, 0}}, "include(later.inc)dnl\n");
   EXPECT_EQ(client.diagnosticLines("one.asm"),
-            (std::vector<std::string>{"0:0 error cannot find include file 'later.inc'", "0:0 error undefined opcode"}));
+            (std::vector<std::string>{"0:0 error cannot find include file 'later.inc'",
+                                      "0:0 error undefined opcode"}));
   client.put("later.inc", "        NOP\n");
   client.notify("workspace/didChangeWatchedFiles",
                 json{{"changes", json::array({json{{"uri", uriOf("later.inc")}, {"type", 1}}})}});
@@ -119,7 +123,8 @@ TEST(WorkspaceMains, AFileShowsItsFirstTenThousandDiagnosticsAndCountsTheRest) {
   EXPECT_EQ(list[9999]["range"]["start"]["line"], 9999);
   EXPECT_EQ(list[10000]["severity"], 3);
   EXPECT_EQ(list[10000]["message"],
-            "5 more diagnostics of this file are not shown here; asm180 --diagnostics=gnu lists them all");
+            "5 more diagnostics of this file are not shown here; asm180 --diagnostics=gnu lists "
+            "them all");
 }
 
 TEST(WorkspaceMains, AFileThatIncludesItselfHasEachDiagnosticOnce) {
@@ -131,8 +136,9 @@ TEST(WorkspaceMains, AFileThatIncludesItselfHasEachDiagnosticOnce) {
   client.initialize();
   client.open("self.asm", source);
   EXPECT_EQ(client.diagnosticLines("self.asm"),
-            (std::vector<std::string>{"0:0 error reserved macro name-not implemented",
-                                      "0:0 error fatal: self.asm: include files nested more than 1000 deep"}));
+            (std::vector<std::string>{
+                "0:0 error reserved macro name-not implemented",
+                "0:0 error fatal: self.asm: include files nested more than 1000 deep"}));
   const json& related = client.diagnostics[client.uri("self.asm")][0]["relatedInformation"];
   ASSERT_EQ(related.size(), 1u);
   EXPECT_EQ(related[0]["message"], "'self.asm' included here");
@@ -149,7 +155,8 @@ TEST(WorkspaceMains, BytesThatAreNoUtf8GoOutReplaced) {
   const auto it = client.diagnostics.find("file:///proj/caf%E9.inc");
   ASSERT_NE(it, client.diagnostics.end());
   ASSERT_EQ(it->second.size(), 1u);
-  EXPECT_EQ(it->second[0]["relatedInformation"][0]["message"], "'caf\xEF\xBF\xBD.inc' included here");
+  EXPECT_EQ(it->second[0]["relatedInformation"][0]["message"],
+            "'caf\xEF\xBF\xBD.inc' included here");
   const json hover = client.at("textDocument/hover", "main.asm", Position{0, 2});
   EXPECT_FALSE(hover.contains("error")) << hover.dump();
 }
@@ -162,15 +169,18 @@ TEST(WorkspacePositions, CountUtf16UnitsOrBytesAsAgreed) {
     SCOPED_TRACE(utf8 ? "utf-8" : "utf-16");
     Client client;
     client.put("text.asm", source);
-    client.initialize(json::object(),
-                      utf8 ? json{{"general", {{"positionEncodings", json::array({"utf-8"})}}}} : json::object());
+    client.initialize(
+        json::object(),
+        utf8 ? json{{"general", {{"positionEncodings", json::array({"utf-8"})}}}} : json::object());
     client.open("text.asm", source);
     // TEXT, then the tab, .DB and five blanks, the quote, é, the emoji, the quote, the comma.
-    const uint32_t use = utf8 ? 5 + 1 + 3 + 5 + 1 + 2 + 4 + 1 + 1 : 5 + 1 + 3 + 5 + 1 + 1 + 2 + 1 + 1;
+    const uint32_t use =
+        utf8 ? 5 + 1 + 3 + 5 + 1 + 2 + 4 + 1 + 1 : 5 + 1 + 3 + 5 + 1 + 1 + 2 + 1 + 1;
     const json refs = client.at("textDocument/references", "text.asm", Position{0, 1},
                                 json{{"context", {{"includeDeclaration", false}}}});
     ASSERT_EQ(refs.size(), 1u);
-    EXPECT_EQ(text(rangeFrom(refs[0]["range"])), "0:" + std::to_string(use) + "-0:" + std::to_string(use + 4));
+    EXPECT_EQ(text(rangeFrom(refs[0]["range"])),
+              "0:" + std::to_string(use) + "-0:" + std::to_string(use + 4));
     // And a position there is read back in the same unit.
     const json definition = client.at("textDocument/definition", "text.asm", Position{0, use + 2});
     ASSERT_TRUE(definition.is_array()) << definition.dump();
@@ -178,7 +188,8 @@ TEST(WorkspacePositions, CountUtf16UnitsOrBytesAsAgreed) {
     // An edit after the emoji, in the same unit: the name's use is renamed in the text.
     client.change("text.asm", Range{{0, use}, {0, use + 4}}, "LOST");
     EXPECT_EQ(client.diagnosticLines("text.asm"),
-              std::vector<std::string>{"0:" + std::to_string(use) + " error undefined symbol on second pass"});
+              std::vector<std::string>{"0:" + std::to_string(use) +
+                                       " error undefined symbol on second pass"});
   }
 }
 
