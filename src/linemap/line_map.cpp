@@ -43,13 +43,11 @@ LineColumn LineIndex::at(uint64_t offset) const {
     return k < starts_.size() && starts_[k] <= offset &&
            (k + 1 == starts_.size() || offset < starts_[k + 1]);
   };
-  if (!holds(lastLine_)) {
-    if (holds(lastLine_ + 1))
-      ++lastLine_;
-    else
-      lastLine_ = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
-                                      starts_.begin()) -
-                  1;
+  if (holds(lastLine_ + 1)) {
+    ++lastLine_;
+  } else if (!holds(lastLine_)) {
+    auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    lastLine_ = static_cast<size_t>(after - starts_.begin()) - 1;
   }
   return LineColumn{static_cast<uint32_t>(lastLine_ + 1),
                     static_cast<uint32_t>(offset - starts_[lastLine_] + 1)};

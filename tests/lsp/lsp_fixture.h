@@ -200,6 +200,12 @@ class Client {
            json{{"textDocument", {{"uri", uri(name)}, {"version", ++version_}}},
                 {"contentChanges", json::array({json{{"range", toJson(range)}, {"text", text}}})}});
   }
+  // The whole text at once, without a range.
+  void replace(const std::string& name, const std::string& text) {
+    notify("textDocument/didChange",
+           json{{"textDocument", {{"uri", uri(name)}, {"version", ++version_}}},
+                {"contentChanges", json::array({json{{"text", text}}})}});
+  }
   json at(const std::string& method, const std::string& name, Position p,
           json extra = json::object()) {
     json params{{"textDocument", {{"uri", uri(name)}}}, {"position", toJson(p)}};

@@ -109,6 +109,10 @@ TEST(ProjectDiagnostics, FollowEditsAndAreClearedWhenTheyGo) {
             (std::vector<std::string>{"8:8 error expression must be in range -128 to 255",
                                       "10:21 error expression must be in range -128 to 255",
                                       "12:8 error expression must be in range -128 to 255"}));
+  // A change of the whole text.
+  client.replace("main.asm", "        LD      A,1000\n");
+  EXPECT_EQ(client.diagnosticLines("main.asm"),
+            std::vector<std::string>{"0:22 error expression must be in range -128 to 255"});
 }
 
 TEST(ProjectAnswers, HoverTellsKindValueDefinitionAndUses) {
