@@ -941,13 +941,14 @@ json Answers::completion(const Run* run, const std::string& path, Position posit
       const std::string firstLine = m->body.substr(0, m->body.find('\n'));
       offer(m->name, kItemOperator, "macro: " + firstLine, "0");
     }
-    if (!operation)
-      for (const Symbol& s : run->analysis.symbols) {
-        if (!s.defined || !startsWithFolded(s.name, word.substr(0, 8))) continue;
-        const std::string name = writtenName(*run, s);
-        offer(name, itemKindNumber(s.kind),
-              std::string(kindText(s.kind)) + " = " + valueText(s.value), "0");
-      }
+    // An operand names any symbol; an operation only a segment, which switches to it.
+    for (const Symbol& s : run->analysis.symbols) {
+      if (!s.defined || (operation && s.kind != SymbolKind::Segment) ||
+          !startsWithFolded(s.name, word.substr(0, 8)))
+        continue;
+      offer(writtenName(*run, s), itemKindNumber(s.kind),
+            std::string(kindText(s.kind)) + " = " + valueText(s.value), "0");
+    }
   }
   result["items"] = std::move(items);
   result["isIncomplete"] = incomplete;

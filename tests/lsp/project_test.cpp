@@ -369,6 +369,13 @@ TEST(ProjectAnswers, CompletesWhatMayStandAtThePlace) {
   EXPECT_TRUE(macros.count("OUTER") && macros.count("OUT") && macros.count("OUTI"));
   EXPECT_TRUE(complete("        ine").count("iner"));  // a built-in of the macro phase
   EXPECT_EQ(complete("include(p"), (std::set<std::string>{"ports.inc"}));
+  // A segment's name as the operation switches to it.
+  std::string text = kMain;
+  text.insert(text.find("        .END"), "        .SEGMENT RAM,0\n        R\n");
+  client.replace("main.asm", text);
+  const std::set<std::string> segments =
+      labels(client.at("textDocument/completion", "main.asm", Position{16, 9}));
+  EXPECT_TRUE(segments.count("RAM") && segments.count("RET"));
   EXPECT_TRUE(complete("        NOP     ; L").empty());
 }
 
