@@ -1,5 +1,6 @@
 #include "analysis/language.h"
 
+#include "codegen/operands.h"
 #include "lex/keywords.h"
 #include "macro/macro_table.h"
 
@@ -10,13 +11,14 @@ namespace {
 using enum TokenCode;
 
 WordKind kindOf(TokenCode code) {
-  const uint8_t n = codeNumber(code);
-  if (n <= codeNumber(TokDirAlign)) return WordKind::Directive;
-  if (n < codeNumber(TokA)) return WordKind::Operator;
-  if (n >= codeNumber(TokADC) && n <= codeNumber(TokInstrXor)) return WordKind::Instruction;
-  if (code == TokSLL) return WordKind::Instruction;
-  if (n >= codeNumber(TokNZ) && n <= codeNumber(TokM)) return WordKind::Condition;
-  return WordKind::Register;
+  switch (keywordGroup(code)) {
+    case KeywordGroup::Directive: return WordKind::Directive;
+    case KeywordGroup::Operator: return WordKind::Operator;
+    case KeywordGroup::Mnemonic: return WordKind::Instruction;
+    default: break;
+  }
+  // C is the register where a condition could stand too.
+  return isCondition(code) && !isReg8(code) ? WordKind::Condition : WordKind::Register;
 }
 
 // The name of a row: AND, OR and XOR as instructions carry marks of dots after the name.
@@ -36,9 +38,8 @@ std::vector<ReservedWord> reservedWords(int16_t machineLevel, bool undocumented)
     if (kind == WordKind::Instruction && e.level > machineLevel) return;
     words.push_back(ReservedWord{rowName(e), kind});
   };
-  for (const KeywordEntry& e : KeywordTable) add(e);
-  if (undocumented)
-    for (const KeywordEntry& e : UndocumentedKeywordTable) add(e);
+  for (const KeywordEntry& e : KeywordTable)
+    if (!e.undocumented || undocumented) add(e);
   return words;
 }
 
@@ -51,10 +52,7 @@ bool isReservedWord(std::string_view name, bool undocumented) {
     return rowName(e) == folded || raw == folded;
   };
   for (const KeywordEntry& e : KeywordTable)
-    if (matches(e)) return true;
-  if (undocumented)
-    for (const KeywordEntry& e : UndocumentedKeywordTable)
-      if (matches(e)) return true;
+    if ((!e.undocumented || undocumented) && matches(e)) return true;
   return false;
 }
 

@@ -74,15 +74,15 @@ TEST(ProjectDiagnostics, AreThoseOfTheGnuFormAtTheirPlaces) {
   // and the chain of includes as related places.
   EXPECT_EQ(client.diagnosticLines("main.asm"),
             (std::vector<std::string>{"8:8 error expression must be in range -128 to 255",
-                                      "11:8 error expression must be in range -128 to 255"}));
+                                      "11:23 error expression must be in range -128 to 255"}));
   const json& expansion = client.diagnostics[uriOf("main.asm")][0];
   ASSERT_EQ(expansion["relatedInformation"].size(), 2u);
   EXPECT_EQ(expansion["relatedInformation"][0]["message"], "in expansion of macro 'OUTER'");
   EXPECT_EQ(text(rangeFrom(expansion["relatedInformation"][0]["location"]["range"])), "3:0-3:6");
   EXPECT_EQ(expansion["relatedInformation"][1]["message"], "in expansion of macro 'INNER'");
   EXPECT_EQ(text(rangeFrom(expansion["range"])), "8:8-8:13");
-  // A place without a column: the line from its first character.
-  EXPECT_EQ(text(rangeFrom(client.diagnostics[uriOf("main.asm")][1]["range"])), "11:8-11:23");
+  // Pass 2's error stands where pass 1 puts the same error on a known value: after the operand.
+  EXPECT_EQ(text(rangeFrom(client.diagnostics[uriOf("main.asm")][1]["range"])), "11:23-11:23");
 
   EXPECT_EQ(client.diagnosticLines("ports.inc"),
             std::vector<std::string>{"1:10 error undefined opcode (did you mean '.ORG'?)"});
@@ -108,7 +108,7 @@ TEST(ProjectDiagnostics, FollowEditsAndAreClearedWhenTheyGo) {
   EXPECT_EQ(client.diagnosticLines("main.asm"),
             (std::vector<std::string>{"8:8 error expression must be in range -128 to 255",
                                       "10:21 error expression must be in range -128 to 255",
-                                      "12:8 error expression must be in range -128 to 255"}));
+                                      "12:23 error expression must be in range -128 to 255"}));
   // A change of the whole text.
   client.replace("main.asm", "        LD      A,1000\n");
   EXPECT_EQ(client.diagnosticLines("main.asm"),
