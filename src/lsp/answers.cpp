@@ -175,6 +175,26 @@ const Index& Answers::indexOf(const Run& run) {
     for (uint32_t u = 0; u < symbol.uses.size(); ++u)
       add(Occurrence::Kind::Use, s, u, symbol.uses[u]);
   }
+  // A macro's name stands in its define, on the define's line, as the define writes it.
+  for (uint32_t k = 0; k < a.macros.size(); ++k) {
+    Place name = a.macros[k].place;
+    const std::shared_ptr<const Text> text =
+        inFile(name) && !name.produced ? workspace_.text(run.pathOf(name.file)) : nullptr;
+    if (text && name.column != 0) {
+      const size_t start = text->offsetOfLineColumn(name.line, name.column);
+      const size_t lineStart = text->lineStartAround(start);
+      const std::string line = lowerCase(text->lineAround(start));
+      const std::string macro = lowerCase(a.macros[k].name);
+      const size_t at = macro.empty() ? std::string::npos : line.find(macro, start - lineStart);
+      if (at != std::string::npos) {
+        name.column += static_cast<uint32_t>(lineStart + at - start);
+        name.endColumn = name.column + static_cast<uint32_t>(macro.size());
+        index->byLine[lineKey(name.file, name.line)].push_back(
+            Occurrence{Occurrence::Kind::Define, k, 0, name.column, name.endColumn, false});
+      }
+    }
+    index->macroNames.push_back(name);
+  }
   for (uint32_t k = 0; k < a.statements.size(); ++k) {
     const Place& p = a.statements[k].place;
     if (inFile(p)) index->statements[lineKey(p.file, p.line)].push_back(k);
@@ -245,7 +265,8 @@ Answers::Found Answers::find(const Run& run, const std::string& path, Position p
         end = o.column + static_cast<uint32_t>(nameEnd(text->bytes(), start) - start);
       }
       if (at.column < o.column || at.column > end) continue;
-      int rank = o.kind == Occurrence::Kind::Call ? 4 : o.produced ? 0 : 2;
+      const bool macro = o.kind == Occurrence::Kind::Call || o.kind == Occurrence::Kind::Define;
+      int rank = macro ? 4 : o.produced ? 0 : 2;
       if (at.column < end) ++rank;
       if (rank > bestRank) {
         bestRank = rank;
@@ -267,18 +288,10 @@ Answers::Found Answers::find(const Run& run, const std::string& path, Position p
   return found;
 }
 
-std::optional<Range> Answers::macroNameRange(const Run& run, const analysis::Macro& macro) {
-  const std::string& file = run.pathOf(macro.place.file);
-  const std::shared_ptr<const Text> text = file.empty() ? nullptr : workspace_.text(file);
-  if (!text || macro.place.produced) return rangeOf(run, macro.place);
-  // The name as the define writes it, on the define's line; else the define itself.
-  const size_t start = text->offsetOfLineColumn(macro.place.line, macro.place.column);
-  const size_t lineStart = text->lineStartAround(start);
-  const std::string line = lowerCase(text->lineAround(start)), name = lowerCase(macro.name);
-  const size_t k = line.find(name, start - lineStart);
-  if (name.empty() || k == std::string::npos) return rangeOf(run, macro.place);
-  return Range{text->positionAt(lineStart + k, encoding_),
-               text->positionAt(lineStart + k + name.size(), encoding_)};
+uint32_t Answers::macroOf(const Run& run, const Occurrence& occurrence) const {
+  return occurrence.kind == Occurrence::Kind::Call
+             ? run.analysis.macroCalls[occurrence.target].macro
+             : occurrence.target;
 }
 
 std::optional<Range> Answers::includeNameRange(const Run& run, uint32_t inclusion) {
@@ -418,13 +431,15 @@ json Answers::hover(const Run& run, const std::string& path, Position position) 
     return lines;
   };
   if (const Occurrence* o = found.occurrence) {
-    const Place& at = o->kind == Occurrence::Kind::Call ? a.macroCalls[o->target].place
+    const bool macro = o->kind == Occurrence::Kind::Call || o->kind == Occurrence::Kind::Define;
+    const Place& at = o->kind == Occurrence::Kind::Call       ? a.macroCalls[o->target].place
+                      : o->kind == Occurrence::Kind::Define   ? index.macroNames[o->target]
                       : o->kind == Occurrence::Kind::Definition
                           ? a.symbols[o->target].definitions[o->item].place
                           : a.symbols[o->target].uses[o->item];
     range = rangeOf(run, at);
-    if (o->kind == Occurrence::Kind::Call) {
-      const analysis::Macro& m = a.macros[a.macroCalls[o->target].macro];
+    if (macro) {
+      const analysis::Macro& m = a.macros[macroOf(run, *o)];
       text = "macro " + code(m.name) + ", defined at " + placeText(run, m.place);
       std::string body;
       size_t lines = 0, k = 0;
@@ -434,7 +449,9 @@ json Answers::hover(const Run& run, const std::string& path, Position position) 
       }
       if (k < m.body.size()) body += "\n...";
       if (!body.empty()) text += "\n\n" + block(body);
-      if (std::string bytes = statements(); !bytes.empty()) text += "\n\n" + block(bytes);
+      // What the call's expansion assembled to.
+      if (o->kind == Occurrence::Kind::Call)
+        if (std::string bytes = statements(); !bytes.empty()) text += "\n\n" + block(bytes);
     } else {
       const Symbol& s = a.symbols[o->target];
       text = std::string(kindText(s.kind)) + " " + code(s.name);
@@ -477,12 +494,10 @@ json Answers::definition(const Run& run, const std::string& path, Position posit
   const analysis::Analysis& a = run.analysis;
   json out = json::array();
   if (const Occurrence* o = found.occurrence) {
-    if (o->kind == Occurrence::Kind::Call) {
-      const analysis::Macro& m = a.macros[a.macroCalls[o->target].macro];
-      const std::optional<Range> range = macroNameRange(run, m);
-      if (!range) return nullptr;
-      out.push_back(
-          json{{"uri", workspace_.uriOf(run.pathOf(m.place.file))}, {"range", toJson(*range)}});
+    if (o->kind == Occurrence::Kind::Call || o->kind == Occurrence::Kind::Define) {
+      json at = location(run, indexOf(run).macroNames[macroOf(run, *o)]);
+      if (at.is_null()) return nullptr;
+      out.push_back(std::move(at));
       return out;
     }
     const Symbol& s = a.symbols[o->target];
@@ -545,10 +560,13 @@ std::vector<Answers::SymbolPlace> Answers::symbolPlaces(const std::vector<const 
 }
 
 std::vector<Answers::SymbolPlace> Answers::callPlaces(const std::vector<const Run*>& runs,
-                                                      const Run& run, const Occurrence& o) {
-  const analysis::Macro& m = run.analysis.macros[run.analysis.macroCalls[o.target].macro];
-  const std::string name = lowerCase(m.name);
-  const std::string self = run.pathOf(m.place.file) + ":" + std::to_string(m.place.line);
+                                                      const Run& run, uint32_t macro) {
+  // The same macro in another run: the same name defined at the same place.
+  auto identity = [](const Run& r, const analysis::Macro& m) {
+    return lowerCase(m.name) + "\n" + r.pathOf(m.place.file) + ":" + std::to_string(m.place.line) +
+           ":" + std::to_string(m.place.column);
+  };
+  const std::string self = identity(run, run.analysis.macros[macro]);
   std::vector<SymbolPlace> places;
   std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
   auto add = [&](const Run& r, const Place& p, bool definition) {
@@ -557,16 +575,11 @@ std::vector<Answers::SymbolPlace> Answers::callPlaces(const std::vector<const Ru
   };
   for (const Run* r : runs) {
     const analysis::Analysis& a = r->analysis;
-    for (const analysis::Macro& other : a.macros)
-      if (lowerCase(other.name) == name &&
-          r->pathOf(other.place.file) + ":" + std::to_string(other.place.line) == self)
-        add(*r, other.place, true);
-    for (const analysis::MacroCall& call : a.macroCalls) {
-      const analysis::Macro& other = a.macros[call.macro];
-      if (lowerCase(other.name) == name &&
-          r->pathOf(other.place.file) + ":" + std::to_string(other.place.line) == self)
-        add(*r, call.place, false);
-    }
+    const Index& index = indexOf(*r);
+    for (uint32_t k = 0; k < a.macros.size(); ++k)
+      if (identity(*r, a.macros[k]) == self) add(*r, index.macroNames[k], true);
+    for (const analysis::MacroCall& call : a.macroCalls)
+      if (identity(*r, a.macros[call.macro]) == self) add(*r, call.place, false);
   }
   return places;
 }
@@ -575,9 +588,10 @@ json Answers::references(const std::vector<const Run*>& runs, const Run& run,
                          const std::string& path, Position position, bool withDefinitions) {
   const Found found = find(run, path, position);
   if (found.occurrence == nullptr) return json::array();
-  const std::vector<SymbolPlace> places = found.occurrence->kind == Occurrence::Kind::Call
-                                              ? callPlaces(runs, run, *found.occurrence)
-                                              : symbolPlaces(runs, run, *found.occurrence);
+  const Occurrence& o = *found.occurrence;
+  const bool macro = o.kind == Occurrence::Kind::Call || o.kind == Occurrence::Kind::Define;
+  const std::vector<SymbolPlace> places =
+      macro ? callPlaces(runs, run, macroOf(run, o)) : symbolPlaces(runs, run, o);
   json out = json::array();
   std::set<std::string> seen;
   for (const SymbolPlace& p : places) {
@@ -592,9 +606,10 @@ json Answers::references(const std::vector<const Run*>& runs, const Run& run,
 json Answers::highlights(const Run& run, const std::string& path, Position position) {
   const Found found = find(run, path, position);
   if (found.occurrence == nullptr) return nullptr;
-  const bool call = found.occurrence->kind == Occurrence::Kind::Call;
-  const std::vector<SymbolPlace> places = call ? callPlaces({&run}, run, *found.occurrence)
-                                               : symbolPlaces({&run}, run, *found.occurrence);
+  const Occurrence& o = *found.occurrence;
+  const bool call = o.kind == Occurrence::Kind::Call || o.kind == Occurrence::Kind::Define;
+  const std::vector<SymbolPlace> places =
+      call ? callPlaces({&run}, run, macroOf(run, o)) : symbolPlaces({&run}, run, o);
   json out = json::array();
   std::set<std::string> seen;
   for (const SymbolPlace& p : places) {
@@ -614,7 +629,7 @@ json Answers::prepareRename(const std::vector<const Run*>& runs, const Run& run,
                             const std::string& path, Position position, Refusal& refusal) {
   const Found found = find(run, path, position);
   const Occurrence* o = found.occurrence;
-  if (o == nullptr || o->kind == Occurrence::Kind::Call) {
+  if (o == nullptr || o->kind == Occurrence::Kind::Call || o->kind == Occurrence::Kind::Define) {
     refusal.message = o == nullptr ? "there is no symbol here to rename"
                                    : "a macro is renamed in its define and its calls by hand";
     return nullptr;
@@ -721,10 +736,8 @@ json Answers::documentSymbols(const std::vector<const Run*>& runs, const std::st
   for (const Run* run : runs) {
     const uint32_t file = run->fileNumber(path);
     if (file == analysis::kNoFile) continue;
-    auto add = [&](const Place& place, const std::string& name, std::string detail, int kind,
-                   const analysis::Macro* macro = nullptr) {
-      const std::optional<Range> range =
-          macro != nullptr ? macroNameRange(*run, *macro) : rangeOf(*run, place);
+    auto add = [&](const Place& place, const std::string& name, std::string detail, int kind) {
+      const std::optional<Range> range = rangeOf(*run, place);
       if (!range) return;
       Place whole = place;
       whole.column = whole.endColumn = 0;
@@ -741,8 +754,10 @@ json Answers::documentSymbols(const std::vector<const Run*>& runs, const std::st
       if (s.defined) detail += " = " + valueText(s.value);
       add(s.definitions.front().place, s.name, detail, symbolKindNumber(s.kind));
     }
-    for (const analysis::Macro& m : run->analysis.macros)
-      if (m.place.file == file) add(m.place, m.name, "macro", kSymbolOperator, &m);
+    const analysis::Analysis& a = run->analysis;
+    for (uint32_t k = 0; k < a.macros.size(); ++k)
+      if (a.macros[k].place.file == file)
+        add(indexOf(*run).macroNames[k], a.macros[k].name, "macro", kSymbolOperator);
   }
   json out = json::array();
   for (const auto& [key, e] : entries) {
@@ -780,8 +795,8 @@ json Answers::workspaceSymbols(const std::vector<const Run*>& runs, const std::s
     for (const Symbol& s : run->analysis.symbols)
       if (!s.definitions.empty())
         add(*run, s.definitions.front().place, s.name, symbolKindNumber(s.kind));
-    for (const analysis::Macro& m : run->analysis.macros)
-      add(*run, m.place, m.name, kSymbolOperator);
+    for (uint32_t k = 0; k < run->analysis.macros.size(); ++k)
+      add(*run, indexOf(*run).macroNames[k], run->analysis.macros[k].name, kSymbolOperator);
   }
   return out;
 }

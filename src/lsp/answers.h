@@ -18,9 +18,11 @@ namespace asm180::lsp {
 
 // What stands at a place of a file, by line, for the questions about a position.
 struct Occurrence {
-  enum class Kind : uint8_t { Definition, Use, Call };
+  enum class Kind : uint8_t { Definition, Use, Call, Define };
   Kind kind;
-  uint32_t target;  // the symbol (Definition, Use) or the macro call (Call)
+  // The symbol (Definition, Use), the macro call (Call) or the macro whose name a define writes
+  // (Define).
+  uint32_t target;
   uint32_t item;    // the definition or use of the symbol
   uint32_t column;  // from 1, in bytes
   uint32_t endColumn;
@@ -32,6 +34,8 @@ struct Index {
   std::unordered_map<uint64_t, std::vector<uint32_t>> statements;
   std::unordered_map<uint64_t, std::vector<uint32_t>> inclusions;  // by the include's line
   std::unordered_map<std::string, uint32_t> symbols;               // by name
+  // Where each macro's define writes its name (the define itself when that is not known).
+  std::vector<analysis::Place> macroNames;
 };
 
 // A refusal of a question, with the reason the editor shows.
@@ -87,10 +91,11 @@ class Answers {
   };
   std::vector<SymbolPlace> symbolPlaces(const std::vector<const Run*>& runs, const Run& run,
                                         const Occurrence& occurrence);
+  // The calls of a macro, and its define, in each run that has it.
   std::vector<SymbolPlace> callPlaces(const std::vector<const Run*>& runs, const Run& run,
-                                      const Occurrence& occurrence);
-  // The range of a macro's name in its define.
-  std::optional<Range> macroNameRange(const Run& run, const analysis::Macro& macro);
+                                      uint32_t macro);
+  // The macro a call or a define names.
+  uint32_t macroOf(const Run& run, const Occurrence& occurrence) const;
   // The range of the file name of an include, in its line of the text.
   std::optional<Range> includeNameRange(const Run& run, uint32_t inclusion);
   std::string writtenName(const Run& run, const analysis::Symbol& symbol);

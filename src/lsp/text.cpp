@@ -1,8 +1,9 @@
 #include "lsp/text.h"
 
+#include "host/host.h"
+
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 namespace asm180::lsp {
 
@@ -181,11 +182,40 @@ std::string uriOfPath(std::string_view path) {
 }
 
 std::string normalPath(std::string_view path) {
-  std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
-  // A directory's trailing "/" is not part of its name.
-  while (normal.size() > 1 && normal.back() == '/' && !(normal.size() == 3 && normal[1] == ':'))
-    normal.pop_back();
-  return normal;
+  // By hand rather than with std::filesystem, which on Windows reads a name in the code page
+  // of the system: a name here is UTF-8 (or bytes), and stays as it is.
+  std::string text(path);
+  if (host::nameSyntax().separator == '\\') std::replace(text.begin(), text.end(), '\\', '/');
+  std::string root;
+  std::string_view rest(text);
+  if (rest.starts_with("//")) {
+    root = "//";
+  } else if (driveLetterPath(rest)) {
+    root = std::string(rest.substr(0, 2)) + (rest.size() > 2 && rest[2] == '/' ? "/" : "");
+  } else if (rest.starts_with("/")) {
+    root = "/";
+  }
+  rest.remove_prefix(root.size());
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (part == ".." && !root.empty() && root.back() == '/') {
+      continue;  // above the root is the root
+    } else {
+      parts.push_back(part);
+    }
+  }
+  std::string normal = root;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) normal += '/';
+    normal += parts[k];
+  }
+  return normal.empty() ? "." : normal;
 }
 
 bool isAbsolutePath(std::string_view path) {

@@ -134,6 +134,9 @@ TEST(ProjectAnswers, HoverTellsKindValueDefinitionAndUses) {
       {"        OUTER(COUNT)", "        OUT^ER(COUNT)",
        "macro `OUTER`, defined at main.asm:4\n\n```asm180\nINNER($1)\n        INNER(300)\n```\n\n"
        "```asm180\n0103: 3E 02\n0105: 3E 2C\n```"},
+      // The macro's name in its define: the same, without the bytes of a call.
+      {"define(`OUTER', `INNER($1)", "define(`OUT^ER', `INNER($1)",
+       "macro `OUTER`, defined at main.asm:4\n\n```asm180\nINNER($1)\n        INNER(300)\n```"},
       // A statement: its address and bytes.
       {"        JP      START", "        J^P      START", "```asm180\n010B: C3 00 01\n```"},
   };
@@ -239,8 +242,11 @@ TEST(ProjectAnswers, ReferencesAreTheUsesOfTheCrossReference) {
         {"        JP      START", "        JP      [[ST^ART]]"},
         {"        .END    START", "        .END    [[START]]"}},
        true},
-      // A macro's references are its calls.
+      // A macro's references are its calls, and its define's name.
       {{{"        OUTER(COUNT)", "        [[OU^TER]](COUNT)"}}, false},
+      {{{"define(`OUTER', `INNER($1)", "define(`[[OUT^ER]]', `INNER($1)"},
+        {"        OUTER(COUNT)", "        [[OUTER]](COUNT)"}},
+       true},
   };
   ProjectClient client;
   for (const Case& c : cases) {

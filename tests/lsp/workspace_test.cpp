@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lsp_fixture.h"
+#include "test_support.h"
 
 namespace asm180::lsp::test {
 namespace {
@@ -146,6 +147,7 @@ TEST(WorkspaceMains, AFileThatIncludesItselfHasEachDiagnosticOnce) {
 }
 
 TEST(WorkspaceMains, BytesThatAreNoUtf8GoOutReplaced) {
+  ASM180_POSIX_HOST_ONLY("a name there is bytes; on Windows every name is UTF-8");
   // A file named in Latin-1, with a Latin-1 comment, included by a file on disk: its
   // diagnostics go out, the bytes that JSON cannot carry replaced.
   Client client;
