@@ -28,7 +28,11 @@ const examples = [
   },
 ];
 
-const hex = (value) => new RegExp(`(?<![0-9A-Za-z])(?:0x|\\$)?0*${value.toString(16).padStart(2, '0')}H?(?![0-9A-Za-z])`, 'i');
+// An address as a hover may write it (see hex in lsp.test.js).
+const hex = (value) => {
+  const short = value.toString(16);
+  return new RegExp(`(?<![0-9A-Za-z])(?:(?:0x|\\$)0*${short}H?|0*${short}H|${short.padStart(4, '0')})(?![0-9A-Za-z])`, 'i');
+};
 
 for (const example of examples) {
   describe(`${example.name}: the server and the command line agree`, () => {
@@ -101,13 +105,13 @@ for (const example of examples) {
       await server.change(uri, edited);
       await server.diagnosticsOf(uri, (d) => d.length > 0);
       fs.writeFileSync(path.join(dir, file), edited);
-      const expected = gnuDiagnostics(dir, ['-L', ...example.arguments, example.main]);
+      const expected = gnuDiagnostics(dir, [...example.arguments, example.main]);
       assert.ok(expected.length > 0);
       assertSameAsCommandLine(server, expected, (f) => fs.readFileSync(f, 'utf8'));
       fs.writeFileSync(path.join(dir, file), original);
       await server.change(uri, original);
       assert.deepEqual(await server.diagnosticsOf(uri, (d) => d.length === 0), []);
-      assert.deepEqual(gnuDiagnostics(dir, ['-L', ...example.arguments, example.main]), []);
+      assert.deepEqual(gnuDiagnostics(dir, [...example.arguments, example.main]), []);
       for (const published of server.diagnostics.keys())
         assert.deepEqual(await server.diagnosticsOf(published, (d) => d.length === 0), [], published);
     });

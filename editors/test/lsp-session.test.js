@@ -28,7 +28,10 @@ async function session(projectFiles, options, body) {
   }
 }
 
-const messages = (diagnostics) => (diagnostics || []).map((d) => d.message.split('\n')[0]);
+// The first lines of the messages, in the order of their places.
+const messages = (diagnostics) => [...(diagnostics || [])]
+  .sort((a, b) => a.range.start.line - b.range.start.line || a.range.start.character - b.range.start.character)
+  .map((d) => d.message.split('\n')[0]);
 const hover = async (server, at) => hoverText(await server.request(protocol.HoverRequest.type, at));
 
 describe('which files are assembled', () => {
@@ -52,8 +55,7 @@ describe('which files are assembled', () => {
       await server.open(project.uri('x.inc'), project.text('x.inc'));
       const got = await server.diagnosticsOf(project.uri('x.inc'), (d) => d.length >= 2);
       // undefined opcode from both runs, the range error from two.asm's alone.
-      assert.deepEqual(messages(got).sort(),
-        ['expression must be in range -128 to 255', 'undefined opcode']);
+      assert.deepEqual(messages(got), ['expression must be in range -128 to 255', 'undefined opcode']);
     }));
 
   it('mainFiles says which files are main files, and so the values of their names', () =>
@@ -72,7 +74,9 @@ describe('the settings', () => {
     'main.asm': ['$inc^include(lib.inc)dnl', '        LD      A,$use^LIBVAL', ''],
     'lib/lib.inc': ['LIBVAL: .CEQU   3', ''],
   };
-  const missing = ["cannot find include file 'lib.inc'", 'undefined symbol on second pass'];
+  // The macro phase's message and the note line it leaves in the text, both at the include,
+  // then the name that lib.inc would have defined.
+  const missing = ["cannot find include file 'lib.inc'", 'undefined opcode', 'undefined symbol on second pass'];
 
   it('arguments are those of the command line: --include-dir finds the include file', () =>
     session(withLibrary, { initializationOptions: { arguments: ['--include-dir=lib'] } },
@@ -86,7 +90,7 @@ describe('the settings', () => {
     session(withLibrary, {}, async (server, project) => {
       const uri = project.uri('main.asm');
       await server.open(uri, project.text('main.asm'));
-      assert.deepEqual(messages(await server.diagnosticsOf(uri, (d) => d.length === 2)), missing);
+      assert.deepEqual(messages(await server.diagnosticsOf(uri, (d) => d.length === 3)), missing);
       // As Neovim and Emacs tell it: the settings are not in the notification, but asked for.
       server.settings = { arguments: ['--include-dir=lib'], mainFiles: [] };
       const asked = server.configurationRequests.length;
@@ -98,7 +102,7 @@ describe('the settings', () => {
       server.settings = { arguments: [], mainFiles: [] };
       await server.notify(protocol.DidChangeConfigurationNotification.type,
         { settings: { asm180: server.settings } });
-      assert.deepEqual(messages(await server.diagnosticsOf(uri, (d) => d.length === 2)), missing);
+      assert.deepEqual(messages(await server.diagnosticsOf(uri, (d) => d.length === 3)), missing);
     }));
 
   it('a client with no section asm180 (null) leaves the initializationOptions in force', () =>
@@ -279,13 +283,13 @@ describe('the same diagnostics as the command line', () => {
       await server.open(main, project.text('main.asm'));
       await server.diagnosticsOf(project.uri('io.inc'), (d) => d.length === 1);
       const read = (file) => fs.readFileSync(file, 'utf8');
-      assertSameAsCommandLine(server, gnuDiagnostics(project.dir, ['-L', 'main.asm']), read);
+      assertSameAsCommandLine(server, gnuDiagnostics(project.dir, ['main.asm']), read);
       // Errors in expansions of one and of two levels, and one with a hint in the file itself.
       const edited = project.text('main.asm').replace('        .END', "define(`TWICE', `LOADA($1)')dnl\n" +
         '        TWICE(999)\n        PUTCH(1000)\n        LF A,1\n        .END');
       await server.change(main, edited);
       await server.diagnosticsOf(main, (d) => d.length === 4);
       fs.writeFileSync(project.path('main.asm'), edited);
-      assertSameAsCommandLine(server, gnuDiagnostics(project.dir, ['-L', 'main.asm']), read);
+      assertSameAsCommandLine(server, gnuDiagnostics(project.dir, ['main.asm']), read);
     }));
 });

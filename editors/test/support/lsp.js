@@ -228,11 +228,12 @@ function editsOf(edit) {
   return byFile;
 }
 
-// What the command line says with --diagnostics=gnu on the same files: each error with the
-// notes after it, an expansion ("in expansion of macro") apart from a hint.
+// What the command line says with --diagnostics=gnu on the same files, writing no file there:
+// each error with the notes after it, an expansion ("in expansion of macro") apart from a hint.
 function gnuDiagnostics(cwd, args) {
   const run = childProcess.spawnSync(asm180,
-    ['--diagnostics=gnu', '--color=never', '--quiet', ...args], { cwd, encoding: 'utf8' });
+    ['--diagnostics=gnu', '--color=never', '--quiet', '-L', '--output=/dev/null', ...args],
+    { cwd, encoding: 'utf8' });
   assert.ok(run.status === 0 || run.status === 1, `${args.join(' ')}: status ${run.status}\n${run.stderr}`);
   const found = [];
   for (const line of run.stderr.split('\n')) {
