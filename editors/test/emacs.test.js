@@ -54,19 +54,24 @@ test('Emacs shows the diagnostics, the hover and the definition of the server', 
     assert.equal(result.error, undefined, `${result.error}\n${run.stderr}`);
     assert.equal(result.servers, 1, 'one server for the project, both files in it');
 
-    // eglot puts the diagnostic's source, if any, before its message.
-    const firstLine = (list) => list.map((d) => ({ ...d, message: d.message.replace(/^[^:\s]*: /, '').split('\n')[0] }));
-    const diagnostic = (mark, message) => ({ ...project.at(mark).position, message });
-    assert.deepEqual(firstLine(result.diagnostics[main]),
-      [diagnostic('callLoada', 'expression must be in range -128 to 255')]);
-    assert.deepEqual(firstLine(result.diagnostics[io]), [diagnostic('errOrg', 'undefined opcode')]);
+    // Each diagnostic at its place, its message the command line's, a hint after it if any
+    // (eglot puts the diagnostic's source, if any, before it).
+    const assertDiagnostics = (found, want) => {
+      assert.deepEqual(found.map((d) => [d.line, d.character]),
+        want.map(([mark]) => [project.at(mark).position.line, project.at(mark).position.character]));
+      found.forEach((d, k) => assert.ok(d.message.replace(/^[^:\s]*: /, '').startsWith(want[k][1]), d.message));
+    };
+    assertDiagnostics(result.diagnostics[main], [['callLoada', 'expression must be in range -128 to 255']]);
+    assertDiagnostics(result.diagnostics[io], [['errOrg', 'undefined opcode']]);
 
     const [hover, definition] = result.answers;
     const contents = [hover.contents].flat().map((c) => (typeof c === 'string' ? c : c.value)).join('\n');
     assert.match(contents, /equate/i);
     assert.match(contents, /\b10\b/);
-    assert.deepEqual([definition].flat().map((l) => [pathOf(l.uri || l.targetUri),
-      (l.range || l.targetSelectionRange).start]), [[io, project.at('defCount').position]]);
+    assert.deepEqual([definition].flat().map((l) => {
+      const { line, character } = (l.range || l.targetSelectionRange).start;
+      return [pathOf(l.uri || l.targetUri), line, character];
+    }), [[io, project.at('defCount').position.line, project.at('defCount').position.character]]);
   } finally {
     project.remove();
     fs.rmSync(bin, { recursive: true, force: true });

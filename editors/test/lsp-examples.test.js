@@ -55,7 +55,7 @@ for (const example of examples) {
         return { name, value: parseInt(value, 16), definition, uses: uses[0] === 'unused' ? [] : uses };
       });
       sld = fs.readFileSync(`${out}/x.sld`, 'utf8').split('\n').map((l) => l.split('|'))
-        .filter((f) => f[7] === 'T' && f[2] === '')
+        .filter((f) => f[6] === 'T' && f[2] === '')
         .map((f) => ({ file: f[0], line: Number(f[1]), address: Number(f[5]) }));
       fs.rmSync(out, { recursive: true, force: true });
       server = new Server({ cwd: dir });
@@ -107,7 +107,7 @@ for (const example of examples) {
       fs.writeFileSync(path.join(dir, file), edited);
       const expected = gnuDiagnostics(dir, [...example.arguments, example.main]);
       assert.ok(expected.length > 0);
-      assertSameAsCommandLine(server, expected, (f) => fs.readFileSync(f, 'utf8'));
+      await assertSameAsCommandLine(server, expected, (f) => fs.readFileSync(f, 'utf8'));
       fs.writeFileSync(path.join(dir, file), original);
       await server.change(uri, original);
       assert.deepEqual(await server.diagnosticsOf(uri, (d) => d.length === 0), []);

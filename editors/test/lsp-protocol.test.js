@@ -45,7 +45,8 @@ class RawServer {
   write(bytes) { this.process.stdin.write(bytes); }
 
   frame(body) {
-    const bytes = Buffer.from(typeof body === 'string' ? body : JSON.stringify({ jsonrpc: '2.0', ...body }));
+    const bytes = typeof body === 'string' || Buffer.isBuffer(body)
+      ? Buffer.from(body) : Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...body }));
     return Buffer.concat([Buffer.from(`Content-Length: ${bytes.length}\r\n\r\n`), bytes]);
   }
 
@@ -100,7 +101,8 @@ describe('JSON-RPC errors, after which the server goes on', () => {
     ['a number', '42', null, -32600],
     ['a method that is not a string', '{"jsonrpc": "2.0", "id": 4, "method": 7}', 4, -32600],
     ['an unknown method', '{"jsonrpc": "2.0", "id": 5, "method": "asm180/noSuchMethod"}', 5, -32601],
-    ['parameters of the wrong type', '{"jsonrpc": "2.0", "id": 6, "method": "textDocument/hover", "params": "here"}', 6, -32602],
+    // params that are no structured value make no valid request object of JSON-RPC.
+    ['parameters of the wrong type', '{"jsonrpc": "2.0", "id": 6, "method": "textDocument/hover", "params": "here"}', 6, [-32600, -32602]],
     ['parameters without their position', '{"jsonrpc": "2.0", "id": 7, "method": "textDocument/definition", ' +
       '"params": {"textDocument": {"uri": "file:///nowhere.asm"}}}', 7, -32602],
     ['a lone surrogate in a string', '{"jsonrpc": "2.0", "id": 8, "method": "\\udc80"}', [null, 8], [-32700, -32601]],

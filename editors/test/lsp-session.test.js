@@ -28,10 +28,14 @@ async function session(projectFiles, options, body) {
   }
 }
 
-// The first lines of the messages, in the order of their places.
-const messages = (diagnostics) => [...(diagnostics || [])]
-  .sort((a, b) => a.range.start.line - b.range.start.line || a.range.start.character - b.range.start.character)
-  .map((d) => d.message.split('\n')[0]);
+// The messages of diagnostics, in the order of their places, are the texts expected, each
+// followed by nothing or by a hint.
+function assertMessages(diagnostics, texts) {
+  const messages = [...(diagnostics || [])]
+    .sort((a, b) => a.range.start.line - b.range.start.line || a.range.start.character - b.range.start.character)
+    .map((d) => d.message);
+  assert.deepEqual(messages.map((m, k) => (texts[k] && m.startsWith(texts[k]) ? texts[k] : m)), texts);
+}
 const hover = async (server, at) => hoverText(await server.request(protocol.HoverRequest.type, at));
 
 describe('which files are assembled', () => {
@@ -39,9 +43,9 @@ describe('which files are assembled', () => {
     session(files, {}, async (server, project) => {
       await server.open(project.uri('io.inc'), project.text('io.inc'));
       const got = await server.diagnosticsOf(project.uri('io.inc'), (d) => d.length === 1);
-      assert.deepEqual(messages(got), ['undefined opcode']);
+      assertMessages(got, ['undefined opcode']);
       assert.deepEqual(got[0].range.start, project.at('errOrg').position);
-      assert.match(await hover(server, project.at('defCount')), /\b1\b.*\buse|used\D*1\b/is);
+      assert.match(await hover(server, project.at('defCount')), /used\D{0,12}\b(1|once)\b|\b1\s+(use|time|reference)/i);
     }));
 
   const shared = {
@@ -55,14 +59,14 @@ describe('which files are assembled', () => {
       await server.open(project.uri('x.inc'), project.text('x.inc'));
       const got = await server.diagnosticsOf(project.uri('x.inc'), (d) => d.length >= 2);
       // undefined opcode from both runs, the range error from two.asm's alone.
-      assert.deepEqual(messages(got), ['expression must be in range -128 to 255', 'undefined opcode']);
+      assertMessages(got, ['expression must be in range -128 to 255', 'undefined opcode']);
     }));
 
   it('mainFiles says which files are main files, and so the values of their names', () =>
     session(shared, { initializationOptions: { mainFiles: ['one.asm'] } }, async (server, project) => {
       await server.open(project.uri('x.inc'), project.text('x.inc'));
       const got = await server.diagnosticsOf(project.uri('x.inc'), (d) => d.length === 1);
-      assert.deepEqual(messages(got), ['undefined opcode']);
+      assertMessages(got, ['undefined opcode']);
       const text = await hover(server, project.at('useValue'));
       assert.match(text, /equate/i);
       assert.doesNotMatch(text, /300|12C/i);
@@ -90,7 +94,7 @@ describe('the settings', () => {
     session(withLibrary, {}, async (server, project) => {
       const uri = project.uri('main.asm');
       await server.open(uri, project.text('main.asm'));
-      assert.deepEqual(messages(await server.diagnosticsOf(uri, (d) => d.length === 3)), missing);
+      assertMessages(await server.diagnosticsOf(uri, (d) => d.length === 3), missing);
       // As Neovim and Emacs tell it: the settings are not in the notification, but asked for.
       server.settings = { arguments: ['--include-dir=lib'], mainFiles: [] };
       const asked = server.configurationRequests.length;
@@ -102,7 +106,7 @@ describe('the settings', () => {
       server.settings = { arguments: [], mainFiles: [] };
       await server.notify(protocol.DidChangeConfigurationNotification.type,
         { settings: { asm180: server.settings } });
-      assert.deepEqual(messages(await server.diagnosticsOf(uri, (d) => d.length === 3)), missing);
+      assertMessages(await server.diagnosticsOf(uri, (d) => d.length === 3), missing);
     }));
 
   it('a client with no section asm180 (null) leaves the initializationOptions in force', () =>
@@ -258,7 +262,7 @@ describe('what the server touches', () => {
         Buffer.from("define(`GREET', `.DB     \"\xe9t\xe9\"')dnl\nMSG DB \"caf\xe9\"\n", 'latin1'));
       await server.open(project.uri('main.asm'), project.text('main.asm'));
       const got = await server.diagnosticsOf(project.uri('latin.inc'), (d) => d.length === 1);
-      assert.deepEqual(messages(got), ['undefined opcode']);
+      assertMessages(got, ['undefined opcode']);
       assert.match(got[0].message, /did you mean 'MSG: \.DB "caf/);
       assert.match(await hover(server, project.at('call')), /macro/i);
     }));
@@ -283,13 +287,13 @@ describe('the same diagnostics as the command line', () => {
       await server.open(main, project.text('main.asm'));
       await server.diagnosticsOf(project.uri('io.inc'), (d) => d.length === 1);
       const read = (file) => fs.readFileSync(file, 'utf8');
-      assertSameAsCommandLine(server, gnuDiagnostics(project.dir, ['main.asm']), read);
+      await assertSameAsCommandLine(server, gnuDiagnostics(project.dir, ['main.asm']), read);
       // Errors in expansions of one and of two levels, and one with a hint in the file itself.
       const edited = project.text('main.asm').replace('        .END', "define(`TWICE', `LOADA($1)')dnl\n" +
         '        TWICE(999)\n        PUTCH(1000)\n        LF A,1\n        .END');
       await server.change(main, edited);
       await server.diagnosticsOf(main, (d) => d.length === 4);
       fs.writeFileSync(project.path('main.asm'), edited);
-      assertSameAsCommandLine(server, gnuDiagnostics(project.dir, ['main.asm']), read);
+      await assertSameAsCommandLine(server, gnuDiagnostics(project.dir, ['main.asm']), read);
     }));
 });

@@ -23,8 +23,12 @@ const decimal = (n) => new RegExp(`(?<![0-9A-Za-z.$])${n}(?![0-9A-Za-z])`);
 // "main.asm:6", "main.asm, line 6", "line 6 of main.asm".
 const definedAt = (file, line) =>
   new RegExp(`${escape(file)}\\D{0,10}\\b${line}\\b|line ${line}\\D{0,12}${escape(file)}`);
-const usedTimes = (n) => new RegExp(
-  `used\\D{0,12}\\b${n}\\b|\\b${n}\\s+(uses?|times?|references?)\\b|\\b(uses?|references?)\\W{0,3}${n}\\b`, 'i');
+// "used 2 times", "2 uses", "uses: 2", and "used once", "used twice".
+const usedTimes = (n) => {
+  const count = [n, ['', 'once', 'twice'][n]].filter(Boolean).join('|');
+  return new RegExp(`used\\D{0,12}\\b(${count})\\b|\\b${n}\\s+(uses?|times?|references?)\\b|` +
+    `\\b(uses?|references?)\\W{0,3}${n}\\b`, 'i');
+};
 
 // The marks of a project as locations, for comparing with answers: a range mark compares its
 // range, a point mark (a place at a macro call, whose extent the server chooses) its start.
@@ -46,11 +50,12 @@ function deepEqual(a, b) {
 }
 
 // The marks that a list of locations matches, each location once and each mark once; the
-// places that match no mark are given by file:line:character.
+// places that match no mark are given by file:line:character. A candidate "a|b" is either
+// mark (a macro's define, whose call or whose name a definition may point at).
 function marksOf(project, found, candidates) {
   const matched = new Set();
   for (const location of found) {
-    const mark = candidates.find((m) => sameLocation(project, m, location));
+    const mark = candidates.find((m) => m.split('|').some((one) => sameLocation(project, one, location)));
     matched.add(mark || `${pathOf(location.uri)}:${location.range.start.line + 1}:` +
       `${location.range.start.character + 1}-${location.range.end.line + 1}:${location.range.end.character + 1}`);
   }
@@ -182,7 +187,7 @@ describe('the language server on a project of three files', () => {
       ['an equate of a file included two deep', 'useCount', ['defCount']],
       ['a set symbol, to a definition of it', 'useStep2', ['defStep2'], ['defStep1']],
       ['a segment', 'useData', ['defData']],
-      ['a call of a macro, to its define', 'callNewline', ['defNewline']],
+      ['a call of a macro, to its define', 'callNewline', ['defNewline|nameNewline']],
       ['a label that a macro defines, to the call that produced it', 'useAgain', ['callEntry']],
       ['the file name of include(), to the file', 'linkIo', ['io.inc']],
     ];

@@ -63,19 +63,29 @@ test('Neovim shows the diagnostics, the hover and the definitions of the server'
     assert.deepEqual(second, first, 'io.inc has the same client');
 
     const diagnostic = (mark, message) => ({ ...project.at(mark).position, message });
-    const firstLine = (list) => list.map((d) => ({ ...d, message: d.message.split('\n')[0] }));
-    assert.deepEqual(firstLine(result.diagnostics[main]),
-      [diagnostic('callLoada', 'expression must be in range -128 to 255')]);
-    assert.deepEqual(firstLine(result.diagnostics[io]), [diagnostic('errOrg', 'undefined opcode')]);
+    // Each diagnostic at its place, its message the command line's, a hint after it if any.
+    const assertDiagnostics = (found, want) => {
+      assert.deepEqual(found.map((d) => [d.line, d.character]),
+        want.map(([mark]) => [project.at(mark).position.line, project.at(mark).position.character]));
+      found.forEach((d, k) => assert.ok(d.message.startsWith(want[k][1]), d.message));
+    };
+    assertDiagnostics(result.diagnostics[main], [['callLoada', 'expression must be in range -128 to 255']]);
+    assertDiagnostics(result.diagnostics[io], [['errOrg', 'undefined opcode']]);
 
     const [hover, countDefinition, macroDefinition] = result.answers;
     const contents = [hover.contents].flat().map((c) => (typeof c === 'string' ? c : c.value)).join('\n');
     assert.match(contents, /equate/i);
     assert.match(contents, /\b10\b/);
-    const place = (answer) => [answer].flat().map((l) => [pathOf(l.uri || l.targetUri),
-      (l.range || l.targetSelectionRange).start]);
-    assert.deepEqual(place(countDefinition), [[io, project.at('defCount').position]]);
-    assert.deepEqual(place(macroDefinition), [[project.path('defs.inc'), project.at('defNewline').position]]);
+    const place = (answer) => [answer].flat().map((l) => {
+      const { line, character } = (l.range || l.targetSelectionRange).start;
+      return [pathOf(l.uri || l.targetUri), line, character];
+    });
+    const at = (file, mark) => [project.path(file), project.at(mark).position.line, project.at(mark).position.character];
+    assert.deepEqual(place(countDefinition), [at('io.inc', 'defCount')]);
+    // At the define, or at the name it defines.
+    const macro = place(macroDefinition);
+    assert.ok([[at('defs.inc', 'defNewline')], [at('defs.inc', 'nameNewline')]].some((want) =>
+      JSON.stringify(macro) === JSON.stringify(want)), JSON.stringify(macroDefinition));
   } finally {
     project.remove();
     fs.rmSync(bin, { recursive: true, force: true });

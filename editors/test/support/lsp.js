@@ -247,14 +247,14 @@ function gnuDiagnostics(cwd, args) {
   return found;
 }
 
-// Compares the diagnostics the server published with those of the command line: the same
-// number in each file, each at the same place (a column converted to UTF-16), its text
-// leading the message with each hint in it, each expansion note as related information.
-function assertSameAsCommandLine(server, expected, fileText) {
+// Compares the diagnostics the server published with those of the command line, once it has
+// published as many in each file: each at the same place (a column converted to UTF-16), its
+// text leading the message with each hint in it, each expansion note as related information.
+async function assertSameAsCommandLine(server, expected, fileText) {
   const files = new Set(expected.map((d) => d.file));
   for (const file of files) {
-    const published = server.diagnostics.get(uriOf(file)) || [];
     const wanted = expected.filter((d) => d.file === file);
+    const published = (await server.diagnosticsOf(uriOf(file), (d) => d.length === wanted.length)) || [];
     const text = fileText(file);
     const place = (d) => ({
       line: d.line - 1,

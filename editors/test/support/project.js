@@ -40,13 +40,13 @@ const files = {
   'defs.inc': [
     '; defs.inc - the macros of main.asm, and the ports of io.inc.',
     '$incIo^include($linkIo[[io.inc]])dnl',
-    "$defPuta^define(`PUTA', `OUT     (CONSOLE),A')dnl",
-    "$defPutch^define(`PUTCH', `LD      A,$1",
+    "$defPuta^define(`$namePuta[[PUTA]]', `OUT     (CONSOLE),A')dnl",
+    "$defPutch^define(`$namePutch[[PUTCH]]', `LD      A,$1",
     "        PUTA')dnl",
-    "$defNewline^define(`NEWLINE', `PUTCH(13)",
+    "$defNewline^define(`$nameNewline[[NEWLINE]]', `PUTCH(13)",
     "        PUTCH(10)')dnl",
-    "$defLoada^define(`LOADA', `LD      A,$1')dnl",
-    "$defEntry^define(`ENTRY', `$1:  LD      A,$2')dnl",
+    "$defLoada^define(`$nameLoada[[LOADA]]', `LD      A,$1')dnl",
+    "$defEntry^define(`$nameEntry[[ENTRY]]', `$1:  LD      A,$2')dnl",
     '',
   ],
   'io.inc': [
