@@ -71,6 +71,21 @@ bool isNameChar(char c) {
          c == '.';
 }
 
+// The notes of a diagnostic name the macros being expanded (a long chain is shortened with a
+// "[ skipping ...]" line), and the last of them may be a hint.
+bool isHint(std::string_view note) {
+  return !note.starts_with("in expansion of macro ") && !note.starts_with("[ skipping ");
+}
+
+// The highest n of the references $1 to $9 in a macro's body.
+uint8_t highestParameter(std::string_view body) {
+  uint8_t highest = 0;
+  for (size_t k = 0; k + 1 < body.size(); ++k)
+    if (body[k] == '$' && body[k + 1] >= '1' && body[k + 1] <= '9')
+      highest = std::max(highest, static_cast<uint8_t>(body[k + 1] - '0'));
+  return highest;
+}
+
 std::string trimmedName(const SymbolName& name) {
   std::string text(name.data(), name.size());
   text.erase(text.find_last_not_of(' ') + 1);
@@ -96,7 +111,7 @@ class Collector : public report::LineSink, public OutputSink {
     if (severity != report::Severity::Note || diagnostics.empty())
       diagnostics.push_back(Diagnostic{at, severity, std::string(text), {}});
     else
-      diagnostics.back().notes.push_back(Note{at, std::string(text)});
+      diagnostics.back().notes.push_back(Note{at, std::string(text), isHint(text)});
   }
 
   void begin(SymbolTable& symbols, const SourceTrace& trace) override {
@@ -153,6 +168,7 @@ class Collector : public report::LineSink, public OutputSink {
       if (d < notes.bodies.size()) {
         macro.body = notes.bodies[d].text;
         macro.lineForm = notes.bodies[d].lineForm;
+        macro.parameters = highestParameter(macro.body);
       }
       result_.macros.push_back(std::move(macro));
     }
@@ -270,6 +286,7 @@ class Collector : public report::LineSink, public OutputSink {
       const Place at = inputPlace(e.line, e.column, &r.name);
       if (use) {
         symbol.uses.push_back(at);
+        symbol.definitionsBeforeUse.push_back(static_cast<uint32_t>(symbol.definitions.size()));
         continue;
       }
       if (symbol.definitions.empty()) {
@@ -422,6 +439,8 @@ Analysis analyze(host::FileSystem& files, const AnalysisRequest& request) {
   settings::Options options;
   settings::FileNames names;
   if (!readCommand(request, runFiles, result, settings, options, names)) return result;
+  result.machineLevel = options.MachineLevel;
+  result.undocumented = settings.undocumented;
 
   linemap::LineMap map(&runFiles);
   report::Reporter reporter(console, settings, map);
