@@ -21,7 +21,8 @@ configure_file(${PROJECT_SOURCE_DIR}/completions/_asm180.in ${ASM180_ZSH_COMPLET
 # The example sources, the build files of the example project (examples/blink) and the
 # editor examples (examples/editors), in both layouts.
 set(ASM180_EXAMPLE_FILES PATTERN "*.asm" PATTERN "*.ASM" PATTERN "*.inc" PATTERN "Makefile"
-    PATTERN "CMakeLists.txt" PATTERN "*.json" PATTERN "README.md")
+    PATTERN "CMakeLists.txt" PATTERN "*.json" PATTERN "README.md" PATTERN "*.lua" PATTERN "*.el"
+    PATTERN "*.toml")
 
 if(WIN32)
   # One folder: asm180.exe, the README, the manual page as text and the examples.

@@ -6,6 +6,8 @@
   seeds.py macro OUTDIR        macro programs and the inputs in the macro phase's tests
   seeds.py command OUTDIR      command texts from the driver's tests and a list of our own,
                                each once per mode (the first byte selects the mode)
+  seeds.py lsp OUTDIR          the sources and texts of the language server's tests, read as
+                               the choices of a message sequence
 
 Every string literal of the named test files becomes one seed (adjacent literals are joined,
 as the compiler joins them); a seed's file name is the hash of its bytes.
@@ -97,7 +99,7 @@ def files(*patterns):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("assembler", "macro", "command"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("assembler", "macro", "command", "lsp"):
         sys.exit(__doc__)
     target, outdir = sys.argv[1], sys.argv[2]
     os.makedirs(outdir, exist_ok=True)
@@ -115,6 +117,9 @@ def main():
             seeds.add(open(path, "rb").read())
         for path in files("tests/macro/*.cpp"):
             seeds.update(s.encode("latin-1", "replace") for s in literals(path) if s)
+    elif target == "lsp":
+        for path in files("tests/lsp/*.cpp"):
+            seeds.update(s.encode("utf-8", "replace") for s in literals(path) if s)
     else:
         texts = set(COMMANDS)
         for path in files("tests/driver/*.cpp"):

@@ -1,10 +1,32 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/driver.h"
 #include "host/host.h"
+#ifdef ASM180_HAVE_LSP
+#include "lsp/server.h"
+#endif
+
+namespace {
+
+// --lsp stands alone, as --help does: the language server on standard input and output.
+int languageServer(asm180::host::Console& console) {
+#ifdef ASM180_HAVE_LSP
+  (void)console;
+  const std::string_view title = asm180::driver::kTitleLine;
+  return asm180::lsp::runLanguageServer(std::string(title.substr(title.rfind(" V") + 2)));
+#else
+  console.errorLine(
+      "asm180: --lsp: this asm180 was built without its language server (nlohmann/json was not "
+      "found when the build was configured)");
+  return 2;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace asm180;
@@ -14,6 +36,7 @@ int main(int argc, char** argv) {
   int status = 2;
   try {
     std::vector<std::string> arguments = host::programArguments(argc, argv);
+    if (arguments.size() == 1 && arguments[0] == "--lsp") return languageServer(console);
     int result = driver::runDriver(hostSystem, arguments, driver::realPhases());
     console.flush();  // a failing standard output makes the run fatal
     status = result;

@@ -11,9 +11,11 @@ the macro phase uses nothing of lex, expr, pass, codegen, asm, outputs or driver
 drives its outputs through the one interface of asm/output_sink.h and includes nothing of
 outputs, the files that implement it; the run in memory (analysis) writes no file and includes
 nothing of outputs either; nothing but the driver and main.cpp includes a driver header; the
-run in memory stands above every part of the assembler, so that only the driver and main.cpp
-include its headers. Folders that no rule names may include anything but the driver, and the
-folders together must form layers: no two may reach each other through their includes.
+run in memory stands above every part of the assembler, so that only the language server, the
+driver and main.cpp include its headers; and the language server (lsp) stands above it,
+started by the driver or main.cpp alone. Folders that no rule names may include anything but
+the driver, and the folders together must form layers: no two may reach each other through
+their includes.
 """
 import os
 import re
@@ -40,7 +42,9 @@ NEVER = {
 # Only these may include the driver's headers: the driver itself and the entry point.
 DRIVER_USERS = {"driver", "main.cpp"}
 # The run in memory calls the phases; none of them may call it.
-ANALYSIS_USERS = {"analysis", "driver", "main.cpp"}
+ANALYSIS_USERS = {"analysis", "lsp", "driver", "main.cpp"}
+# The language server stands on the run in memory; only the entry point and the driver start it.
+LSP_USERS = {"lsp", "driver", "main.cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -72,7 +76,10 @@ def breaches(src):
         if target == "driver" and folder not in DRIVER_USERS:
             found.append(where + " (only the driver and main.cpp include the driver)")
         elif target == "analysis" and folder not in ANALYSIS_USERS:
-            found.append(where + " (only the driver and main.cpp include the run in memory)")
+            found.append(where + " (only the language server, the driver and main.cpp include "
+                         "the run in memory)")
+        elif target == "lsp" and folder not in LSP_USERS:
+            found.append(where + " (only the driver and main.cpp include the language server)")
         elif folder in ONLY and target not in ONLY[folder]:
             allowed = ", ".join(sorted(ONLY[folder])) or "nothing"
             found.append(where + " (%s uses only %s)" % (folder, allowed))
@@ -119,6 +126,12 @@ def self_test():
         "an output is set up by the driver, beside the interface": (
             [("driver/d.cpp", '#include "outputs/file_outputs.h"\n#include "asm/output_sink.h"\n'),
              ("outputs/o.h", '#include "asm/output_sink.h"\n')], []),
+        "a phase calls the language server": ([("asm/p.cpp", '#include "lsp/server.h"\n')],
+                                              ["asm includes lsp/"]),
+        "the run in memory calls the language server": (
+            [("analysis/a.cpp", '#include "lsp/server.h"\n')], ["analysis includes lsp/"]),
+        "the language server uses the run in memory": (
+            [("lsp/s.cpp", '#include "analysis/analysis.h"\n')], []),
         "the run in memory uses the driver": (
             [("analysis/a.cpp", '#include "driver/long_options.h"\n')],
             ["analysis includes driver/"]),

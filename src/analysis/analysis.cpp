@@ -71,6 +71,21 @@ bool isNameChar(char c) {
          c == '.';
 }
 
+// The notes of a diagnostic name the macros being expanded (a long chain is shortened with a
+// "[ skipping ...]" line), and the last of them may be a hint.
+bool isHint(std::string_view note) {
+  return !note.starts_with("in expansion of macro ") && !note.starts_with("[ skipping ");
+}
+
+// The highest n of the references $1 to $9 in a macro's body.
+uint8_t highestParameter(std::string_view body) {
+  uint8_t highest = 0;
+  for (size_t k = 0; k + 1 < body.size(); ++k)
+    if (body[k] == '$' && body[k + 1] >= '1' && body[k + 1] <= '9')
+      highest = std::max(highest, static_cast<uint8_t>(body[k + 1] - '0'));
+  return highest;
+}
+
 std::string trimmedName(const SymbolName& name) {
   std::string text(name.data(), name.size());
   text.erase(text.find_last_not_of(' ') + 1);
@@ -96,7 +111,7 @@ class Collector : public report::LineSink, public OutputSink {
     if (severity != report::Severity::Note || diagnostics.empty())
       diagnostics.push_back(Diagnostic{at, severity, std::string(text), {}});
     else
-      diagnostics.back().notes.push_back(Note{at, std::string(text)});
+      diagnostics.back().notes.push_back(Note{at, std::string(text), isHint(text)});
   }
 
   TraceNeeds needs() const override {
@@ -156,6 +171,7 @@ class Collector : public report::LineSink, public OutputSink {
       if (d < notes.bodies.size()) {
         macro.body = notes.bodies[d].text;
         macro.lineForm = notes.bodies[d].lineForm;
+        macro.parameters = highestParameter(macro.body);
       }
       result_.macros.push_back(std::move(macro));
     }
@@ -169,7 +185,7 @@ class Collector : public report::LineSink, public OutputSink {
 
   Place place(const linemap::Place& at, bool withColumn) {
     uint32_t file = kNoFile;
-    if (at.inclusion < map_.inclusionCount()) file = fileIndex(map_.fileName(at.inclusion));
+    if (at.inclusion < map_.inclusionCount()) file = fileOf(at.inclusion);
     return placeIn(map_, file, at, withColumn);
   }
 
@@ -181,11 +197,19 @@ class Collector : public report::LineSink, public OutputSink {
     return it->second;
   }
 
+  // The file of an opening, looked up by its name once.
+  uint32_t fileOf(uint32_t inclusion) {
+    if (inclusion >= fileOfInclusion_.size()) fileOfInclusion_.resize(inclusion + 1, kNoFile);
+    uint32_t& file = fileOfInclusion_[inclusion];
+    if (file == kNoFile) file = fileIndex(map_.fileName(inclusion));
+    return file;
+  }
+
   void syncInclusions() {
     for (auto k = static_cast<uint32_t>(result_.inclusions.size()); k < map_.inclusionCount();
          ++k) {
       Inclusion inclusion;
-      inclusion.file = fileIndex(map_.fileName(k));
+      inclusion.file = fileOf(k);
       inclusion.from = place(map_.includedFrom(k), true);
       result_.inclusions.push_back(inclusion);
     }
@@ -273,6 +297,7 @@ class Collector : public report::LineSink, public OutputSink {
       const Place at = inputPlace(e.line, e.column, &r.name);
       if (use) {
         symbol.uses.push_back(at);
+        symbol.definitionsBeforeUse.push_back(static_cast<uint32_t>(symbol.definitions.size()));
         continue;
       }
       if (symbol.definitions.empty()) {
@@ -319,6 +344,7 @@ class Collector : public report::LineSink, public OutputSink {
   Analysis& result_;
   const linemap::LineMap& map_;
   std::unordered_map<std::string, uint32_t> fileIndexes_;
+  std::vector<uint32_t> fileOfInclusion_;
   host::FileSystem* inputFiles_ = nullptr;
   std::string inputName_;
   std::string input_;
@@ -437,6 +463,8 @@ Analysis analyze(host::FileSystem& files, const AnalysisRequest& request) {
   settings::Options options;
   settings::FileNames names;
   if (!readCommand(request, runFiles, result, settings, options, names)) return result;
+  result.machineLevel = options.MachineLevel;
+  result.undocumented = settings.undocumented;
 
   linemap::LineMap map(&runFiles);
   report::Reporter reporter(console, settings, map);

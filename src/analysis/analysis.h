@@ -47,6 +47,7 @@ struct Place {
 struct Note {
   Place place;
   std::string text;
+  bool hint = false;  // what to write instead, at the diagnostic's own place
 };
 
 // A diagnostic as --diagnostics=gnu writes it, with the notes that follow it there. The
@@ -87,6 +88,9 @@ struct Symbol {
   // Every operand that names it (and every line that switches to a segment by its name), in
   // the order of the source, two on one line too.
   std::vector<Place> uses;
+  // For each use, how many of the definitions come before it in the source: the value a set
+  // symbol has there is that of the last of them.
+  std::vector<uint32_t> definitionsBeforeUse;
 };
 
 // One define (or pushdef, or macro) that made a macro.
@@ -95,6 +99,8 @@ struct Macro {
   Place place;            // where the define's call begins; kCommandLine for --define
   std::string body;       // as the define gave it, without its quotes
   bool lineForm = false;  // made by macro(): its calls take the rest of the line
+  // The highest n of the parameter references $1 to $9 in the body; 0 for none.
+  uint8_t parameters = 0;
 };
 
 // A call of a macro whose name stands in a file.
@@ -116,6 +122,9 @@ struct Analysis {
   int status = 0;           // the exit status of the command line on the same run: 0, 1 or 2
   uint32_t errorCount = 0;  // as " Errors detected" counts them
   std::string fatal;  // why a fatal error ended the run (what "asm180: fatal: " says), or empty
+  // The machine level of the command (+M0, +M1) and --undocumented: the instructions it takes.
+  int16_t machineLevel = 1;
+  bool undocumented = false;
   std::vector<std::string> files;      // every file the run named, by the names it used
   std::vector<std::string> filesRead;  // those it read, in the order first opened
   std::vector<Inclusion> inclusions;   // by the line map's inclusion numbers

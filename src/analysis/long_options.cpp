@@ -410,6 +410,11 @@ constexpr LongOption kOptions[] = {
      "the names become reserved words. The HD64180 traps on them: for programs that run on a "
      "Z80",
      applyUndocumented, undocumentedConflict},
+    {"lsp", OptionValue::None, false, true, "", "",
+     "the language server for editors: the Language Server Protocol on standard input and "
+     "output, every answer from the real run on the editor's unsaved text; must be the only "
+     "argument",
+     nullptr},
     {"help", OptionValue::None, false, true, "", "", "this text", nullptr},
     {"version", OptionValue::None, false, true, "", "", "the version line", nullptr},
 };

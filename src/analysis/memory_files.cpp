@@ -102,8 +102,12 @@ class DroppedOutput : public host::OutputFile {
 }  // namespace
 
 void OverlayFileSystem::setText(const std::string& name, std::string text) {
+  setText(name, std::make_shared<const std::string>(std::move(text)));
+}
+
+void OverlayFileSystem::setText(const std::string& name, std::shared_ptr<const std::string> text) {
   Text& entry = texts_[normalName(name)];
-  entry.bytes = std::make_shared<const std::string>(std::move(text));
+  entry.bytes = std::move(text);
   if (entry.identity == 0) entry.identity = nextIdentity_++;
 }
 

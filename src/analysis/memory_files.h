@@ -22,6 +22,8 @@ class OverlayFileSystem : public host::FileSystem {
   explicit OverlayFileSystem(host::FileSystem* beneath = nullptr) : beneath_(beneath) {}
 
   void setText(const std::string& name, std::string text);
+  // The same text, shared with its owner rather than copied.
+  void setText(const std::string& name, std::shared_ptr<const std::string> text);
   void removeText(const std::string& name);
 
   std::unique_ptr<host::File> openRead(const std::string& name) override;

@@ -153,6 +153,22 @@ class Clock {
   virtual DateTime sourceTime(File& source) { return source.modificationTime(); }
 };
 
+// The standard input and output of the process as streams of bytes, for a program that speaks
+// a protocol over them (the language server): nothing is changed on the way, no line end and
+// no byte.
+class ByteChannel {
+ public:
+  virtual ~ByteChannel() = default;
+  // Up to count bytes, waiting for the first of them; 0 at the end of the input or when it
+  // cannot be read.
+  virtual size_t read(void* buffer, size_t count) = 0;
+  // Whether a read would return at once: bytes, or the end of the input, are waiting.
+  virtual bool inputWaiting() = 0;
+  // Writes every byte; false when the output is gone (the reader has ended). A closed output
+  // is a failed write, never a signal that ends the process.
+  virtual bool write(std::string_view bytes) = 0;
+};
+
 struct Host {
   Console& console;
   FileSystem& fs;
@@ -186,6 +202,7 @@ std::vector<std::string> programArguments(int argc, char** argv);
 Console& systemConsole();
 FileSystem& systemFileSystem();
 Clock& systemClock();
+ByteChannel& standardChannel();
 // Installs the handlers that remove the live temporary files (those of createTemporary and the
 // pending outputs of createOutput) when a signal whose default action ends the process
 // arrives; the signal then ends it as it would have. A signal that already has a disposition

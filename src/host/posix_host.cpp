@@ -1,6 +1,7 @@
 // The host on a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -414,6 +415,38 @@ class PosixClock : public Clock {
   }
 };
 
+// Standard input and output as the descriptors give them, without the C streams' buffers, so
+// that what is waiting can be told from the descriptor.
+class PosixChannel : public ByteChannel {
+ public:
+  // A reader that goes away would otherwise end the process with SIGPIPE on the next write.
+  PosixChannel() { std::signal(SIGPIPE, SIG_IGN); }
+  size_t read(void* buffer, size_t count) override {
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer, count);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return 0;
+    }
+  }
+  bool inputWaiting() override {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+      const int n = poll(&input, 1, 0);
+      if (n >= 0) return n > 0;
+      if (errno != EINTR) return true;  // the read then says what is wrong
+    }
+  }
+  bool write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 std::vector<std::string> programArguments(int argc, char** argv) {
@@ -433,6 +466,11 @@ FileSystem& systemFileSystem() {
 Clock& systemClock() {
   static PosixClock clock;
   return clock;
+}
+
+ByteChannel& standardChannel() {
+  static PosixChannel channel;
+  return channel;
 }
 
 void installSignalHandlers() {

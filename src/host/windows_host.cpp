@@ -743,6 +743,44 @@ class WindowsConsole : public StdioConsole {
   }
 };
 
+// Standard input and output through their handles, so that what is waiting can be told: a pipe
+// is asked how many bytes it holds, a file always has its next bytes or its end.
+class WindowsChannel : public ByteChannel {
+ public:
+  WindowsChannel()
+      : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {}
+  size_t read(void* buffer, size_t count) override {
+    DWORD n = 0;
+    const auto chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+    if (!ReadFile(input_, buffer, chunk, &n, nullptr)) return 0;
+    return n;
+  }
+  bool inputWaiting() override {
+    switch (GetFileType(input_)) {
+      case FILE_TYPE_PIPE: {
+        DWORD available = 0;
+        // A broken pipe is its end, which a read returns at once.
+        return !PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+      }
+      case FILE_TYPE_CHAR: return WaitForSingleObject(input_, 0) == WAIT_OBJECT_0;
+      default: return true;
+    }
+  }
+  bool write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD n = 0;
+      const auto chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+      if (!WriteFile(output_, bytes.data(), chunk, &n, nullptr) || n == 0) return false;
+      bytes.remove_prefix(n);
+    }
+    return true;
+  }
+
+ private:
+  HANDLE input_;
+  HANDLE output_;
+};
+
 // Seconds since 1970 in UTC, or nothing beyond what a file time holds.
 std::optional<DateTime> universalDateTime(int64_t seconds) {
   constexpr int64_t kMaxSeconds = INT64_MAX / kTicksPerSecond - kEpochOffset;
@@ -830,6 +868,11 @@ FileSystem& systemFileSystem() {
 Clock& systemClock() {
   static WindowsClock clock;
   return clock;
+}
+
+ByteChannel& standardChannel() {
+  static WindowsChannel channel;
+  return channel;
 }
 
 void installSignalHandlers() {

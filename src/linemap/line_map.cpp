@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <array>
 
+#include "host/byte_scan.h"
+
 namespace asm180::linemap {
 
 void LineIndex::add(const uint8_t* text, size_t count) {
   using host::LineEnd;
   for (size_t k = 0; k < count; ++k) {
+    // Most bytes end no line: the next one that may is found sixteen bytes at a time.
+    if (form_ == LineEnd::None) {
+      k = host::findFirst(text, k, count, [](auto b) { return host::lineEndByte(b); });
+      if (k == count) break;
+    }
     const uint8_t c = text[k];
     const LineEnd longer = host::kLineEnds.after(form_, c);
     if (longer != LineEnd::None) {
@@ -29,11 +36,21 @@ void LineIndex::add(const uint8_t* text, size_t count) {
 }
 
 LineColumn LineIndex::at(uint64_t offset) const {
-  // The last line that begins at or before the offset.
-  auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-  const size_t line = static_cast<size_t>(after - starts_.begin());
-  return LineColumn{static_cast<uint32_t>(line),
-                    static_cast<uint32_t>(offset - starts_[line - 1] + 1)};
+  // The last line that begins at or before the offset. The questions of a run come in the
+  // order of the text, mostly: the line of the last answer and the one after it are tried
+  // before the search.
+  auto holds = [&](size_t k) {
+    return k < starts_.size() && starts_[k] <= offset &&
+           (k + 1 == starts_.size() || offset < starts_[k + 1]);
+  };
+  if (holds(lastLine_ + 1)) {
+    ++lastLine_;
+  } else if (!holds(lastLine_)) {
+    auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    lastLine_ = static_cast<size_t>(after - starts_.begin()) - 1;
+  }
+  return LineColumn{static_cast<uint32_t>(lastLine_ + 1),
+                    static_cast<uint32_t>(offset - starts_[lastLine_] + 1)};
 }
 
 uint64_t LineIndex::lineStart(uint32_t line) const {
@@ -156,7 +173,11 @@ void LineMap::detachFiles() {
 
 LineColumn LineMap::lineColumn(const Place& place, bool withColumn) const {
   if (place.inclusion >= inclusions_.size()) return {};
-  const LineIndex* index = indexOf(names_[inclusions_[place.inclusion].file]);
+  // Each file's index by its number, so that a place costs no lookup of its name.
+  const uint32_t file = inclusions_[place.inclusion].file;
+  if (indexByFile_.size() <= file) indexByFile_.resize(names_.size(), nullptr);
+  if (indexByFile_[file] == nullptr) indexByFile_[file] = indexOf(names_[file]);
+  const LineIndex* index = indexByFile_[file];
   if (index == nullptr) return {};
   // A place past the end of its file (the end mark the macro output adds after a last line
   // without a line end) stands at its end.

@@ -70,6 +70,7 @@ class LineIndex {
 
  private:
   std::vector<uint64_t> starts_{0};
+  mutable size_t lastLine_ = 0;  // of the last answer of at(), from 0
   uint64_t size_ = 0;
   host::LineEnd form_ = host::LineEnd::None;  // the line end read so far
 };
@@ -183,6 +184,7 @@ class LineMap {
   std::deque<Piece> pieces_;  // a deque grows without copying what it holds
   std::string output_;
   mutable std::unordered_map<std::string, std::unique_ptr<LineIndex>> indexes_;
+  mutable std::vector<const LineIndex*> indexByFile_;  // the same, by file number, once known
   // The line lineText read last, for the diagnostics of one line come one after another.
   struct LineText {
     uint32_t file = UINT32_MAX;

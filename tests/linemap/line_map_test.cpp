@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <tuple>
@@ -63,6 +64,49 @@ TEST(LineIndex, AnyWayOfCuttingTheTextGivesTheSameLines) {
     for (int k = 0; k < 300; ++k) text += alphabet[random() % sizeof alphabet];
     EXPECT_EQ(placesOf(text, 1), placesOf(text, text.size())) << round;
     EXPECT_EQ(placesOf(text, 7), placesOf(text, text.size())) << round;
+  }
+}
+
+// Long lines, so that the index passes over their bytes sixteen at a time, asked about in any
+// order: each answer is that of a byte-by-byte reading of the rule.
+TEST(LineIndex, LongLinesAskedInAnyOrderGiveTheLinesOfTheRule) {
+  std::mt19937 random(11);
+  const char ends[] = {'\n', '\r', '\f'};
+  for (int round = 0; round < 20; ++round) {
+    std::string text;
+    while (text.size() < 4000) {
+      text.append(random() % 60, 'x');
+      for (size_t n = random() % 3; n > 0; --n) text += ends[random() % 3];
+    }
+    // The rule, a byte at a time: a byte that no line end takes in starts one of its own.
+    std::vector<uint64_t> starts{0};
+    host::LineEnd form = host::LineEnd::None;
+    for (size_t k = 0; k < text.size(); ++k) {
+      const auto c = static_cast<uint8_t>(text[k]);
+      const host::LineEnd longer =
+          form == host::LineEnd::None ? host::LineEnd::None : host::extendLineEnd(form, c);
+      if (longer != host::LineEnd::None) {
+        starts.back() = k + 1;
+        form = longer;
+      } else {
+        form = host::extendLineEnd(host::LineEnd::None, c);
+        if (form != host::LineEnd::None) starts.push_back(k + 1);
+      }
+    }
+    LineIndex index;
+    for (size_t k = 0; k < text.size(); k += 1000)
+      index.add(reinterpret_cast<const uint8_t*>(text.data()) + k,
+                std::min<size_t>(1000, text.size() - k));
+    ASSERT_EQ(index.lineCount(), starts.size()) << round;
+    for (int q = 0; q < 2000; ++q) {
+      const uint64_t offset = q % 3 == 0 ? q : random() % (text.size() + 1);
+      const auto line = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                            starts.begin());
+      ASSERT_EQ(index.at(offset),
+                (LineColumn{static_cast<uint32_t>(line),
+                            static_cast<uint32_t>(offset - starts[line - 1] + 1)}))
+          << "round " << round << " offset " << offset;
+    }
   }
 }
 

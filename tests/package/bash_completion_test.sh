@@ -32,8 +32,8 @@ check() {
 
 # The options of this build.
 check 'asm180 --he' '--help'
-check 'asm180 --' '--bin --bin-range= --color= --define= --dep-phony --dep-target= --depfile= --diagnostics-column-unit= --diagnostics= --fill= --help --include-dir= --output= --quiet --sld --undocumented --version --xref'
-check 'asm180 -' '--bin --bin-range= --color= --define= --dep-phony --dep-target= --depfile= --diagnostics-column-unit= --diagnostics= --fill= --help --include-dir= --output= --quiet --sld --undocumented --version --xref -A -D -L -M0 -M1 -O -S'
+check 'asm180 --' '--bin --bin-range= --color= --define= --dep-phony --dep-target= --depfile= --diagnostics-column-unit= --diagnostics= --fill= --help --include-dir= --lsp --output= --quiet --sld --undocumented --version --xref'
+check 'asm180 -' '--bin --bin-range= --color= --define= --dep-phony --dep-target= --depfile= --diagnostics-column-unit= --diagnostics= --fill= --help --include-dir= --lsp --output= --quiet --sld --undocumented --version --xref -A -D -L -M0 -M1 -O -S'
 check 'asm180 --color=' 'always auto never'
 check 'asm180 --diagnostics-column-unit ' 'byte display'
 check 'asm180 --z' ''

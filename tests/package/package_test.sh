@@ -37,7 +37,9 @@ contents=$(dpkg -c "$deb" | awk '{print $NF}')
 printf '%s\n' "$contents" | grep -v '^\./usr/' | grep -q . && fail "files outside /usr"
 expected=(usr/bin/asm180 usr/share/man/man1/asm180.1 usr/share/bash-completion/completions/asm180
   usr/share/zsh/site-functions/_asm180 usr/share/doc/asm180/README.md
-  usr/share/doc/asm180/examples/hello.asm usr/share/doc/asm180/examples/monitor.asm)
+  usr/share/doc/asm180/examples/hello.asm usr/share/doc/asm180/examples/monitor.asm
+  usr/share/doc/asm180/examples/editors/asm180.lua usr/share/doc/asm180/examples/editors/asm180.el
+  usr/share/doc/asm180/examples/editors/languages.toml)
 for file in "${expected[@]}"; do
   printf '%s\n' "$contents" | grep -qx "\./$file" || fail "$file is not in the package"
 done

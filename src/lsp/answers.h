@@ -1,0 +1,108 @@
+// The answers of the language server, each worked out from runs of the assembler: what the run
+// found at a place of a file (a definition or use of a symbol, a macro call, an include, the
+// statements of a line), in the positions of the protocol.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "lsp/text.h"
+#include "lsp/workspace.h"
+
+namespace asm180::lsp {
+
+// What stands at a place of a file, by line, for the questions about a position.
+struct Occurrence {
+  enum class Kind : uint8_t { Definition, Use, Call, Define };
+  Kind kind;
+  // The symbol (Definition, Use), the macro call (Call) or the macro whose name a define writes
+  // (Define).
+  uint32_t target;
+  uint32_t item;    // the definition or use of the symbol
+  uint32_t column;  // from 1, in bytes
+  uint32_t endColumn;
+  bool produced;  // text a macro produced: it stands at the outermost call
+};
+
+struct Index {
+  std::unordered_map<uint64_t, std::vector<Occurrence>> byLine;  // (file << 32) | line
+  std::unordered_map<uint64_t, std::vector<uint32_t>> statements;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> inclusions;  // by the include's line
+  std::unordered_map<std::string, uint32_t> symbols;               // by name
+  // Where each macro's define writes its name (the define itself when that is not known).
+  std::vector<analysis::Place> macroNames;
+};
+
+// A refusal of a question, with the reason the editor shows.
+struct Refusal {
+  std::string message;
+};
+
+class Answers {
+ public:
+  Answers(Workspace& workspace, Encoding encoding, bool markdown)
+      : workspace_(workspace), encoding_(encoding), markdown_(markdown) {}
+
+  // The diagnostics of a file from every run that read it, each once.
+  nlohmann::json diagnostics(const std::string& path, const std::vector<const Run*>& runs);
+  nlohmann::json hover(const Run& run, const std::string& path, Position position);
+  nlohmann::json definition(const Run& run, const std::string& path, Position position);
+  nlohmann::json references(const std::vector<const Run*>& runs, const Run& run,
+                            const std::string& path, Position position, bool withDefinitions);
+  nlohmann::json highlights(const Run& run, const std::string& path, Position position);
+  // The name to rename and its range, or why it cannot be renamed.
+  nlohmann::json prepareRename(const std::vector<const Run*>& runs, const Run& run,
+                               const std::string& path, Position position, Refusal& refusal);
+  // The edits of every file, or why not (refusal.message set, null returned).
+  nlohmann::json rename(const std::vector<const Run*>& runs, const Run& run,
+                        const std::string& path, Position position, const std::string& newName,
+                        Refusal& refusal);
+  nlohmann::json documentSymbols(const std::vector<const Run*>& runs, const std::string& path,
+                                 bool hierarchical);
+  nlohmann::json workspaceSymbols(const std::vector<const Run*>& runs, const std::string& query);
+  nlohmann::json completion(const Run* run, const std::string& path, Position position);
+  nlohmann::json signatureHelp(const Run& run, const std::string& path, Position position);
+  nlohmann::json documentLinks(const Run& run, const std::string& path);
+
+ private:
+  struct Found {
+    const Occurrence* occurrence = nullptr;
+    uint32_t inclusion = analysis::kNoFile;  // an include whose file name is at the position
+    uint32_t file = analysis::kNoFile;
+    uint32_t line = 0;
+  };
+  const Index& indexOf(const Run& run);
+  Found find(const Run& run, const std::string& path, Position position);
+  // The byte range of a place's name, a call's name for text a macro produced, or the line for
+  // a place without a column.
+  std::optional<Range> rangeOf(const Run& run, const analysis::Place& place);
+  nlohmann::json location(const Run& run, const analysis::Place& place);
+  std::string placeText(const Run& run, const analysis::Place& place) const;
+  // Every place of the symbol that the occurrence names, in each run that has it.
+  struct SymbolPlace {
+    const Run* run;
+    analysis::Place place;
+    bool definition;
+  };
+  std::vector<SymbolPlace> symbolPlaces(const std::vector<const Run*>& runs, const Run& run,
+                                        const Occurrence& occurrence);
+  // The calls of a macro, and its define, in each run that has it.
+  std::vector<SymbolPlace> callPlaces(const std::vector<const Run*>& runs, const Run& run,
+                                      uint32_t macro);
+  // The macro a call or a define names.
+  uint32_t macroOf(const Run& run, const Occurrence& occurrence) const;
+  // The range of the file name of an include, in its line of the text.
+  std::optional<Range> includeNameRange(const Run& run, uint32_t inclusion);
+  std::string writtenName(const Run& run, const analysis::Symbol& symbol);
+
+  Workspace& workspace_;
+  Encoding encoding_;
+  bool markdown_;
+};
+
+}  // namespace asm180::lsp
