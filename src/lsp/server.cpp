@@ -381,18 +381,21 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     }
     id = *idIt;
   }
-  if (message.value("jsonrpc", json()) != "2.0") {
+  const auto methodIt = message.find("method");
+  const bool response =
+      methodIt == message.end() && hasId && (message.contains("result") || message.contains("error"));
+  // A response is never answered, lest the client take the answer for one to its own request.
+  if (!response && message.value("jsonrpc", json()) != "2.0") {
     fail(id, kInvalidRequest, "'jsonrpc' must be \"2.0\"");
     return;
   }
-  const auto methodIt = message.find("method");
   if (methodIt == message.end()) {
-    // A response to a request of ours.
-    if (!hasId || (!message.contains("result") && !message.contains("error"))) {
+    if (!response) {
       fail(id, kInvalidRequest,
            "a message without a method is a response, with a result or an error");
       return;
     }
+    // A response to a request of ours.
     if (!idIt->is_number_integer()) return;
     auto it = st.pending.find(idIt->get<int64_t>());
     if (it == st.pending.end()) return;

@@ -169,6 +169,18 @@ TEST(LanguageServerMessages, TakesItsSettingsFromTheClient) {
   EXPECT_EQ(asked.size(), 2u);
 }
 
+TEST(LanguageServerMessages, NeverAnswersAResponse) {
+  Client client;
+  client.initialize();
+  // Responses to requests it never made, one of them without "jsonrpc": an answer with their
+  // ids would look like one to the client's own requests.
+  client.sendRaw(framed(R"({"id":99,"result":null})") +
+                 framed(R"({"jsonrpc":"2.0","id":98,"error":{"code":1,"message":"x"}})"));
+  EXPECT_FALSE(client.responded(99));
+  EXPECT_FALSE(client.responded(98));
+  EXPECT_TRUE(client.request("workspace/symbol", json{{"query", ""}}).is_array());
+}
+
 TEST(LanguageServerMessages, AsksForItsSettingsOnceAtATime) {
   Client client;
   client.answersServer = false;
