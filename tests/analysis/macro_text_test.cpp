@@ -3,6 +3,7 @@
 // the listing's address and code fields.
 #include <gtest/gtest.h>
 
+#include "analysis/input_tokens.h"
 #include "analysis_fixture.h"
 
 namespace asm180::analysis::test {
@@ -104,6 +105,49 @@ TEST(MacroText, TheInputAndItsListedLinesAreKept) {
   // The equate shows its value; the ninth byte of the data goes on a line of its own.
   EXPECT_EQ(listed, (std::vector<std::string>{"1 0100 0", "2 0012 0", "3 0100 1", "4 0101 1",
                                               "5 0102 8", "5 010A +1"}));
+}
+
+// Each token of the input as "line:column-end kind".
+std::vector<std::string> tokenTexts(const Analysis& a) {
+  static constexpr const char* kKinds[] = {"instruction", "directive", "register", "operator",
+                                           "label",       "equate",    "set",      "segment",
+                                           "number",      "string",    "comment"};
+  std::vector<std::string> texts;
+  for (const InputToken& t : inputTokens(a))
+    texts.push_back(std::to_string(t.line) + ":" + std::to_string(t.column) + "-" +
+                    std::to_string(t.endColumn) + " " + kKinds[static_cast<int>(t.kind)]);
+  return texts;
+}
+
+TEST(InputTokens, EachTokenHasTheKindTheRunGaveIt) {
+  const Analysis a = analyzeInMemory({{"main.asm",
+                                       "        .SEGMENT DATA,8000H\n"         // 1
+                                       "        .CODE\n"                       // 2
+                                       "LOOP:   AND     A ; mask\n"            // 3
+                                       "        .EQU    MASK,1 SHL 3\n"        // 4
+                                       "        .SET    N,'a'\n"               // 5
+                                       "        LD      HL,\"ab\"+LOOP+MASK+N\n"  // 6
+                                       "        DATA\n"                        // 7
+                                       "        .COMMAND +L\n"                 // 8
+                                       "        JR      NZ,LOOP\n"             // 9
+                                       "        LD      A,UNDEF\n"}});         // 10
+  EXPECT_EQ(tokenTexts(a), (std::vector<std::string>{
+                               "1:9-17 directive", "1:18-22 segment", "1:23-28 number",
+                               "2:9-14 directive",
+                               // The label without its colon; AND as the operation.
+                               "3:1-5 label", "3:9-12 instruction", "3:17-18 register",
+                               "3:19-25 comment",
+                               "4:9-13 directive", "4:17-21 equate", "4:22-23 number",
+                               "4:24-27 operator", "4:28-29 number",
+                               "5:9-13 directive", "5:17-18 set", "5:19-22 string",
+                               "6:9-11 instruction", "6:17-19 register", "6:20-24 string",
+                               "6:25-29 label", "6:30-34 equate", "6:35-36 set",
+                               "7:9-13 segment",
+                               // The switches of .COMMAND are no tokens.
+                               "8:9-17 directive",
+                               "9:9-11 instruction", "9:17-19 register", "9:20-24 label",
+                               // A name that nothing defines has no kind.
+                               "10:9-11 instruction", "10:17-18 register"}));
 }
 
 }  // namespace
