@@ -483,7 +483,13 @@ std::string_view Analysis::fileName(const Place& place) const {
 }
 
 Place Analysis::locate(uint32_t inputLine, uint32_t inputColumn) const {
+  uint64_t copiedLength = 0;
+  return locate(inputLine, inputColumn, copiedLength);
+}
+
+Place Analysis::locate(uint32_t inputLine, uint32_t inputColumn, uint64_t& copiedLength) const {
   const linemap::Location where = lineMap.locate(inputLine, inputColumn);
+  copiedLength = where.copiedLength;
   const uint32_t inclusion = where.origin.place.inclusion;
   Place at = placeIn(lineMap, inclusion < inclusions.size() ? inclusions[inclusion].file : kNoFile,
                      where.origin.place, inputColumn != 0);

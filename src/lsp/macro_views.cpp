@@ -90,15 +90,14 @@ const ViewData& MacroViews::dataOf(const Run& run) {
   auto data = std::make_shared<ViewData>();
   const analysis::Analysis& a = run.analysis;
   for (const analysis::InputToken& t : analysis::inputTokens(a)) {
-    ViewData::Token token{a.locate(t.line, t.column), t.line, t.column, t.endColumn, t.kind};
+    uint64_t copied = 0;
+    ViewData::Token token{a.locate(t.line, t.column, copied), t.line, t.column, t.endColumn,
+                          t.kind};
     if (token.at.file >= a.files.size() || token.at.line == 0) continue;
     if (!token.at.produced) {
       // Copied text is the file's byte for byte, when its last byte is copied with its first.
-      const Place last = a.locate(t.line, t.endColumn - 1u);
       const uint32_t length = t.endColumn - t.column;
-      if (last.produced || last.inclusion != token.at.inclusion || last.line != token.at.line ||
-          last.column + 1 != token.at.column + length)
-        continue;
+      if (copied < length) continue;
       token.at.endColumn = token.at.column + length;
     }
     data->tokens.push_back(token);
@@ -216,13 +215,14 @@ json MacroViews::semanticTokens(const Run& run, const std::string& path,
       modifiers |= kModifierDefinition;
     bool found = false;
     for (const auto& [from, to] : it->second) {
-      for (size_t k = bytes.find(word, from); !found && k != std::string::npos && k + word.size() <= to;
-           k = bytes.find(word, k + 1)) {
-        const bool before = k > from && isNameChar(bytes[k - 1]) && isNameChar(word.front());
-        const bool after = k + word.size() < to && isNameChar(bytes[k + word.size()]) &&
+      const std::string_view span = std::string_view(bytes).substr(from, to - from);
+      for (size_t k = span.find(word); !found && k != std::string_view::npos;
+           k = span.find(word, k + 1)) {
+        const bool before = k > 0 && isNameChar(span[k - 1]) && isNameChar(word.front());
+        const bool after = k + word.size() < span.size() && isNameChar(span[k + word.size()]) &&
                            isNameChar(word.back());
         if (before || after) continue;
-        add(k, k + word.size(), type, modifiers, kRankFound);
+        add(from + k, from + k + word.size(), type, modifiers, kRankFound);
         found = true;
       }
       if (found) break;
@@ -237,7 +237,8 @@ json MacroViews::semanticTokens(const Run& run, const std::string& path,
     rangeFrom = text->offsetAt(range->start, encoding_);
     rangeTo = text->offsetAt(range->end, encoding_);
   }
-  json& dataOut = out["data"];
+  std::vector<uint32_t> numbers;
+  numbers.reserve(entries.size() * 5);
   Position last;
   size_t keptTo = 0;
   for (size_t n = 0; n < entries.size(); ++n) {
@@ -250,17 +251,22 @@ json MacroViews::semanticTokens(const Run& run, const std::string& path,
     if (yields) continue;
     keptTo = e.to;
     if (e.to <= rangeFrom || e.from >= rangeTo) continue;
+    // A token stays on its line: its length is counted in its own characters.
+    const std::string_view token = std::string_view(bytes).substr(e.from, e.to - e.from);
+    if (token.find_first_of("\r\n") != std::string_view::npos) continue;
     const Position start = text->positionAt(e.from, encoding_);
-    const Position end = text->positionAt(e.to, encoding_);
-    if (end.line != start.line || end.character <= start.character) continue;
-    dataOut.push_back(start.line - last.line);
-    dataOut.push_back(start.line == last.line ? start.character - last.character
-                                              : start.character);
-    dataOut.push_back(end.character - start.character);
-    dataOut.push_back(e.type);
-    dataOut.push_back(e.modifiers);
+    uint32_t length = static_cast<uint32_t>(token.size());
+    if (encoding_ == Encoding::Utf16 &&
+        std::any_of(token.begin(), token.end(), [](char c) { return c & 0x80; }))
+      length = text->positionAt(e.to, encoding_).character - start.character;
+    if (length == 0) continue;
+    numbers.insert(numbers.end(),
+                   {start.line - last.line,
+                    start.line == last.line ? start.character - last.character : start.character,
+                    length, static_cast<uint32_t>(e.type), static_cast<uint32_t>(e.modifiers)});
     last = start;
   }
+  out["data"] = std::move(numbers);
   return out;
 }
 
