@@ -87,9 +87,10 @@ std::vector<InputToken> inputTokens(const Analysis& analysis) {
                t.code == TokDirCode) {
       // A label's colon is none of its name.
       if (t.code == TokLabel) --end;
-      if (auto it = symbols.find(nameOf(t)); it != symbols.end()) kind = kindOf(it->second);
-      else if (t.code == TokDirCode && t.nameLength > 0 && keywordGroup(t.code) != KeywordGroup::None)
-        kind = TokenKind::Directive;
+      if (auto it = symbols.find(nameOf(t)); it != symbols.end())
+        kind = kindOf(it->second);
+      else if (t.code == TokDirCode)
+        kind = TokenKind::Directive;  // .CODE itself
     } else {
       switch (keywordGroup(t.code)) {
         case KeywordGroup::Mnemonic: kind = TokenKind::Instruction; break;

@@ -27,7 +27,7 @@ struct ViewData {
     TokenKind kind;
   };
   std::vector<Token> tokens;
-  std::vector<Place> lineOrigins;  // of input line k at [k - 1]: where its first byte stands
+  std::vector<Place> lineOrigins;     // of input line k at [k - 1]: where its first byte stands
   std::vector<uint32_t> firstListed;  // of input line k at [k - 1]: in analysis.listed, or none
 };
 
@@ -79,9 +79,8 @@ bool mayHoldResult(const analysis::BuiltinCall& call, const analysis::Argument& 
 
 json semanticTokensLegend() {
   return json{{"tokenTypes",
-               {"instruction", "directive", "register", "operator", "label", "equate",
-                "setSymbol", "segment", "number", "string", "comment", "macro", "builtin",
-                "parameter"}},
+               {"instruction", "directive", "register", "operator", "label", "equate", "setSymbol",
+                "segment", "number", "string", "comment", "macro", "builtin", "parameter"}},
               {"tokenModifiers", {"produced", "definition"}}};
 }
 
@@ -291,7 +290,8 @@ json MacroViews::inactiveRegions(const Run& run, const std::string& path) {
       merged.push_back(span);
   }
   for (const auto& [from, to] : merged)
-    out.push_back(toJson(Range{text->positionAt(from, encoding_), text->positionAt(to, encoding_)}));
+    out.push_back(
+        toJson(Range{text->positionAt(from, encoding_), text->positionAt(to, encoding_)}));
   return out;
 }
 
@@ -371,8 +371,8 @@ json MacroViews::listing(const Run& run, const std::string& path) {
   // line, "+" for one a macro made), and a row of code alone for each further line of code.
   auto rows = [&](uint32_t k, const std::string& head, char mark, std::string_view lineText) {
     const uint32_t first = data.firstListed[k - 1];
-    std::string code = first != kNone && !a.listed[first].codeOnly ? fields(a.listed[first])
-                                                                   : kNoFields;
+    std::string code =
+        first != kNone && !a.listed[first].codeOnly ? fields(a.listed[first]) : kNoFields;
     out += head + " " + code + mark + std::string(lineText) + "\n";
     for (uint32_t n = first; n != kNone && n < a.listed.size() && a.listed[n].inputLine == k; ++n)
       if (a.listed[n].codeOnly) {
@@ -386,7 +386,8 @@ json MacroViews::listing(const Run& run, const std::string& path) {
     const size_t from = text->offsetOfLineColumn(line, 1);
     const size_t next = line < lines ? text->offsetOfLineColumn(line + 1, 1) : text->bytes().size();
     std::string_view source = std::string_view(text->bytes()).substr(from, next - from);
-    while (!source.empty() && (source.back() == '\n' || source.back() == '\r' || source.back() == '\f'))
+    while (!source.empty() &&
+           (source.back() == '\n' || source.back() == '\r' || source.back() == '\f'))
       source.remove_suffix(1);
     if (line == lines && source.empty()) break;
     std::snprintf(field, sizeof field, "%06u", line % 1000000);

@@ -18,7 +18,8 @@ nlohmann::json semanticTokensLegend();
 
 class MacroViews {
  public:
-  MacroViews(Workspace& workspace, Encoding encoding) : workspace_(workspace), encoding_(encoding) {}
+  MacroViews(Workspace& workspace, Encoding encoding)
+      : workspace_(workspace), encoding_(encoding) {}
 
   // textDocument/semanticTokens/full, and /range when a range is given.
   nlohmann::json semanticTokens(const Run& run, const std::string& path,

@@ -38,11 +38,13 @@ TEST(MacroText, LeftOutTextIsTheDefinesTheDeletedLinesAndTheBranchesNotTaken) {
       // A pair that matches: what follows its result is dropped.
       {"ifelse with the pair taken", " ifelse(a,a,`NOP',`HALT')\n", {"1:19-1:25"}},
       // Blanks before an argument are not its text.
-      {"ifdef of a macro defined", "define(`X')dnl\n ifdef(`X', NOP,  HALT)\n",
+      {"ifdef of a macro defined",
+       "define(`X')dnl\n ifdef(`X', NOP,  HALT)\n",
        {"1:1-1:12", "1:12-2:1", "2:19-2:23"}},
       {"ifdef of a name not defined", " ifdef(`Z',NOP,HALT)\n", {"1:12-1:15"}},
       {"dnl with arguments drops the rest of its line too", "dnl(x) NOP\n NOP\n", {"1:1-2:1"}},
-      {"a define whose name is in a macro", "define(`N', `Q')define(N, `NOP')\n Q\n",
+      {"a define whose name is in a macro",
+       "define(`N', `Q')define(N, `NOP')\n Q\n",
        {"1:1-1:17", "1:17-1:33"}},
   };
   for (const Case& c : cases) {
@@ -54,10 +56,10 @@ TEST(MacroText, LeftOutTextIsTheDefinesTheDeletedLinesAndTheBranchesNotTaken) {
 TEST(MacroText, CallsOfBuiltinsAndMacrosKnowTheirArgumentsAndTheirEnds) {
   const Analysis a = analyzeInMemory({{"main.asm",
                                        "define(`LOAD', `LD A,$1')dnl\n"  // 1
-                                       " LOAD( 5 )\n"                   // 2
-                                       " LOAD\n"                        // 3
-                                       " LOAD(mac(1),\n"                // 4
-                                       "  2)\n"}});                     // 5
+                                       " LOAD( 5 )\n"                    // 2
+                                       " LOAD\n"                         // 3
+                                       " LOAD(mac(1),\n"                 // 4
+                                       "  2)\n"}});                      // 5
   ASSERT_EQ(a.builtinCalls.size(), 2u);
   const BuiltinCall& define = a.builtinCalls[0];
   EXPECT_EQ(define.name, "define");
@@ -98,8 +100,8 @@ TEST(MacroText, TheInputAndItsListedLinesAreKept) {
   std::vector<std::string> listed;
   for (const ListedLine& l : a.listed) {
     char text[64];
-    std::snprintf(text, sizeof text, "%u %04X %s%u", l.inputLine, l.address,
-                  l.codeOnly ? "+" : "", l.codeCount);
+    std::snprintf(text, sizeof text, "%u %04X %s%u", l.inputLine, l.address, l.codeOnly ? "+" : "",
+                  l.codeCount);
     listed.push_back(text);
   }
   // The equate shows its value; the ninth byte of the data goes on a line of its own.
@@ -121,33 +123,29 @@ std::vector<std::string> tokenTexts(const Analysis& a) {
 
 TEST(InputTokens, EachTokenHasTheKindTheRunGaveIt) {
   const Analysis a = analyzeInMemory({{"main.asm",
-                                       "        .SEGMENT DATA,8000H\n"         // 1
-                                       "        .CODE\n"                       // 2
-                                       "LOOP:   AND     A ; mask\n"            // 3
-                                       "        .EQU    MASK,1 SHL 3\n"        // 4
-                                       "        .SET    N,'a'\n"               // 5
+                                       "        .SEGMENT DATA,8000H\n"            // 1
+                                       "        .CODE\n"                          // 2
+                                       "LOOP:   AND     A ; mask\n"               // 3
+                                       "        .EQU    MASK,1 SHL 3\n"           // 4
+                                       "        .SET    N,'a'\n"                  // 5
                                        "        LD      HL,\"ab\"+LOOP+MASK+N\n"  // 6
-                                       "        DATA\n"                        // 7
-                                       "        .COMMAND +L\n"                 // 8
-                                       "        JR      NZ,LOOP\n"             // 9
-                                       "        LD      A,UNDEF\n"}});         // 10
-  EXPECT_EQ(tokenTexts(a), (std::vector<std::string>{
-                               "1:9-17 directive", "1:18-22 segment", "1:23-28 number",
-                               "2:9-14 directive",
-                               // The label without its colon; AND as the operation.
-                               "3:1-5 label", "3:9-12 instruction", "3:17-18 register",
-                               "3:19-25 comment",
-                               "4:9-13 directive", "4:17-21 equate", "4:22-23 number",
-                               "4:24-27 operator", "4:28-29 number",
-                               "5:9-13 directive", "5:17-18 set", "5:19-22 string",
-                               "6:9-11 instruction", "6:17-19 register", "6:20-24 string",
-                               "6:25-29 label", "6:30-34 equate", "6:35-36 set",
-                               "7:9-13 segment",
-                               // The switches of .COMMAND are no tokens.
-                               "8:9-17 directive",
-                               "9:9-11 instruction", "9:17-19 register", "9:20-24 label",
-                               // A name that nothing defines has no kind.
-                               "10:9-11 instruction", "10:17-18 register"}));
+                                       "        DATA\n"                           // 7
+                                       "        .COMMAND +L\n"                    // 8
+                                       "        JR      NZ,LOOP\n"                // 9
+                                       "        LD      A,UNDEF\n"}});            // 10
+  EXPECT_EQ(tokenTexts(a),
+            (std::vector<std::string>{
+                "1:9-17 directive", "1:18-22 segment", "1:23-28 number", "2:9-14 directive",
+                // The label without its colon; AND as the operation.
+                "3:1-5 label", "3:9-12 instruction", "3:17-18 register", "3:19-25 comment",
+                "4:9-13 directive", "4:17-21 equate", "4:22-23 number", "4:24-27 operator",
+                "4:28-29 number", "5:9-13 directive", "5:17-18 set", "5:19-22 string",
+                "6:9-11 instruction", "6:17-19 register", "6:20-24 string", "6:25-29 label",
+                "6:30-34 equate", "6:35-36 set", "7:9-13 segment",
+                // The switches of .COMMAND are no tokens.
+                "8:9-17 directive", "9:9-11 instruction", "9:17-19 register", "9:20-24 label",
+                // A name that nothing defines has no kind.
+                "10:9-11 instruction", "10:17-18 register"}));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::vector<std::string> tokensOf(Client& client, const std::string& name) {
   uint32_t line = 0, character = 0;
   for (size_t k = 0; k + 4 < data.size(); k += 5) {
     line += data[k].get<uint32_t>();
-    character = data[k] == 0 ? character + data[k + 1].get<uint32_t>() : data[k + 1].get<uint32_t>();
+    character =
+        data[k] == 0 ? character + data[k + 1].get<uint32_t>() : data[k + 1].get<uint32_t>();
     out.push_back(std::to_string(line) + ":" + std::to_string(character) + " " +
                   std::to_string(data[k + 2].get<uint32_t>()) + " " +
                   std::to_string(data[k + 3].get<int>()));
@@ -56,7 +57,8 @@ std::vector<json> inactiveSent(Client& client, const std::string& name) {
   return sent;
 }
 
-const json kTakesInactive{{"textDocument", {{"inactiveRegionsCapabilities", {{"inactiveRegions", true}}}}}};
+const json kTakesInactive{
+    {"textDocument", {{"inactiveRegionsCapabilities", {{"inactiveRegions", true}}}}}};
 
 TEST(InactiveRegions, GoOnceForAFileIncludedTwiceAndAgainOnlyWhenTheyChange) {
   Client client;
