@@ -341,10 +341,16 @@ void Server::publishInactive(const std::string& path) {
     st.inactiveSent.erase(path);
     return;
   }
+  // The run that answers for the file, as it stands: publishing makes no run.
+  const Run* run = nullptr;
+  for (const Run* r : st.workspace.publishingRuns())
+    if ((r->main == path || r->read.count(path) > 0) &&
+        (run == nullptr || (run->role == Role::Alone && r->role == Role::Main)))
+      run = r;
+  if (run == nullptr || run->stale) return;
   json regions = json::array();
   try {
-    if (const Run* run = st.workspace.runFor(path))
-      regions = MacroViews(st.workspace, st.encoding).inactiveRegions(*run, path);
+    regions = MacroViews(st.workspace, st.encoding).inactiveRegions(*run, path);
   } catch (const std::exception&) {
     return;
   }
