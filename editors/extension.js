@@ -5,6 +5,7 @@
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 const { serverExecutable, initializationOptions } = require('./server');
+const macroViews = require('./macro_views');
 
 let client;
 
@@ -38,6 +39,7 @@ async function start() {
       fileEvents: vscode.workspace.createFileSystemWatcher('**/*'),
     },
   });
+  macroViews.attach(client);
   await client.start();
 }
 
@@ -55,6 +57,7 @@ async function activate(context) {
       if (event.affectsConfiguration('asm180.path')) restart();
     }),
   );
+  macroViews.register(context);
   await start();
 }
 

@@ -79,6 +79,10 @@ const char* const kRequests[] = {
     "textDocument/documentLink",
     "workspace/symbol",
     "textDocument/foldingRange",
+    "textDocument/semanticTokens/full",
+    "textDocument/semanticTokens/range",
+    "asm180/expansion",
+    "asm180/listing",
 };
 
 // Words the edits insert, beside random bytes: pieces of the language that change its runs.
@@ -179,6 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (in.ConsumeBool())
     capabilities["workspace"] = {{"configuration", true},
                                  {"didChangeWatchedFiles", {{"dynamicRegistration", true}}}};
+  if (in.ConsumeBool())
+    capabilities["textDocument"]["inactiveRegionsCapabilities"] = {{"inactiveRegions", true}};
   json options = json::object();
   if (in.ConsumeBool()) options["mainFiles"] = json::array({"main.asm"});
   if (in.ConsumeBool()) options["arguments"] = json::array({"+M0", "--define=X=1"});
@@ -225,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   {"params",
                    {{"textDocument", {{"uri", uriOf(file())}}},
                     {"position", position()},
+                    {"range", {{"start", position()}, {"end", position()}}},
                     {"newName", in.ConsumeRandomLengthString(10)},
                     {"query", in.ConsumeRandomLengthString(4)},
                     {"context", {{"includeDeclaration", in.ConsumeBool()}}}}}});

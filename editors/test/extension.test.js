@@ -102,13 +102,24 @@ describe('the extension', () => {
         }),
         createFileSystemWatcher: (glob) => ({ glob }),
         onDidChangeConfiguration: () => ({ dispose() {} }),
+        registerTextDocumentContentProvider: (scheme) => ({ scheme }),
       },
+      window: {
+        createTextEditorDecorationType: (style) => ({ style }),
+        onDidChangeVisibleTextEditors: () => ({ dispose() {} }),
+      },
+      EventEmitter: class { dispose() {} },
       commands: { registerCommand: (command) => ({ command }) },
     };
+    const features = [];
     class LanguageClient {
       constructor(id, name, serverOptions, clientOptions) {
         started.push({ id, serverOptions, clientOptions });
       }
+
+      registerFeature(feature) { features.push(feature); }
+
+      onNotification() {}
 
       async start() {}
 
@@ -129,9 +140,13 @@ describe('the extension', () => {
 
     // The process VS Code would start, told what VS Code would tell it.
     assert.deepEqual(serverOptions.args, ['--lsp']);
+    const capabilities = { textDocument: {} };
+    for (const feature of features) feature.fillClientCapabilities(capabilities);
     const server = new Server({ cwd: serverOptions.options.cwd, executable: serverOptions.command });
     try {
-      await server.initialize(project.dir, { initializationOptions: clientOptions.initializationOptions });
+      const { capabilities: answered } = await server.initialize(project.dir,
+        { initializationOptions: clientOptions.initializationOptions, capabilities });
+      assert.equal(answered.inactiveRegionsProvider, true);
       const main = project.uri('main.asm');
       await server.open(main, project.text('main.asm'));
       assert.deepEqual(await server.diagnosticsOf(main, (d) => d.length === 0), []);

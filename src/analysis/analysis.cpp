@@ -14,6 +14,7 @@
 #include "codegen/source_trace.h"
 #include "lex/symbol_table.h"
 #include "macro/macro.h"
+#include "macro/macro_table.h"
 #include "settings/command.h"
 
 namespace asm180::analysis {
@@ -130,6 +131,15 @@ class Collector : public report::LineSink, public OutputSink {
   }
 
   void lineEnd(const InputLine& line) override {
+    if (line.form != LineForm::Dropped) {
+      ListedLine listed;
+      listed.inputLine = line.number;
+      listed.address = line.address;
+      listed.codeOnly = line.form == LineForm::CodeOnly;
+      listed.codeCount = static_cast<uint8_t>(std::min<uint32_t>(line.codeCount, 8));
+      std::copy_n(line.code.begin(), listed.codeCount, listed.code.begin());
+      result_.listed.push_back(listed);
+    }
     if (line.inString) return;
     noteValuesUpTo(line.number);
     if (line.codeCount == 0) return;
@@ -153,7 +163,6 @@ class Collector : public report::LineSink, public OutputSink {
     readInput();
     collectSymbols();
     placeStatements();
-    input_ = std::string();
   }
 
   // After the run: the files, the inclusions, the macros and their calls.
@@ -177,10 +186,27 @@ class Collector : public report::LineSink, public OutputSink {
     }
     for (const macro::MacroNotes::Call& call : notes.calls) {
       if (call.definition == 0 || call.definition > map_.definitionCount()) continue;
-      Place at = place(call.place, true);
-      if (at.column != 0) at.endColumn = at.column + call.nameLength;
-      result_.macroCalls.push_back(MacroCall{at, call.definition - 1});
+      MacroCall made;
+      made.place = namePlace(call);
+      made.macro = call.definition - 1;
+      made.end = offsetPlace(call.place.inclusion, call.end);
+      made.arguments = arguments(call);
+      result_.macroCalls.push_back(std::move(made));
     }
+    for (const macro::MacroNotes::Call& call : notes.builtins) {
+      BuiltinCall made;
+      made.place = namePlace(call);
+      for (const macro::BuiltinEntry& entry : macro::kBuiltinTable)
+        if (entry.code == call.builtin) made.name = entry.name;
+      made.end = offsetPlace(call.place.inclusion, call.end);
+      made.arguments = arguments(call);
+      if (call.prefix != 0) made.prefix = static_cast<char>(call.prefix);
+      result_.builtinCalls.push_back(std::move(made));
+    }
+    for (const auto& [inclusion, span] : notes.leftOut)
+      if (span.to > span.from)
+        result_.leftOut.push_back(
+            LeftOut{offsetPlace(inclusion, span.from), offsetPlace(inclusion, span.to)});
   }
 
   Place place(const linemap::Place& at, bool withColumn) {
@@ -189,7 +215,31 @@ class Collector : public report::LineSink, public OutputSink {
     return placeIn(map_, file, at, withColumn);
   }
 
+  // The assembler's input, once the run has read it.
+  void keepInput(Analysis& result) {
+    result.input = std::move(input_);
+    result.inputLines = std::move(inputLines_);
+  }
+
  private:
+  Place offsetPlace(uint32_t inclusion, uint64_t offset) {
+    return place(linemap::Place{inclusion, offset}, true);
+  }
+
+  Place namePlace(const macro::MacroNotes::Call& call) {
+    Place at = place(call.place, true);
+    if (at.column != 0) at.endColumn = at.column + call.nameLength;
+    return at;
+  }
+
+  std::vector<Argument> arguments(const macro::MacroNotes::Call& call) {
+    std::vector<Argument> made;
+    for (const auto& [number, span] : call.arguments)
+      made.push_back(Argument{number, offsetPlace(call.place.inclusion, span.from),
+                              offsetPlace(call.place.inclusion, span.to)});
+    return made;
+  }
+
   uint32_t fileIndex(std::string_view name) {
     auto [it, added] =
         fileIndexes_.try_emplace(std::string(name), static_cast<uint32_t>(result_.files.size()));
@@ -433,12 +483,30 @@ std::string_view Analysis::fileName(const Place& place) const {
 }
 
 Place Analysis::locate(uint32_t inputLine, uint32_t inputColumn) const {
+  uint64_t copiedLength = 0;
+  return locate(inputLine, inputColumn, copiedLength);
+}
+
+Place Analysis::locate(uint32_t inputLine, uint32_t inputColumn, uint64_t& copiedLength) const {
   const linemap::Location where = lineMap.locate(inputLine, inputColumn);
+  copiedLength = where.copiedLength;
   const uint32_t inclusion = where.origin.place.inclusion;
   Place at = placeIn(lineMap, inclusion < inclusions.size() ? inclusions[inclusion].file : kNoFile,
                      where.origin.place, inputColumn != 0);
   at.produced = where.produced;
   return at;
+}
+
+std::string_view Analysis::inputLine(uint32_t line) const {
+  if (line == 0 || line > inputLines.lineCount()) return {};
+  const auto start = static_cast<size_t>(inputLines.lineStart(line));
+  auto end = static_cast<size_t>(std::min<uint64_t>(inputLines.lineStart(line + 1), input.size()));
+  std::string_view text = std::string_view(input).substr(start, end - start);
+  // Character 26 ends the input.
+  text = text.substr(0, text.find('\x1a'));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\f'))
+    text.remove_suffix(1);
+  return text;
 }
 
 std::vector<Place> Analysis::includedFrom(const Place& place) const {
@@ -513,6 +581,7 @@ Analysis analyze(host::FileSystem& files, const AnalysisRequest& request) {
     result.status = 2;
   }
   collector.finish(notes);
+  collector.keepInput(result);
   map.detachFiles();
   result.lineMap = std::move(map);
   return result;

@@ -4,6 +4,7 @@
 // often as it likes, and nothing of one run stays behind for the next.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -103,10 +104,45 @@ struct Macro {
   uint8_t parameters = 0;
 };
 
+// An argument of a call whose text stands in the call's file, from its first token up to the
+// comma or parenthesis after it.
+struct Argument {
+  uint8_t number = 0;  // from 1
+  Place from;
+  Place to;  // the place after its last byte
+};
+
 // A call of a macro whose name stands in a file.
 struct MacroCall {
   Place place;         // of its name
   uint32_t macro = 0;  // in Analysis::macros
+  Place end;           // after its closing parenthesis, or its name when it has none
+  std::vector<Argument> arguments;
+};
+
+// A call of a built-in of the macro phase whose name stands in a file.
+struct BuiltinCall {
+  Place place;  // of its name
+  std::string name;
+  Place end;
+  std::vector<Argument> arguments;
+  char prefix = '$';  // a define's: the prefix of its parameter references
+};
+
+// Text of a file that the macro phase read and left out of its output, up to before `to`.
+struct LeftOut {
+  Place from;
+  Place to;
+};
+
+// A line of the assembler's input as the listing shows it: its address field (the value of an
+// equate) and its code field.
+struct ListedLine {
+  uint32_t inputLine = 0;  // a further line of a data statement has its statement's
+  uint16_t address = 0;
+  bool codeOnly = false;  // a further line of a data statement's code, without source
+  uint8_t codeCount = 0;  // at most 8 shown
+  std::array<uint8_t, 8> code{};
 };
 
 // A source line that assembled bytes.
@@ -132,20 +168,30 @@ struct Analysis {
   std::vector<Symbol> symbols;  // the program's names, in the order of the listing's table
   std::vector<Macro> macros;    // by the line map's definitions: macros[k] is definition k + 1
   std::vector<MacroCall> macroCalls;  // in the order the macro phase met them
+  std::vector<BuiltinCall> builtinCalls;  // the same
+  std::vector<LeftOut> leftOut;           // in the order the macro phase left them out
+  std::vector<ListedLine> listed;         // in the order of the input
   std::vector<Statement> statements;  // in the order of the input
   std::vector<uint8_t> bytes;
   // What the run printed on standard output (errprint, dumpdef), its first 64 KB.
   std::string console;
   // Where each piece of the assembler's input came from; it reads no file any more.
   linemap::LineMap lineMap;
+  // The assembler's input (the macro output, or the source) as it read it, and its lines.
+  std::string input;
+  linemap::LineIndex inputLines;
 
   // The name of a place's file, "" for none.
   std::string_view fileName(const Place& place) const;
   // The place of a line and column (0: none) of the assembler's input, as a diagnostic there
   // would stand.
   Place locate(uint32_t inputLine, uint32_t inputColumn) const;
+  // The same, and for copied text how many bytes from there on are copied with it.
+  Place locate(uint32_t inputLine, uint32_t inputColumn, uint64_t& copiedLength) const;
   // The places of the include calls that lead to a place's file, innermost first.
   std::vector<Place> includedFrom(const Place& place) const;
+  // Line L of the assembler's input, without its line end; "" past the end.
+  std::string_view inputLine(uint32_t line) const;
   std::span<const uint8_t> statementBytes(const Statement& statement) const {
     return std::span<const uint8_t>(bytes).subspan(statement.firstByte, statement.byteCount);
   }

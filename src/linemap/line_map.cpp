@@ -238,6 +238,8 @@ Location LineMap::locate(uint32_t line, uint32_t column) const {
   } else {
     // Copied text stands byte for byte where its file has it.
     where.origin.place.offset = piece.offset() + (at - piece.outOffset());
+    const uint64_t pieceEnd = after != pieces_.end() ? after->outOffset() : output->size();
+    where.copiedLength = pieceEnd > at ? pieceEnd - at : 0;
   }
   return where;
 }

@@ -46,6 +46,8 @@ struct Origin {
 struct Location {
   Origin origin;
   bool produced = false;  // made by a macro or a built-in, not copied from a file
+  // Copied text: how many bytes from the place on its piece holds, copied as they are.
+  uint64_t copiedLength = 0;
 };
 
 // A place as a person reads it: 1-based line and column (in bytes, a tab is one); 0 when it

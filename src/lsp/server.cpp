@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lsp/answers.h"
+#include "lsp/macro_views.h"
 
 namespace asm180::lsp {
 
@@ -185,6 +186,8 @@ struct Server::State {
   std::map<int64_t, std::string> pending;        // our requests to the client, by id: their methods
   std::map<std::string, std::string> published;  // the diagnostics last sent, by file
   std::set<std::string> deferred;                // files whose runs were stale at the last look
+  bool sendsInactive = false;                    // the client takes textDocument/inactiveRegions
+  std::map<std::string, std::string> inactiveSent;  // by file
 };
 
 Server::Server(host::ByteChannel& channel, host::FileSystem& disk, std::string version)
@@ -300,6 +303,8 @@ void Server::publish() {
       st.deferred.insert(path);
       continue;
     }
+    publishInactive(path);
+    if (ended_) return;
     json diagnostics;
     try {
       diagnostics = answers.diagnostics(path, runs);
@@ -327,6 +332,37 @@ void Server::publish() {
   for (auto it = st.published.begin(); it != st.published.end();)
     it = it->second == "[]" && st.workspace.document(it->first) == nullptr ? st.published.erase(it)
                                                                            : std::next(it);
+}
+
+void Server::publishInactive(const std::string& path) {
+  State& st = *state_;
+  const Document* document = st.workspace.document(path);
+  if (!st.sendsInactive || document == nullptr) {
+    st.inactiveSent.erase(path);
+    return;
+  }
+  // The run that answers for the file, as it stands: publishing makes no run.
+  const Run* run = nullptr;
+  for (const Run* r : st.workspace.publishingRuns())
+    if ((r->main == path || r->read.count(path) > 0) &&
+        (run == nullptr || (run->role == Role::Alone && r->role == Role::Main)))
+      run = r;
+  if (run == nullptr || run->stale) return;
+  json regions = json::array();
+  try {
+    regions = MacroViews(st.workspace, st.encoding).inactiveRegions(*run, path);
+  } catch (const std::exception&) {
+    return;
+  }
+  std::string text = dump(regions);
+  auto it = st.inactiveSent.find(path);
+  if (it != st.inactiveSent.end() ? it->second == text : text == "[]") return;
+  st.inactiveSent[path] = text;
+  send(dump(json{{"jsonrpc", "2.0"},
+                 {"method", "textDocument/inactiveRegions"},
+                 {"params",
+                  {{"textDocument", {{"uri", document->uri}, {"version", document->version}}},
+                   {"regions", std::move(regions)}}}}));
 }
 
 void Server::requestToClient(const std::string& method, const nlohmann::json& params) {
@@ -498,6 +534,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       st.pullsConfiguration = flag(capabilities, {"workspace", "configuration"});
       st.watchesFiles =
           flag(capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+      st.sendsInactive =
+          flag(capabilities, {"textDocument", "inactiveRegionsCapabilities", "inactiveRegions"});
       std::vector<std::string> roots;
       if (auto folders = params.find("workspaceFolders");
           folders != params.end() && folders->is_array()) {
@@ -539,6 +577,9 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
           {"completionProvider", {{"triggerCharacters", {".", "(", "/"}}}},
           {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
           {"documentLinkProvider", {{"resolveProvider", false}}},
+          {"semanticTokensProvider",
+           {{"legend", semanticTokensLegend()}, {"full", true}, {"range", true}}},
+          {"inactiveRegionsProvider", st.sendsInactive},
       };
       reply(id, json{{"capabilities", std::move(capabilitiesOut)},
                      {"serverInfo", {{"name", "asm180"}, {"version", st.version}}}});
@@ -710,6 +751,30 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
         const std::string path = pathOf(params);
         const Run* run = st.workspace.runFor(path);
         return run != nullptr ? answers().documentLinks(*run, path) : json::array();
+      });
+      return;
+    }
+    if (method == "textDocument/semanticTokens/full" ||
+        method == "textDocument/semanticTokens/range") {
+      request([&]() -> json {
+        const std::string path = pathOf(params);
+        std::optional<Range> range;
+        if (method == "textDocument/semanticTokens/range") range = rangeOf(member(params, "range"));
+        const Run* run = st.workspace.runFor(path);
+        if (run == nullptr) return json{{"data", json::array()}};
+        return MacroViews(st.workspace, st.encoding).semanticTokens(*run, path, range);
+      });
+      return;
+    }
+    if (method == "asm180/expansion" || method == "asm180/listing") {
+      request([&]() -> json {
+        const std::string path = pathOf(params);
+        const Run* run = st.workspace.runFor(path);
+        if (run == nullptr) return nullptr;
+        MacroViews views(st.workspace, st.encoding);
+        return method == "asm180/listing"
+                   ? views.listing(*run, path)
+                   : views.expansion(*run, path, positionOf(member(params, "position")));
       });
       return;
     }

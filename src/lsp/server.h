@@ -41,6 +41,8 @@ class Server {
   Message nextMessage();
   void handle(const std::string& body, std::set<std::string>& cancelled);
   void publish();
+  // textDocument/inactiveRegions of an open document, when they changed.
+  void publishInactive(const std::string& path);
   // A request of the server's own to the client; the answer comes as a message like others.
   void requestToClient(const std::string& method, const nlohmann::json& params);
   // workspace/configuration, once at a time.

@@ -262,6 +262,7 @@ void Workspace::execute(Project& project, Run& run) {
   // The last run's results go first, so that two are never held at once.
   run.analysis = analysis::Analysis();
   run.index.reset();
+  run.views.reset();
   run.analysis = analysis::analyze(files, analysis::AnalysisRequest{source, run.arguments});
   run.stale = false;
   run.everRun = true;
@@ -304,6 +305,7 @@ void Workspace::assignRoles(Project& project) {
       // Only what it reads is kept.
       run->analysis = analysis::Analysis();
       run->index.reset();
+      run->views.reset();
       run->diagnosed.clear();
     } else {
       run->stale = true;

@@ -38,6 +38,7 @@ struct Document {
 };
 
 struct Index;  // of a run's names by place, made when a question first needs it (answers.h)
+struct ViewData;  // what the views of the macro phase need of a run, made the same way
 
 // Why a file is assembled.
 enum class Role : uint8_t {
@@ -65,6 +66,7 @@ struct Run {
   std::map<std::string, std::vector<uint32_t>> diagnosed;
   uint64_t generation = 0;  // counts the runs made
   mutable std::shared_ptr<const Index> index;
+  mutable std::shared_ptr<const ViewData> views;
 
   bool publishes() const { return role != Role::Included; }
   // The number of a file in analysis.files, or kNoFile.

@@ -1,4 +1,5 @@
 // The built-in macros.
+#include <algorithm>
 #include <cstring>
 
 #include "macro/macro_processor.h"
@@ -196,6 +197,10 @@ void MacroProcessor::defineMacro(uint8_t code, ArgumentBlock* block) {
     if (notes != nullptr)
       noteBody(d->definition, block->chars(2), block->size(2), code == BuiltinMacro);
   }
+  if (notes != nullptr) {
+    if (MacroNotes::Call* call = builtinNote()) call->prefix = macroPrefix;
+    noteLeftOut();
+  }
   giveBack(block);
 }
 
@@ -204,6 +209,14 @@ void MacroProcessor::deleteToLineEnd(ArgumentBlock* block) {
   giveBack(block);
   while (lookahead != 10 && lookahead != kEndMarker) nextChar();
   if (lookahead == 10) nextChar();
+  if (notes != nullptr)
+    if (MacroNotes::Call* call = builtinNote()) {
+      // Up to the character now ahead, when the text it dropped was the call's own file's.
+      if (current != nullptr && current->kind == SourceKind::FileSource &&
+          current->inclusion == call->place.inclusion && readPosition != nullptr)
+        call->end = std::max(call->end, placeIn(current, readPosition - 1).offset);
+      noteLeftOut();
+    }
 }
 
 // dumpdef: the name and the body of a macro as comment lines of the output.
@@ -330,6 +343,7 @@ void MacroProcessor::finishBuiltin(uint8_t code, ArgumentBlock* block) {
     case BuiltinErrprint: return printArguments(block);
     case BuiltinIfdef: {
       bool defined = nonEmpty(block, 1) && table.lookupMacro(nameOf(block, 1)) != nullptr;
+      if (notes != nullptr) noteArgumentLeftOut(defined ? 3 : 2);
       return pushText(block, defined ? 2 : 3);
     }
     case BuiltinInclude:

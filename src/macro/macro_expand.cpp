@@ -135,14 +135,14 @@ void MacroProcessor::startCall(MacroToken& token) {
   noteCall();
   callFileDepth = token.fileDepth;
   const linemap::Origin origin = originOfToken();
+  if (notes != nullptr) [[unlikely]]
+    noteCallInFile(token, origin);
   if (token.builtin != BuiltinNone) {
     startBuiltin(token, origin);
     return;
   }
   token.kind = MacroTokenKind::Consumed;
   MacroDefinition* d = token.definition;
-  if (notes != nullptr) [[unlikely]]
-    noteCallInFile(token, origin);
   if (d->lineForm) {
     startLineCall(d, BuiltinNone, origin);
   } else if (lookahead == '(') {
@@ -154,9 +154,88 @@ void MacroProcessor::startCall(MacroToken& token) {
 }
 
 void MacroProcessor::noteCallInFile(const MacroToken& token, const linemap::Origin& origin) {
-  if (tokenSource != nullptr && tokenSource->kind == SourceKind::FileSource)
-    notes->calls.push_back(
-        MacroNotes::Call{origin.place, token.definition->definition, token.nameLength});
+  nextFrameNote_ = -1;
+  if (token.builtin != BuiltinNone) builtinNote_ = -1;
+  if (tokenSource == nullptr || tokenSource->kind != SourceKind::FileSource) return;
+  MacroNotes::Call call;
+  call.place = origin.place;
+  call.nameLength = token.nameLength;
+  call.end = origin.place.offset + token.nameLength;
+  if (token.builtin != BuiltinNone) {
+    call.builtin = token.builtin;
+    builtinNote_ = nextFrameNote_ = kBuiltinNote + static_cast<int64_t>(notes->builtins.size());
+    notes->builtins.push_back(std::move(call));
+  } else {
+    call.definition = token.definition->definition;
+    nextFrameNote_ = static_cast<int64_t>(notes->calls.size());
+    notes->calls.push_back(std::move(call));
+  }
+}
+
+bool MacroProcessor::tokenInFile(uint32_t inclusion, uint64_t& offset) const {
+  if (tokenSource == nullptr || tokenSource->kind != SourceKind::FileSource) return false;
+  const linemap::Place at = originOfToken().place;
+  if (at.inclusion != inclusion) return false;
+  offset = at.offset;
+  return true;
+}
+
+namespace {
+
+MacroNotes::Call* noteOf(MacroNotes& notes, int64_t call, int64_t builtinBase) {
+  if (call < 0) return nullptr;
+  if (call >= builtinBase) return &notes.builtins[static_cast<size_t>(call - builtinBase)];
+  return &notes.calls[static_cast<size_t>(call)];
+}
+
+}  // namespace
+
+MacroNotes::Call* MacroProcessor::builtinNote() {
+  return noteOf(*notes, builtinNote_, kBuiltinNote);
+}
+
+void MacroProcessor::noteArgumentStart() {
+  FrameNote& frame = frameNotes_.back();
+  const MacroNotes::Call* call = noteOf(*notes, frame.call, kBuiltinNote);
+  if (call != nullptr) frame.started = tokenInFile(call->place.inclusion, frame.from);
+}
+
+void MacroProcessor::noteArgumentEnd() {
+  FrameNote& frame = frameNotes_.back();
+  MacroNotes::Call* call = noteOf(*notes, frame.call, kBuiltinNote);
+  const uint8_t n = frame.argument;
+  frame.argument = static_cast<uint8_t>(n < 255 ? n + 1 : n);
+  const bool started = frame.started;
+  frame.started = false;
+  uint64_t at = 0;
+  if (call == nullptr || !tokenInFile(call->place.inclusion, at)) return;
+  const CallFrame& collecting = frames.back();
+  // The parenthesis that closes the list is the call's; the line end of macro() is not.
+  if (collecting.depth == 0) call->end = at + (collecting.lineForm ? 0 : 1);
+  if (!started || at < frame.from) return;
+  const MacroNotes::Span span{frame.from, at};
+  call->arguments.emplace_back(n, span);
+  // ifelse drops a result whose pair did not match, and all after the result it takes.
+  if (collecting.stage == CallFrame::Stage::SkipResult ||
+      collecting.stage == CallFrame::Stage::DiscardAfterResult)
+    notes->leftOut.emplace_back(call->place.inclusion, span);
+}
+
+void MacroProcessor::noteFrameClosed() {
+  builtinNote_ = frameNotes_.back().call >= kBuiltinNote ? frameNotes_.back().call : -1;
+  frameNotes_.pop_back();
+}
+
+void MacroProcessor::noteLeftOut() {
+  if (const MacroNotes::Call* call = builtinNote())
+    notes->leftOut.emplace_back(call->place.inclusion,
+                                MacroNotes::Span{call->place.offset, call->end});
+}
+
+void MacroProcessor::noteArgumentLeftOut(uint8_t n) {
+  if (const MacroNotes::Call* call = builtinNote())
+    for (const auto& [number, span] : call->arguments)
+      if (number == n) notes->leftOut.emplace_back(call->place.inclusion, span);
 }
 
 void MacroProcessor::startLineCall(MacroDefinition* definition, uint8_t builtin,
@@ -190,6 +269,10 @@ void MacroProcessor::openFrame(MacroDefinition* definition, uint8_t builtin, boo
   frame.fileDepth = callFileDepth;
   frame.block = takeBlock();
   frame.fill = offset;
+  if (notes != nullptr) [[unlikely]] {
+    frameNotes_.push_back(FrameNote{nextFrameNote_});
+    nextFrameNote_ = -1;
+  }
   reserve(frame.block, offset + 1u);
   beginArgument(frame, 1);
 }
@@ -222,6 +305,8 @@ void MacroProcessor::deliver(MacroToken& token) {
         (token.kind == MacroTokenKind::LineEnd && !frame.lineForm))
       return;
     frame.skipping = false;
+    if (notes != nullptr) [[unlikely]]
+      noteArgumentStart();
   }
   switch (token.kind) {
     case MacroTokenKind::Comma:
@@ -254,6 +339,8 @@ void MacroProcessor::deliver(MacroToken& token) {
 }
 
 void MacroProcessor::endArgument(bool listEnded) {
+  if (notes != nullptr) [[unlikely]]
+    noteArgumentEnd();
   CallFrame& frame = frames.back();
   ArgumentDescriptor& d = frame.block->descriptors[frame.argument];
   if (frame.fill <= kLastPosition) {
@@ -281,6 +368,8 @@ void MacroProcessor::endArgument(bool listEnded) {
 void MacroProcessor::completeFrame() {
   CallFrame frame = frames.back();
   frames.pop_back();
+  if (notes != nullptr) [[unlikely]]
+    noteFrameClosed();
   uint16_t m = frame.fill < kLastPosition ? frame.fill : kLastPosition;
   reserve(frame.block, m + 1u);
   frame.block->text[m] = kEndMarker;
@@ -307,6 +396,8 @@ void MacroProcessor::ifelseStep(CallFrame& frame, bool listEnded) {
     const linemap::Origin origin = frame.origin;
     callFileDepth = frame.fileDepth;
     frames.pop_back();
+    if (notes != nullptr) [[unlikely]]
+      noteFrameClosed();
     if (pushResult) {
       builtinOrigin = origin;
       pushText(block, 1);

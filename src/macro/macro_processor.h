@@ -389,8 +389,18 @@ class MacroProcessor {
 
   // Engine internals.
   void startCall(MacroToken& token);
-  // Keeps a call whose name stands in a file in the notes.
+  // Keeps a call whose name stands in a file in the notes; the frame opened next is its own.
   [[gnu::noinline]] void noteCallInFile(const MacroToken& token, const linemap::Origin& origin);
+  // The notes of the arguments of the innermost frame, and of the built-in being carried out.
+  [[gnu::noinline]] void noteArgumentStart();
+  [[gnu::noinline]] void noteArgumentEnd();
+  [[gnu::noinline]] void noteFrameClosed();
+  MacroNotes::Call* builtinNote();
+  // The built-in being carried out dropped its whole text, or its argument n.
+  void noteLeftOut();
+  void noteArgumentLeftOut(uint8_t n);
+  // The offset in the file of an inclusion where the token just read begins.
+  bool tokenInFile(uint32_t inclusion, uint64_t& offset) const;
   void startLineCall(MacroDefinition* definition, uint8_t builtin, const linemap::Origin& origin);
   ArgumentBlock* noArguments(uint16_t offset);
   void openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm, uint16_t offset,
@@ -405,6 +415,19 @@ class MacroProcessor {
   void noteCall();
   void notePushed(size_t bytes);
   void ifelseStep(CallFrame& frame, bool listEnded);
+
+  // For the notes: the call of each open frame (-1 for one not in a file; built-ins are
+  // numbered from kBuiltinNote), and where the text of the argument it collects begins.
+  static constexpr int64_t kBuiltinNote = int64_t{1} << 32;
+  struct FrameNote {
+    int64_t call = -1;
+    uint8_t argument = 1;
+    bool started = false;
+    uint64_t from = 0;
+  };
+  std::vector<FrameNote> frameNotes_;
+  int64_t nextFrameNote_ = -1;  // the call noted last, for the frame it opens
+  int64_t builtinNote_ = -1;    // the built-in being carried out
 
   std::deque<InputSource> sourceArena_;
   std::vector<InputSource*> freeSources_;
