@@ -111,7 +111,18 @@ class Collector : public report::LineSink, public OutputSink {
     if (severity != report::Severity::Note || diagnostics.empty())
       diagnostics.push_back(Diagnostic{at, severity, std::string(text), {}});
     else
-      diagnostics.back().notes.push_back(Note{at, std::string(text), isHint(text)});
+      diagnostics.back().notes.push_back(Note{at, std::string(text), isHint(text), {}});
+  }
+
+  void edit(const linemap::Place& from, const linemap::Place& to, std::string_view text) override {
+    std::vector<Diagnostic>& diagnostics = result_.diagnostics;
+    if (diagnostics.empty() || diagnostics.back().notes.empty() ||
+        !diagnostics.back().notes.back().hint)
+      return;
+    Place at = place(from, true);
+    if (at.column == 0) return;
+    at.endColumn = at.column + static_cast<uint32_t>(to.offset - from.offset);
+    diagnostics.back().notes.back().edit = Note::Edit{at, std::string(text)};
   }
 
   TraceNeeds needs() const override {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,13 @@ struct Note {
   Place place;
   std::string text;
   bool hint = false;  // what to write instead, at the diagnostic's own place
+  // A hint's edit: the bytes of `at`'s line from its column up to its endColumn become
+  // `text`. Only where the text it changes is copied from a file, none where a macro made it.
+  struct Edit {
+    Place at;
+    std::string text;
+  };
+  std::optional<Edit> edit;
 };
 
 // A diagnostic as --diagnostics=gnu writes it, with the notes that follow it there. The
