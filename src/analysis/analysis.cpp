@@ -140,7 +140,13 @@ class Collector : public report::LineSink, public OutputSink {
     result_.bytes.insert(result_.bytes.end(), bytes, bytes + count);
   }
 
+  void segmentSwitched(uint8_t) override { switched_ = true; }
+
   void lineEnd(const InputLine& line) override {
+    if (switched_) {
+      switchLines_.push_back(line.number);
+      switched_ = false;
+    }
     if (line.inString) return;
     noteValuesUpTo(line.number);
     if (line.codeCount == 0) return;
@@ -164,6 +170,7 @@ class Collector : public report::LineSink, public OutputSink {
     readInput();
     collectSymbols();
     placeStatements();
+    for (uint32_t line : switchLines_) result_.segmentSwitches.push_back(inputPlace(line, 0));
     input_ = std::string();
   }
 
@@ -191,6 +198,10 @@ class Collector : public report::LineSink, public OutputSink {
       Place at = place(call.place, true);
       if (at.column != 0) at.endColumn = at.column + call.nameLength;
       result_.macroCalls.push_back(MacroCall{at, call.definition - 1});
+    }
+    for (const macro::MacroNotes::Block& block : notes.blocks) {
+      const Place start = place(block.start, true), end = place(block.end, true);
+      if (end.line > start.line) result_.macroBlocks.push_back({start, end, block.conditional});
     }
   }
 
@@ -319,7 +330,8 @@ class Collector : public report::LineSink, public OutputSink {
         else
           symbol.kind = r.redefinable ? SymbolKind::Set : SymbolKind::Equate;
       }
-      symbol.definitions.push_back(Definition{at, value});
+      symbol.definitions.push_back(Definition{
+          at, value, e.line, e.kind == SourceEvent::Kind::Label ? e.origin : uint16_t{0}});
     }
   }
 
@@ -367,6 +379,8 @@ class Collector : public report::LineSink, public OutputSink {
   // Each block of code: where its bytes begin in the result, and the address of the first.
   std::vector<std::pair<uint32_t, uint16_t>> blocks_;
   uint32_t codeSeen_ = 0;  // the bytes of the lines ended so far
+  bool switched_ = false;  // the segment changed on the line that ends next
+  std::vector<uint32_t> switchLines_;
 };
 
 // The settings the options give, as a run in memory takes them: its diagnostics are those of
@@ -488,7 +502,7 @@ Analysis analyze(host::FileSystem& files, const AnalysisRequest& request) {
     bool macroPhaseRan = false;
     bool exitRequested = false;
     if (options.macroEnabled) {
-      macroPhaseRan = true;
+      macroPhaseRan = result.macroPhase = true;
       std::unique_ptr<host::OutputFile> kept;
       if (options.assembleEnabled) {
         intermediate = runFiles.createTemporary(names.assemblerInputName);

@@ -85,6 +85,9 @@ enum class SymbolKind : uint8_t {
 struct Definition {
   Place place;         // of the name where it is defined
   uint16_t value = 0;  // the value it has from there on: for a set symbol that of this line
+  uint32_t inputLine = 0;  // its line in the assembler's input
+  // A label's: the origin of its segment, which the object file adds to its value.
+  uint16_t origin = 0;
 };
 
 struct Symbol {
@@ -117,6 +120,13 @@ struct MacroCall {
   uint32_t macro = 0;  // in Analysis::macros
 };
 
+// A call of define, pushdef, macro, ifdef or ifelse written over several lines of one file.
+struct MacroBlock {
+  Place start;  // of its name
+  Place end;    // of its closing parenthesis (for macro's, the line end after its arguments)
+  bool conditional = false;  // ifdef or ifelse
+};
+
 // A source line that assembled bytes.
 struct Statement {
   Place place;             // of its instruction, or its line for a data directive
@@ -140,7 +150,11 @@ struct Analysis {
   std::vector<Symbol> symbols;  // the program's names, in the order of the listing's table
   std::vector<Macro> macros;    // by the line map's definitions: macros[k] is definition k + 1
   std::vector<MacroCall> macroCalls;  // in the order the macro phase met them
+  std::vector<MacroBlock> macroBlocks;  // in the order their calls end
+  bool macroPhase = false;              // the macro phase ran (not -M1)
   std::vector<Statement> statements;  // in the order of the input
+  // The lines where the program switches to a segment (by its name, or .CODE), in order.
+  std::vector<Place> segmentSwitches;
   std::vector<uint8_t> bytes;
   // What the run printed on standard output (errprint, dumpdef), its first 64 KB.
   std::string console;

@@ -177,7 +177,8 @@ report::Hint labelWithColon(const AssemblerRun& run, Pass1& p, uint8_t column) {
     else if (r == nullptr || !isMnemonic(*r))
       return {};
   }
-  const std::string operation = directive != nullptr ? labelledEquate(*directive) : std::string(word);
+  const std::string operation =
+      directive != nullptr ? labelledEquate(*directive) : std::string(word);
   std::string text(line.substr(start, column - start));
   text += ": " + operation;
   const std::string_view operands = statementFrom(line, i + word.size());

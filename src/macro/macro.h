@@ -30,6 +30,14 @@ struct MacroNotes {
     uint32_t nameLength = 0;
   };
   std::vector<Call> calls;
+  // A call of define, pushdef, macro, ifdef or ifelse that a file holds whole: from its name to
+  // its closing parenthesis (for macro's, the line end that ends its arguments).
+  struct Block {
+    linemap::Place start;
+    linemap::Place end;
+    bool conditional = false;  // ifdef or ifelse
+  };
+  std::vector<Block> blocks;
 };
 
 // Reads sourceName (and every file it includes) and writes the expanded text into output, a

@@ -159,6 +159,21 @@ void MacroProcessor::noteCallInFile(const MacroToken& token, const linemap::Orig
         MacroNotes::Call{origin.place, token.definition->definition, token.nameLength});
 }
 
+bool MacroProcessor::notesBlock(uint8_t builtin, const linemap::Origin& origin) const {
+  const bool block = builtin == BuiltinDefine || builtin == BuiltinPushdef ||
+                     builtin == BuiltinMacro || builtin == BuiltinIfdef || builtin == BuiltinIfelse;
+  return block && origin.chain == 0 && tokenSource != nullptr &&
+         tokenSource->kind == SourceKind::FileSource;
+}
+
+void MacroProcessor::noteBlockEnd(const CallFrame& frame) {
+  if (tokenSource == nullptr || tokenSource->kind != SourceKind::FileSource) return;
+  const linemap::Place end = originOfToken().place;
+  if (end.inclusion != frame.origin.place.inclusion) return;
+  notes->blocks.push_back(MacroNotes::Block{
+      frame.origin.place, end, frame.builtin == BuiltinIfdef || frame.builtin == BuiltinIfelse});
+}
+
 void MacroProcessor::startLineCall(MacroDefinition* definition, uint8_t builtin,
                                    const linemap::Origin& origin) {
   // The character after the name (a blank or a parenthesis) is dropped, but not a line end:
@@ -188,6 +203,8 @@ void MacroProcessor::openFrame(MacroDefinition* definition, uint8_t builtin, boo
   frame.stage = stage;
   frame.origin = origin;
   frame.fileDepth = callFileDepth;
+  if (notes != nullptr) [[unlikely]]
+    frame.noted = notesBlock(builtin, origin);
   frame.block = takeBlock();
   frame.fill = offset;
   reserve(frame.block, offset + 1u);
@@ -233,6 +250,8 @@ void MacroProcessor::deliver(MacroToken& token) {
     case MacroTokenKind::OpenParen: ++frame.depth; break;
     case MacroTokenKind::CloseParen:
       if (frame.depth == 0) {
+        if (frame.noted) [[unlikely]]
+          noteBlockEnd(frame);
         endArgument(true);
         return;
       }
@@ -240,6 +259,8 @@ void MacroProcessor::deliver(MacroToken& token) {
       break;
     case MacroTokenKind::LineEnd:
       if (frame.lineForm && frame.depth == 0) {
+        if (frame.noted) [[unlikely]]
+          noteBlockEnd(frame);
         endArgument(true);
         return;
       }

@@ -166,6 +166,9 @@ struct CallFrame {
   uint16_t resultEnd = 0;  // ifelse: where text after the result may go
   linemap::Origin origin;  // where the call begins
   uint32_t fileDepth = 0;  // of the text the call was read from
+  // A define, pushdef, macro, ifdef or ifelse whose name stands in a file, kept in the notes
+  // with its end when that is in the file too.
+  bool noted = false;
 };
 
 class MacroProcessor {
@@ -391,6 +394,9 @@ class MacroProcessor {
   void startCall(MacroToken& token);
   // Keeps a call whose name stands in a file in the notes.
   [[gnu::noinline]] void noteCallInFile(const MacroToken& token, const linemap::Origin& origin);
+  [[gnu::noinline]] bool notesBlock(uint8_t builtin, const linemap::Origin& origin) const;
+  // Keeps a noted call in the notes, ended by the current token.
+  [[gnu::noinline]] void noteBlockEnd(const CallFrame& frame);
   void startLineCall(MacroDefinition* definition, uint8_t builtin, const linemap::Origin& origin);
   ArgumentBlock* noArguments(uint16_t offset);
   void openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm, uint16_t offset,

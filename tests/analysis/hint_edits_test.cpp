@@ -50,8 +50,10 @@ TEST(HintEdits, WriteWhatTheNoteSaysAndMendTheStatement) {
       {"the accumulator before the operand, the comma's blanks too",
        "        SUB     A,5     ; five\n        and     a, 0FH\n",
        "        SUB     5     ; five\n        and     0FH\n"},
-      {"with the macro phase off and CR LF line ends", "BDOS EQU 5\r\n        SUB A,5\r\n",
-       "BDOS: .CEQU 5\r\n        SUB 5\r\n", {"-M1"}},
+      {"with the macro phase off and CR LF line ends",
+       "BDOS EQU 5\r\n        SUB A,5\r\n",
+       "BDOS: .CEQU 5\r\n        SUB 5\r\n",
+       {"-M1"}},
   };
   for (const Case& c : cases) {
     const Project project{{"prog.asm", c.source}};
