@@ -25,7 +25,8 @@ std::string applied(const Client& client, const json& action, const std::string&
   for (const json& e : edits) {
     const Range r = rangeFrom(e["range"]);
     Text t(text);
-    const size_t from = t.offsetAt(r.start, Encoding::Utf16), to = t.offsetAt(r.end, Encoding::Utf16);
+    const size_t from = t.offsetAt(r.start, Encoding::Utf16),
+                 to = t.offsetAt(r.end, Encoding::Utf16);
     text.replace(from, to - from, e["newText"].get<std::string>());
   }
   return text;
@@ -51,8 +52,7 @@ TEST(QuickFixes, MendWhatEachHintAndARelativeJumpTooFarSay) {
       {"        .DB     [['A\"B']],0\n", "Write \"A\\\"B\"", "\"A\\\"B\""},
       {"        ld      a,([[iy]])\n", "Write '(iy+0)'", "iy+0"},
       {"        SUB     [[A, ]]5\n", "Write 'SUB 5'", ""},
-      {"START:  NOP\n        .DS     200\n        [[jr]]      nz,START\n", "Change JR to JP",
-       "jp"},
+      {"START:  NOP\n        .DS     200\n        [[jr]]      nz,START\n", "Change JR to JP", "jp"},
   };
   for (const Case& c : cases) {
     const Annotated source(c.marked);
@@ -139,8 +139,9 @@ TEST(QuickFixes, IncludeAFileOfTheWorkspaceThatDefinesAnUndefinedName) {
     const json port = actionsFor(client, "main.asm", Range{{1, 0}, {1, 30}});
     ASSERT_EQ(titles(port), std::vector<std::string>{"Add include(ports.inc), which defines PORT"});
     const std::string fixed = applied(client, port[0], "main.asm", withInclude);
-    EXPECT_EQ(fixed,
-              "        include(util.inc)dnl\n        include(ports.inc)dnl\n        LD      A,PORT\n");
+    EXPECT_EQ(
+        fixed,
+        "        include(util.inc)dnl\n        include(ports.inc)dnl\n        LD      A,PORT\n");
     client.replace("main.asm", fixed);
     EXPECT_EQ(client.diagnosticLines("main.asm"), std::vector<std::string>{});
   }
