@@ -225,27 +225,28 @@ json Answers::codeActions(const std::vector<const Run*>& runs, const std::string
           }
           definers.push_back(definer);
         };
-        // The file where a run defines the symbol; of a file assembled alone, only that file.
-        auto definerIn = [&](const Run& other) -> std::string {
+        // The file where a run defines the symbol; `itself`: only where that is its main file.
+        auto definerIn = [&](const Run& other, bool itself) -> std::string {
           const Index& otherIndex = indexOf(other);
           auto it = otherIndex.symbols.find(symbol.name);
           if (it == otherIndex.symbols.end()) return {};
           const analysis::Symbol& s = other.analysis.symbols[it->second];
           if (!s.defined || s.definitions.empty()) return {};
           const std::string& definer = other.pathOf(s.definitions.front().place.file);
-          return other.role != Role::Alone || definer == other.main ? definer : std::string();
+          return !itself || definer == other.main ? definer : std::string();
         };
         std::set<std::string> readByRuns;
         for (const Run* other : runs) {
           readByRuns.insert(other->read.begin(), other->read.end());
-          if (std::string definer = definerIn(*other); !definer.empty()) consider(*other, definer);
+          if (std::string definer = definerIn(*other, false); !definer.empty())
+            consider(*other, definer);
         }
         // The files that no run reads, each assembled alone.
         for (const std::string& source : workspace_.folderSources(path)) {
           if (definers.size() >= kIncludesOffered) break;
           if (readByRuns.count(source) > 0) continue;
           if (const Run* alone = workspace_.aloneRun(source))
-            if (std::string definer = definerIn(*alone); !definer.empty())
+            if (std::string definer = definerIn(*alone, true); !definer.empty())
               consider(*alone, definer);
         }
         std::sort(definers.begin(), definers.end());

@@ -511,8 +511,9 @@ const Run* Workspace::aloneRun(const std::string& path) {
   std::shared_ptr<const Text> now = text(path);
   if (!now) return nullptr;
   auto& [made, run] = aloneRuns_[path];
-  if (run && made && made->bytes() == now->bytes()) return run.get();
   Project& project = projectOf(path);
+  if (run && made && made->bytes() == now->bytes() && run->arguments == project.settings.arguments)
+    return run.get();
   run = std::make_unique<Run>();
   run->main = path;
   run->root = project.root.empty() ? directoryOf(path) : project.root;

@@ -76,7 +76,8 @@ TEST(CallHierarchy, PreparesTheLabelAtTheCursorOrTheTargetOfItsBranch) {
     EXPECT_EQ(item["kind"], 12);
   }
   // A line whose instruction goes nowhere names no routine.
-  EXPECT_TRUE(client.at("textDocument/prepareCallHierarchy", "prog.asm", Position{11, 9}).is_null());
+  EXPECT_TRUE(
+      client.at("textDocument/prepareCallHierarchy", "prog.asm", Position{11, 9}).is_null());
 }
 
 TEST(CallHierarchy, IncomingCallsAreTheRoutinesThatHoldABranchToTheLabel) {
@@ -95,11 +96,12 @@ TEST(CallHierarchy, IncomingCallsAreTheRoutinesThatHoldABranchToTheLabel) {
 TEST(CallHierarchy, OutgoingCallsAreTheBranchesOfTheRoutineToItsFirstUnconditionalEnd) {
   ProgramClient client;
   // START ends at JR STOP, STOP's own; PRINT's RET Z does not end it, its JR PRINT does.
-  EXPECT_EQ(client.calls("callHierarchy/outgoingCalls", client.item({2, 2})),
-            (std::vector<std::string>{"PRINT 3:16-3:21 4:8-4:15", "ISR 5:8-5:11",
-                                      "STOP 6:16-6:20"}));
-  EXPECT_EQ(client.calls("callHierarchy/outgoingCalls", client.item({10, 2})),
-            (std::vector<std::string>{"PUTC 13:16-13:20", "LOOP 15:16-15:20", "PRINT 16:16-16:21"}));
+  EXPECT_EQ(
+      client.calls("callHierarchy/outgoingCalls", client.item({2, 2})),
+      (std::vector<std::string>{"PRINT 3:16-3:21 4:8-4:15", "ISR 5:8-5:11", "STOP 6:16-6:20"}));
+  EXPECT_EQ(
+      client.calls("callHierarchy/outgoingCalls", client.item({10, 2})),
+      (std::vector<std::string>{"PUTC 13:16-13:20", "LOOP 15:16-15:20", "PRINT 16:16-16:21"}));
   EXPECT_EQ(client.calls("callHierarchy/outgoingCalls", client.item({17, 2})),
             std::vector<std::string>{});
 }
@@ -108,21 +110,21 @@ TEST(FoldingRanges, FoldCommentsDefinesConditionalsAndSegments) {
   Client client;
   client.initialize();
   client.openAsOnDisk("prog.asm",
-                      "; a header\n"                 // 0
-                      "; of two lines\n"             // 1
-                      "define(`TWO', `nop\n"         // 2
-                      "        nop')dnl\n"           // 3
-                      "ifdef(`TWO', `\n"             // 4
-                      "        ld a,1', `\n"         // 5
-                      "        ld a,2')\n"           // 6
+                      "; a header\n"          // 0
+                      "; of two lines\n"      // 1
+                      "define(`TWO', `nop\n"  // 2
+                      "        nop')dnl\n"    // 3
+                      "ifdef(`TWO', `\n"      // 4
+                      "        ld a,1', `\n"  // 5
+                      "        ld a,2')\n"    // 6
                       "        .SEGMENT DATA,8000H\n"
                       "        TWO   ; one comment line folds nothing\n"
-                      "        DATA\n"               // 9
+                      "        DATA\n"  // 9
                       "BUF:    .DS 4\n"
-                      "        .DB 1\n"              // 11
-                      "        .CODE\n"              // 12
+                      "        .DB 1\n"  // 11
+                      "        .CODE\n"  // 12
                       "        NOP\n"
-                      "        NOP\n"                // 14
+                      "        NOP\n"  // 14
                       "\n");
   EXPECT_EQ(client.diagnosticLines("prog.asm"), std::vector<std::string>{});
   std::vector<std::string> folds;
