@@ -83,7 +83,14 @@ const char* const kRequests[] = {
     "textDocument/semanticTokens/range",
     "asm180/expansion",
     "asm180/listing",
+    "textDocument/codeAction",
+    "textDocument/prepareCallHierarchy",
+    "callHierarchy/incomingCalls",
+    "callHierarchy/outgoingCalls",
 };
+
+// The names an item of the call hierarchy may name, besides random ones.
+const char* const kLabels[] = {"START", "TABLE", "LATER", "COUNT", "PORT"};
 
 // Words the edits insert, beside random bytes: pieces of the language that change its runs.
 const char* const kWords[] = {
@@ -111,6 +118,14 @@ const char* const kWords[] = {
     "sinclude(",
     ")",
     "ifdef(`X', `a', `b')",
+    "        CALL    START\n",
+    "JR      ",
+    "RST     38H",
+    "SUB     A,",
+    "(IX)",
+    "'AB'",
+    "$",
+    "LD      A,NOWHERE",
 };
 
 std::string uriOf(const std::string& name) {
@@ -225,16 +240,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4: {
         const char* method =
             kRequests[in.ConsumeIntegralInRange<size_t>(0, std::size(kRequests) - 1)];
+        const std::string uri = uriOf(file());
+        // A call hierarchy item as the server gave it, or one it never gave.
+        const std::string label =
+            in.ConsumeBool()
+                ? std::string(kLabels[in.ConsumeIntegralInRange<size_t>(0, std::size(kLabels) - 1)])
+                : in.ConsumeRandomLengthString(9);
+        json item{{"name", label}, {"kind", 12}, {"uri", uri}};
+        if (in.ConsumeBool()) item["data"] = {{"symbol", label}};
+        // Diagnostics of the client, which a code action names again.
+        json diagnostics = json::array();
+        if (in.ConsumeBool())
+          diagnostics.push_back({{"range", {{"start", position()}, {"end", position()}}},
+                                 {"message", in.ConsumeRandomLengthString(24)}});
         send(json{{"jsonrpc", "2.0"},
                   {"id", nextId++},
                   {"method", method},
                   {"params",
-                   {{"textDocument", {{"uri", uriOf(file())}}},
+                   {{"textDocument", {{"uri", uri}}},
                     {"position", position()},
                     {"range", {{"start", position()}, {"end", position()}}},
+                    {"item", item},
                     {"newName", in.ConsumeRandomLengthString(10)},
                     {"query", in.ConsumeRandomLengthString(4)},
-                    {"context", {{"includeDeclaration", in.ConsumeBool()}}}}}});
+                    {"context",
+                     {{"includeDeclaration", in.ConsumeBool()}, {"diagnostics", diagnostics}}}}}});
         break;
       }
       case 5:

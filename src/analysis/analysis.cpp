@@ -112,7 +112,18 @@ class Collector : public report::LineSink, public OutputSink {
     if (severity != report::Severity::Note || diagnostics.empty())
       diagnostics.push_back(Diagnostic{at, severity, std::string(text), {}});
     else
-      diagnostics.back().notes.push_back(Note{at, std::string(text), isHint(text)});
+      diagnostics.back().notes.push_back(Note{at, std::string(text), isHint(text), {}});
+  }
+
+  void edit(const linemap::Place& from, const linemap::Place& to, std::string_view text) override {
+    std::vector<Diagnostic>& diagnostics = result_.diagnostics;
+    if (diagnostics.empty() || diagnostics.back().notes.empty() ||
+        !diagnostics.back().notes.back().hint)
+      return;
+    Place at = place(from, true);
+    if (at.column == 0) return;
+    at.endColumn = at.column + static_cast<uint32_t>(to.offset - from.offset);
+    diagnostics.back().notes.back().edit = Note::Edit{at, std::string(text)};
   }
 
   TraceNeeds needs() const override {
@@ -130,7 +141,13 @@ class Collector : public report::LineSink, public OutputSink {
     result_.bytes.insert(result_.bytes.end(), bytes, bytes + count);
   }
 
+  void segmentSwitched(uint8_t) override { switched_ = true; }
+
   void lineEnd(const InputLine& line) override {
+    if (switched_) {
+      switchLines_.push_back(line.number);
+      switched_ = false;
+    }
     if (line.form != LineForm::Dropped) {
       ListedLine listed;
       listed.inputLine = line.number;
@@ -163,6 +180,7 @@ class Collector : public report::LineSink, public OutputSink {
     readInput();
     collectSymbols();
     placeStatements();
+    for (uint32_t line : switchLines_) result_.segmentSwitches.push_back(inputPlace(line, 0));
   }
 
   // After the run: the files, the inclusions, the macros and their calls.
@@ -358,7 +376,8 @@ class Collector : public report::LineSink, public OutputSink {
         else
           symbol.kind = r.redefinable ? SymbolKind::Set : SymbolKind::Equate;
       }
-      symbol.definitions.push_back(Definition{at, value});
+      symbol.definitions.push_back(Definition{
+          at, value, e.line, e.kind == SourceEvent::Kind::Label ? e.origin : uint16_t{0}});
     }
   }
 
@@ -406,6 +425,8 @@ class Collector : public report::LineSink, public OutputSink {
   // Each block of code: where its bytes begin in the result, and the address of the first.
   std::vector<std::pair<uint32_t, uint16_t>> blocks_;
   uint32_t codeSeen_ = 0;  // the bytes of the lines ended so far
+  bool switched_ = false;  // the segment changed on the line that ends next
+  std::vector<uint32_t> switchLines_;
 };
 
 // The settings the options give, as a run in memory takes them: its diagnostics are those of
@@ -545,7 +566,7 @@ Analysis analyze(host::FileSystem& files, const AnalysisRequest& request) {
     bool macroPhaseRan = false;
     bool exitRequested = false;
     if (options.macroEnabled) {
-      macroPhaseRan = true;
+      macroPhaseRan = result.macroPhase = true;
       std::unique_ptr<host::OutputFile> kept;
       if (options.assembleEnabled) {
         intermediate = runFiles.createTemporary(names.assemblerInputName);

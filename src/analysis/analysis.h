@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,13 @@ struct Note {
   Place place;
   std::string text;
   bool hint = false;  // what to write instead, at the diagnostic's own place
+  // A hint's edit: the bytes of `at`'s line from its column up to its endColumn become
+  // `text`. Only where the text it changes is copied from a file, none where a macro made it.
+  struct Edit {
+    Place at;
+    std::string text;
+  };
+  std::optional<Edit> edit;
 };
 
 // A diagnostic as --diagnostics=gnu writes it, with the notes that follow it there. The
@@ -78,6 +86,9 @@ enum class SymbolKind : uint8_t {
 struct Definition {
   Place place;         // of the name where it is defined
   uint16_t value = 0;  // the value it has from there on: for a set symbol that of this line
+  uint32_t inputLine = 0;  // its line in the assembler's input
+  // A label's: the origin of its segment, which the object file adds to its value.
+  uint16_t origin = 0;
 };
 
 struct Symbol {
@@ -171,7 +182,10 @@ struct Analysis {
   std::vector<BuiltinCall> builtinCalls;  // the same
   std::vector<LeftOut> leftOut;           // in the order the macro phase left them out
   std::vector<ListedLine> listed;         // in the order of the input
+  bool macroPhase = false;                // the macro phase ran (not -M1)
   std::vector<Statement> statements;  // in the order of the input
+  // The lines where the program switches to a segment (by its name, or .CODE), in order.
+  std::vector<Place> segmentSwitches;
   std::vector<uint8_t> bytes;
   // What the run printed on standard output (errprint, dumpdef), its first 64 KB.
   std::string console;

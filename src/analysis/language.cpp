@@ -1,5 +1,6 @@
 #include "analysis/language.h"
 
+#include "asm/diagnostics.h"
 #include "codegen/operands.h"
 #include "lex/keywords.h"
 #include "macro/macro_table.h"
@@ -77,6 +78,10 @@ std::string foldedName(std::string_view name) {
   for (char& c : folded)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return folded;
+}
+
+bool isDisplacementRange(std::string_view text) {
+  return text == storedText(MsgRangeSignedByte).substr(1);
 }
 
 }  // namespace asm180::analysis

@@ -38,4 +38,8 @@ bool isAssemblerName(std::string_view name);
 // A name as the symbol table holds it: upper case, its first 8 characters.
 std::string foldedName(std::string_view name);
 
+// Whether a diagnostic's text is that of a displacement beyond -128 to +127: on a JR, the
+// target is too far for it.
+bool isDisplacementRange(std::string_view text);
+
 }  // namespace asm180::analysis

@@ -161,9 +161,10 @@ std::vector<std::string> OverlayFileSystem::listDirectory(const std::string& dir
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   for (auto it = texts_.lower_bound(prefix);
        it != texts_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-    const std::string entry = it->first.substr(prefix.size());
-    if (entry.find('/') == std::string::npos &&
-        std::find(names.begin(), names.end(), entry) == names.end())
+    // A text further down names the directory it is in, as identify() knows it.
+    std::string entry = it->first.substr(prefix.size());
+    entry = entry.substr(0, entry.find('/'));
+    if (!entry.empty() && std::find(names.begin(), names.end(), entry) == names.end())
       names.push_back(entry);
   }
   return names;

@@ -76,6 +76,17 @@ std::string_view statementFrom(std::string_view line, size_t i) {
   return line.substr(i, end - i);
 }
 
+// The edit that writes `word` in place of the operation `name` that ends at `column` (that of
+// its last character); none when the line does not hold the name there.
+report::Hint::Edit operationEdit(const std::string& line, uint8_t column, std::string_view name,
+                                 std::string_view word) {
+  if (column == 0 || column > line.size()) return {};
+  const size_t start = nameStartBefore(line, column);
+  const std::string_view written = std::string_view(line).substr(start, column - start);
+  if (upperCase(written.substr(0, sizeof(SymbolName))) != name) return {};
+  return {static_cast<uint32_t>(start + 1), column + 1u, std::string(word)};
+}
+
 // The directive (or a segment's name) that a name written without its dot stands for.
 const SymbolRecord* directiveWithDot(Pass1& p, std::string_view name) {
   if (name.empty() || name[0] == '.' || name.size() + 1 > sizeof(SymbolName)) return nullptr;
@@ -146,7 +157,7 @@ bool undocumentedMnemonic(const SymbolName& name) {
 
 // A name without a colon before an operation (BDOS EQU 5, MSG DB 1): it is taken for the
 // operation. `column` is that of the name's last character.
-std::string labelWithColon(const AssemblerRun& run, Pass1& p, uint8_t column) {
+report::Hint labelWithColon(const AssemblerRun& run, Pass1& p, uint8_t column) {
   const std::string line = statementLine(run);
   if (column == 0 || column > line.size()) return {};
   const size_t start = nameStartBefore(line, column);
@@ -166,12 +177,17 @@ std::string labelWithColon(const AssemblerRun& run, Pass1& p, uint8_t column) {
     else if (r == nullptr || !isMnemonic(*r))
       return {};
   }
+  const std::string operation =
+      directive != nullptr ? labelledEquate(*directive) : std::string(word);
   std::string text(line.substr(start, column - start));
-  text += ": ";
-  text += directive != nullptr ? labelledEquate(*directive) : std::string(word);
+  text += ": " + operation;
   const std::string_view operands = statementFrom(line, i + word.size());
   if (!operands.empty()) text += " " + std::string(operands);
-  return text;
+  report::Hint hint = report::didYouMean(text);
+  // The edit keeps the blanks as they are: the colon after the name, the operation after them.
+  hint.edit = {column + 1u, static_cast<uint32_t>(i + word.size() + 1),
+               ":" + line.substr(column, i - column) + operation};
+  return hint;
 }
 
 // An undefined opcode: a directive without its dot, a label without its colon before the
@@ -180,21 +196,24 @@ report::Hint undefinedOpcodeHint(AssemblerRun& run, Pass1& p, uint8_t column) {
   const SymbolRecord* operation = p.statementOperation;
   if (operation == nullptr) return {};
   const std::string name = trimmedName(operation->name);
+  const std::string line = statementLine(run);
+  auto instead = [&](const std::string& word) {
+    report::Hint hint = report::didYouMean(word);
+    hint.edit = operationEdit(line, column, name, word);
+    return hint;
+  };
   if (const SymbolRecord* directive = directiveWithDot(p, name)) {
     // After labels an equate is .CEQU or .CSET.
-    const std::string line = statementLine(run);
     const size_t start = column <= line.size() ? nameStartBefore(line, column) : 0;
     for (size_t k = 0; k < start; ++k)
-      if (!isBlank(line[k])) return report::didYouMean(labelledEquate(*directive));
-    return report::didYouMean(trimmedName(directive->name));
+      if (!isBlank(line[k])) return instead(labelledEquate(*directive));
+    return instead(trimmedName(directive->name));
   }
   if (!p.undocumented && undocumentedMnemonic(operation->name))
     return report::Hint{{"an instruction that the HD64180 does not have; for a Z80 assemble with ",
                          "--undocumented"}};
-  if (std::string text = labelWithColon(run, p, column); !text.empty())
-    return report::didYouMean(text);
-  if (std::string mnemonic = nearMnemonic(p, name); !mnemonic.empty())
-    return report::didYouMean(mnemonic);
+  if (report::Hint hint = labelWithColon(run, p, column); !hint.empty()) return hint;
+  if (std::string mnemonic = nearMnemonic(p, name); !mnemonic.empty()) return instead(mnemonic);
   return {};
 }
 
@@ -209,7 +228,10 @@ report::Hint impliedAccumulatorHint(const AssemblerRun& run, const LineHint& h) 
   const size_t start = nameStartBefore(line, end);
   const std::string_view operand = statementFrom(line, h.second);
   if (start == end || operand.empty()) return {};
-  return report::Hint{{"write ", line.substr(start, end - start) + " " + std::string(operand)}};
+  report::Hint hint{{"write ", line.substr(start, end - start) + " " + std::string(operand)}};
+  // The edit takes out the "A," and the blanks after it.
+  hint.edit = {h.first, static_cast<uint32_t>(operand.data() - line.data() + 1), ""};
+  return hint;
 }
 
 // (IX) and (IY): written with the offset 0.
@@ -218,7 +240,35 @@ report::Hint indexOffsetHint(const AssemblerRun& run, const LineHint& h) {
   if (h.first == 0 || h.first > line.size()) return {};
   const std::string_view index = nameFrom(line, h.first - 1u);
   if (upperCase(index) != "IX" && upperCase(index) != "IY") return {};
-  return report::Hint{{"write ", "(" + std::string(index) + "+0)"}};
+  report::Hint hint{{"write ", "(" + std::string(index) + "+0)"}};
+  hint.edit = {h.first, static_cast<uint32_t>(h.first + index.size()), std::string(index) + "+0"};
+  return hint;
+}
+
+// A character constant of several characters, between the apostrophes at `opening` and
+// `closing`: the same characters as a string.
+report::Hint doubleQuotesHint(const AssemblerRun& run, uint8_t opening, uint8_t closing) {
+  report::Hint hint{{"strings are written in double quotes"}};
+  const std::string line = statementLine(run);
+  if (opening == 0 || closing <= opening + 1u || closing > line.size() ||
+      line[opening - 1u] != '\'' || line[closing - 1u] != '\'')
+    return hint;
+  const std::string_view inside = std::string_view(line).substr(opening, closing - opening - 1u);
+  // An apostrophe right after it ('it''s') or a backslash before the last ('a\'b'): the
+  // characters meant are not those between the two.
+  if (inside.back() == '\\' || (closing < line.size() && line[closing] == '\'')) return hint;
+  std::string text = "\"";
+  for (size_t k = 0; k < inside.size(); ++k) {
+    if (inside[k] == '\\' && k + 1 < inside.size()) {
+      text += inside.substr(k++, 2);
+      continue;
+    }
+    if (inside[k] == '"') text += '\\';
+    text += inside[k];
+  }
+  text += '"';
+  hint.edit = {opening, closing + 1u, text};
+  return hint;
 }
 
 // A name defined a second time that was spelled apart from the first only after the eighth
@@ -243,9 +293,10 @@ report::Hint significantLengthHint(const AssemblerRun& run, Pass1& p, const Line
                        trimmedName(makeSymbolName(longer))}};
 }
 
-report::Hint notedHint(AssemblerRun& run, Pass1& p, const LineHint& h) {
+// `column`: that of the diagnostic the trap belongs to.
+report::Hint notedHint(AssemblerRun& run, Pass1& p, const LineHint& h, uint8_t column) {
   switch (h.kind) {
-    case HintKind::DoubleQuotes: return report::Hint{{"strings are written in double quotes"}};
+    case HintKind::DoubleQuotes: return doubleQuotesHint(run, h.first, column);
     case HintKind::IndexOffset: return indexOffsetHint(run, h);
     case HintKind::ImpliedAccumulator: return impliedAccumulatorHint(run, h);
     case HintKind::SignificantLength: return significantLengthHint(run, p, h);
@@ -268,9 +319,15 @@ report::Hint lineHint(AssemblerRun& run, Pass1& p, size_t entry) {
   // Only pass 1 finds an undefined opcode, and it knows the operation.
   if (message == MsgUndefinedOpcode) return undefinedOpcodeHint(run, p, column);
   // "$" alone is where many sources mean the location counter, which is "*" here.
-  if (message == MsgMissingDollarDigit) return report::Hint{{"the location counter is ", "*"}};
+  if (message == MsgMissingDollarDigit) {
+    report::Hint hint{{"the location counter is ", "*"}};
+    const std::string line = statementLine(run);
+    if (column != 0 && column <= line.size() && line[column - 1u] == '$')
+      hint.edit = {column, column + 1u, "*"};
+    return hint;
+  }
   for (size_t k = 0; k < d.hintCount; ++k)
-    if (belongsTo(d, d.hints[k], entry)) return notedHint(run, p, d.hints[k]);
+    if (belongsTo(d, d.hints[k], entry)) return notedHint(run, p, d.hints[k], column);
   return {};
 }
 

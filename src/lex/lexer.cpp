@@ -424,6 +424,7 @@ void Lexer::readCharConstant() {
   Token& t = token_;
   SourceReader& r = reader_;
   advance();
+  const uint8_t opening = columnCounter_;
   t.code = TokNumber;
   if (isLineEndChar(r.current)) {
     // An apostrophe at the end of a line: taking the line end as the character would run the
@@ -443,7 +444,7 @@ void Lexer::readCharConstant() {
   if (r.current == '\'') {
     advance();
     // Several characters between two apostrophes: a string in the quotes of other assemblers.
-    diagnostics_.hint(HintKind::DoubleQuotes, MsgBadCharConstant);
+    diagnostics_.hint(HintKind::DoubleQuotes, MsgBadCharConstant, opening);
   }
   diagnostics_.add(MsgBadCharConstant, columnCounter_);
 }

@@ -74,7 +74,8 @@ enum Message : uint8_t {
 // A trap that one of the line's diagnostics fell into, noted by the code that saw it, so that
 // the gnu form can add a note that names what to write instead.
 enum class HintKind : uint8_t {
-  DoubleQuotes,        // a character constant of several characters, meant as a string
+  DoubleQuotes,        // a character constant of several characters, meant as a string;
+                       // `first`: its opening apostrophe's column
   IndexOffset,         // (IX) or (IY) without an offset; `first`: the register's column
   ImpliedAccumulator,  // SUB A,n and the like; `first`: the A's column, `second`: the comma's
   SignificantLength,   // a name defined again; `first`: its column

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "analysis/language.h"
+#include "lsp/answer_support.h"
 
 namespace asm180::lsp {
 
@@ -17,6 +18,8 @@ using json = nlohmann::json;
 using analysis::Place;
 using analysis::Symbol;
 using analysis::SymbolKind;
+using support::lineKey;
+using support::toJson;
 
 // The protocol's numbers for the kinds of symbols and completions.
 constexpr int kSymbolNamespace = 3, kSymbolFunction = 12, kSymbolVariable = 13,
@@ -75,14 +78,6 @@ std::string keyOf(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json toJson(Position p) {
-  return json{{"line", p.line}, {"character", p.character}};
-}
-
-json toJson(const Range& r) {
-  return json{{"start", toJson(r.start)}, {"end", toJson(r.end)}};
-}
-
 // A value as the assembler writes hexadecimal numbers, and in decimal.
 std::string valueText(uint16_t value) {
   char text[32];
@@ -118,10 +113,6 @@ int itemKindNumber(SymbolKind kind) {
     case SymbolKind::Set: return kItemVariable;
     default: return kItemModule;
   }
-}
-
-uint64_t lineKey(uint32_t file, uint32_t line) {
-  return (uint64_t{file} << 32) | line;
 }
 
 std::string timesText(size_t n, std::string_view what) {

@@ -69,6 +69,22 @@ class Answers {
   nlohmann::json signatureHelp(const Run& run, const std::string& path, Position position);
   nlohmann::json documentLinks(const Run& run, const std::string& path);
 
+  // Quick fixes (quick_fixes.cpp) for the diagnostics of a file in a range: the edit of each
+  // hint, a JR made a JP where its target is beyond its reach, and the include of a file of
+  // the workspace that defines a symbol that is undefined. `given` are the diagnostics the
+  // client sent, which each fix names again.
+  nlohmann::json codeActions(const std::vector<const Run*>& runs, const std::string& path,
+                             Range range, const nlohmann::json& given);
+  // The call hierarchy (structure.cpp): labels, and the CALL, JP, JR, DJNZ and RST
+  // instructions that go to them, found from their assembled targets.
+  nlohmann::json prepareCallHierarchy(const Run& run, const std::string& path, Position position);
+  nlohmann::json incomingCalls(const std::vector<const Run*>& runs, const Run& run,
+                               const nlohmann::json& item);
+  nlohmann::json outgoingCalls(const Run& run, const nlohmann::json& item);
+  // The folds of a file (structure.cpp): macro definitions, ifdef and ifelse blocks, comment
+  // blocks and segments; those of its text alone when no run reads it.
+  nlohmann::json foldingRanges(const Run* run, const std::string& path);
+
  private:
   struct Found {
     const Occurrence* occurrence = nullptr;
@@ -99,6 +115,10 @@ class Answers {
   // The range of the file name of an include, in its line of the text.
   std::optional<Range> includeNameRange(const Run& run, uint32_t inclusion);
   std::string writtenName(const Run& run, const analysis::Symbol& symbol);
+  // A label as an item of the call hierarchy; null when it stands in no file. A place that
+  // goes to a label: the label in its operand, else the instruction.
+  nlohmann::json callItem(const Run& run, uint32_t symbol);
+  std::optional<Range> siteRange(const Run& run, const analysis::Place& site, uint32_t label);
 
   Workspace& workspace_;
   Encoding encoding_;

@@ -580,6 +580,9 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
           {"semanticTokensProvider",
            {{"legend", semanticTokensLegend()}, {"full", true}, {"range", true}}},
           {"inactiveRegionsProvider", st.sendsInactive},
+          {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+          {"callHierarchyProvider", true},
+          {"foldingRangeProvider", true},
       };
       reply(id, json{{"capabilities", std::move(capabilitiesOut)},
                      {"serverInfo", {{"name", "asm180"}, {"version", st.version}}}});
@@ -775,6 +778,46 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
         return method == "asm180/listing"
                    ? views.listing(*run, path)
                    : views.expansion(*run, path, positionOf(member(params, "position")));
+      });
+      return;
+    }
+    if (method == "textDocument/codeAction") {
+      request([&]() -> json {
+        const std::string path = pathOf(params);
+        const Range range = rangeOf(member(params, "range"));
+        if (st.workspace.runFor(path) == nullptr) return json::array();
+        const json& context = params.contains("context") ? params["context"] : noParams;
+        const json none = json::array();
+        return answers().codeActions(
+            st.workspace.freshRuns(), path, range,
+            context.is_object() && context.contains("diagnostics") ? context["diagnostics"] : none);
+      });
+      return;
+    }
+    if (method == "textDocument/prepareCallHierarchy") {
+      request([&]() -> json {
+        const std::string path = pathOf(params);
+        const Position at = positionOf(member(params, "position"));
+        const Run* run = st.workspace.runFor(path);
+        return run != nullptr ? answers().prepareCallHierarchy(*run, path, at) : json(nullptr);
+      });
+      return;
+    }
+    if (method == "callHierarchy/incomingCalls" || method == "callHierarchy/outgoingCalls") {
+      request([&]() -> json {
+        const json& item = member(params, "item");
+        std::optional<std::string> path = pathOfUri(stringMember(item, "uri"));
+        const Run* run = path ? st.workspace.runFor(*path) : nullptr;
+        if (run == nullptr) return json::array();
+        if (method == "callHierarchy/outgoingCalls") return answers().outgoingCalls(*run, item);
+        return answers().incomingCalls(st.workspace.freshRuns(), *run, item);
+      });
+      return;
+    }
+    if (method == "textDocument/foldingRange") {
+      request([&]() -> json {
+        const std::string path = pathOf(params);
+        return answers().foldingRanges(st.workspace.runFor(path), path);
       });
       return;
     }

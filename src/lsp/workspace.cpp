@@ -14,18 +14,32 @@ constexpr size_t kTextMax = size_t{256} << 20;
 constexpr int kScanDepthMax = 16;
 constexpr size_t kScanEntriesMax = 100000;
 
-bool endsWithAsm(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string tail(name.substr(name.size() - 4));
+bool endsWithFolded(std::string_view name, std::string_view extension) {
+  if (name.size() < extension.size()) return false;
+  std::string tail(name.substr(name.size() - extension.size()));
   for (char& c : tail)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".asm";
+  return tail == extension;
+}
+
+bool endsWithAsm(std::string_view name) {
+  return endsWithFolded(name, ".asm");
+}
+
+// The files of the language, as the editor knows them.
+bool isSourceName(std::string_view name) {
+  return endsWithAsm(name) || endsWithFolded(name, ".inc");
 }
 
 bool within(const std::string& path, const std::string& root) {
   if (root.empty()) return false;
   if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return false;
   return root.back() == '/' || path[root.size()] == '/';
+}
+
+// The name a run below `root` gives a file.
+std::string nameBelow(const std::string& path, const std::string& root) {
+  return within(path, root) ? path.substr(root.size() + (root.back() == '/' ? 0 : 1)) : path;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -197,6 +211,35 @@ void Workspace::touch(const Run& run) {
   for (const auto& [path, numbers] : run.diagnosed) changed_.insert(path);
 }
 
+std::vector<std::string> Workspace::filesUnder(const std::string& root,
+                                               bool (*wanted)(std::string_view)) {
+  std::vector<std::string> files;
+  // Directories are known by their identity, so that a link back up is not followed.
+  std::vector<host::FileIdentity> seen;
+  size_t entries = 0;
+  std::vector<std::pair<std::string, int>> todo{{root, 0}};
+  while (!todo.empty() && entries < kScanEntriesMax) {
+    const auto [directory, depth] = todo.back();
+    todo.pop_back();
+    for (const std::string& name : overlay_.listDirectory(directory)) {
+      if (++entries > kScanEntriesMax) break;
+      if (name.empty() || name[0] == '.' || name == "node_modules") continue;
+      const std::string path = joinPath(directory, name);
+      const std::optional<host::FileIdentity> id = overlay_.identify(path);
+      if (!id) continue;
+      if (id->directory) {
+        if (depth + 1 < kScanDepthMax && std::find(seen.begin(), seen.end(), *id) == seen.end()) {
+          seen.push_back(*id);
+          todo.emplace_back(path, depth + 1);
+        }
+      } else if (id->regular && wanted(name)) {
+        files.push_back(path);
+      }
+    }
+  }
+  return files;
+}
+
 void Workspace::scan(Project& project) {
   project.scanned = true;
   std::set<std::string> mains;
@@ -204,29 +247,7 @@ void Workspace::scan(Project& project) {
     for (const std::string& name : project.settings.mainFiles)
       mains.insert(joinPath(project.root, name));
   } else {
-    // Directories are known by their identity, so that a link back up is not followed.
-    std::vector<host::FileIdentity> seen;
-    size_t entries = 0;
-    std::vector<std::pair<std::string, int>> todo{{project.root, 0}};
-    while (!todo.empty() && entries < kScanEntriesMax) {
-      const auto [directory, depth] = todo.back();
-      todo.pop_back();
-      for (const std::string& name : overlay_.listDirectory(directory)) {
-        if (++entries > kScanEntriesMax) break;
-        if (name.empty() || name[0] == '.' || name == "node_modules") continue;
-        const std::string path = joinPath(directory, name);
-        const std::optional<host::FileIdentity> id = overlay_.identify(path);
-        if (!id) continue;
-        if (id->directory) {
-          if (depth + 1 < kScanDepthMax && std::find(seen.begin(), seen.end(), *id) == seen.end()) {
-            seen.push_back(*id);
-            todo.emplace_back(path, depth + 1);
-          }
-        } else if (id->regular && endsWithAsm(name)) {
-          mains.insert(path);
-        }
-      }
-    }
+    for (std::string& path : filesUnder(project.root, endsWithAsm)) mains.insert(std::move(path));
   }
   // Runs of files that are no longer main files go, and their diagnostics with them; the
   // open documents among them are assembled alone again if no main file reads them.
@@ -253,10 +274,7 @@ void Workspace::scan(Project& project) {
 
 void Workspace::execute(Project& project, Run& run) {
   RootedFileSystem files(run.root, overlay_);
-  const std::string source =
-      within(run.main, run.root)
-          ? run.main.substr(run.root.size() + (run.root.back() == '/' ? 0 : 1))
-          : run.main;
+  const std::string source = nameBelow(run.main, run.root);
   touch(run);
   run.arguments = project.settings.arguments;
   // The last run's results go first, so that two are never held at once.
@@ -481,6 +499,39 @@ std::string Workspace::uriOf(const std::string& path) const {
 
 std::vector<std::string> Workspace::listDirectory(const std::string& directory) {
   return overlay_.listDirectory(directory);
+}
+
+std::vector<std::string> Workspace::folderSources(const std::string& path) {
+  const Project& project = projectOf(path);
+  if (project.root.empty()) return {};
+  std::vector<std::string> files = filesUnder(project.root, isSourceName);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+const Run* Workspace::aloneRun(const std::string& path) {
+  std::shared_ptr<const Text> now = text(path);
+  if (!now) return nullptr;
+  auto& [made, run] = aloneRuns_[path];
+  Project& project = projectOf(path);
+  if (run && made && made->bytes() == now->bytes() && run->arguments == project.settings.arguments)
+    return run.get();
+  run = std::make_unique<Run>();
+  run->main = path;
+  run->root = project.root.empty() ? directoryOf(path) : project.root;
+  run->role = Role::Alone;
+  run->arguments = project.settings.arguments;
+  RootedFileSystem files(run->root, overlay_);
+  run->analysis = analysis::analyze(
+      files, analysis::AnalysisRequest{nameBelow(path, run->root), run->arguments});
+  for (const std::string& name : run->analysis.files)
+    run->paths.push_back(joinPath(run->root, name));
+  for (const std::string& name : run->analysis.filesRead)
+    run->read.insert(joinPath(run->root, name));
+  run->stale = false;
+  run->everRun = true;
+  made = now;
+  return run.get();
 }
 
 bool Workspace::isDirectory(const std::string& path) {

@@ -121,6 +121,12 @@ class Workspace {
   std::string uriOf(const std::string& path) const;
   // The names the include search sees in a directory.
   std::vector<std::string> listDirectory(const std::string& directory);
+  // The .asm and .inc files of the folder that holds a file: those it may include.
+  std::vector<std::string> folderSources(const std::string& path);
+  // A file assembled on its own with the arguments of its folder, as a main file would be: what
+  // it defines while no run reads it. Made again only when its text changed; null when it
+  // cannot be read.
+  const Run* aloneRun(const std::string& path);
   bool isDirectory(const std::string& path);
 
  private:
@@ -128,6 +134,8 @@ class Workspace {
   // The bytes of a regular file on disk; nothing when it cannot be read or is too large.
   std::optional<std::string> diskBytes(const std::string& path);
   void scan(Project& project);
+  // The regular files below a folder whose names `wanted` takes, links back up not followed.
+  std::vector<std::string> filesUnder(const std::string& root, bool (*wanted)(std::string_view));
   void execute(Project& project, Run& run);
   void assignRoles(Project& project);
   void updateAlone();
@@ -146,6 +154,8 @@ class Workspace {
   std::map<std::string, Document> documents_;
   std::set<std::string> changed_;
   std::unordered_map<std::string, std::shared_ptr<const Text>> diskTexts_;
+  // The runs of aloneRun, each with the text it was made of.
+  std::map<std::string, std::pair<std::shared_ptr<const Text>, std::unique_ptr<Run>>> aloneRuns_;
   uint64_t generation_ = 0;
 };
 

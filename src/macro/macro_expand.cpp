@@ -211,7 +211,7 @@ void MacroProcessor::noteArgumentEnd() {
   if (call == nullptr || !tokenInFile(call->place.inclusion, at)) return;
   const CallFrame& collecting = frames.back();
   // The parenthesis that closes the list is the call's; the line end of macro() is not.
-  if (collecting.depth == 0) call->end = at + (collecting.lineForm ? 0 : 1);
+  if (collecting.depth == 0) call->end = at + (frame.atLineEnd ? 0 : 1);
   if (!started || at < frame.from) return;
   const MacroNotes::Span span{frame.from, at};
   call->arguments.emplace_back(n, span);
@@ -325,6 +325,8 @@ void MacroProcessor::deliver(MacroToken& token) {
       break;
     case MacroTokenKind::LineEnd:
       if (frame.lineForm && frame.depth == 0) {
+        if (notes != nullptr) [[unlikely]]
+          frameNotes_.back().atLineEnd = true;
         endArgument(true);
         return;
       }

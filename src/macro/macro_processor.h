@@ -423,6 +423,7 @@ class MacroProcessor {
     int64_t call = -1;
     uint8_t argument = 1;
     bool started = false;
+    bool atLineEnd = false;  // a line end, not a parenthesis, ends the list of macro()
     uint64_t from = 0;
   };
   std::vector<FrameNote> frameNotes_;

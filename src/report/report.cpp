@@ -143,6 +143,22 @@ void Reporter::at(const linemap::Origin& origin, Severity severity, std::string_
 void Reporter::atInput(uint32_t line, uint32_t column, Severity severity, std::string_view text,
                        const Hint& hint) {
   at(map_.locate(line, column).origin, severity, text, hint, column != 0);
+  if (sink_ != nullptr && hint.edit.from != 0 && !hint.empty()) editAt(line, hint.edit);
+}
+
+void Reporter::editAt(uint32_t line, const Hint::Edit& edit) {
+  if (edit.to <= edit.from) return;
+  const linemap::Location first = map_.locate(line, edit.from);
+  const linemap::Location last = map_.locate(line, edit.to - 1);
+  const linemap::Place& from = first.origin.place;
+  const linemap::Place& to = last.origin.place;
+  // Text that a macro made, or that the macro phase joined from two places, is edited where
+  // it was written, by hand.
+  if (first.produced || last.produced || from.inclusion != to.inclusion ||
+      from.inclusion >= map_.inclusionCount() || to.offset < from.offset ||
+      to.offset - from.offset != edit.to - 1 - edit.from)
+    return;
+  sink_->edit(from, linemap::Place{to.inclusion, to.offset + 1}, edit.text);
 }
 
 }  // namespace asm180::report

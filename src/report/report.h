@@ -29,12 +29,24 @@ class LineSink {
   // The text is what follows the severity, without colours.
   virtual void line(const linemap::Place& place, bool withColumn, Severity severity,
                     std::string_view text) = 0;
+  // After a hint's note: the edit that does what it says, the bytes of one opening of a file
+  // from the first place up to the second becoming the text. It comes only where all those
+  // bytes were copied from the file; a program that applies edits (a quick fix) takes it.
+  virtual void edit(const linemap::Place&, const linemap::Place&, std::string_view) {}
 };
 
 // A note after a diagnostic that names what to write, as GCC writes its hints: plain text and
 // quoted code in turn ("did you mean ", ".ORG", "?"); the quoted parts are bold in colour.
 struct Hint {
   std::vector<std::string> parts;
+  // The same as an edit of the statement's line of the assembler's input: the bytes from
+  // column `from` up to `to` (from 1) become `text`; none when `from` is 0. Only a line sink
+  // is told of it.
+  struct Edit {
+    uint32_t from = 0;
+    uint32_t to = 0;
+    std::string text;
+  } edit{};
   bool empty() const { return parts.empty(); }
 };
 Hint didYouMean(std::string_view suggestion);
@@ -71,6 +83,7 @@ class Reporter {
                   std::string_view text, std::string_view quoted = {}, std::string_view tail = {});
   void includeChain(const linemap::Place& place);
   std::string bold(std::string_view text) const;
+  void editAt(uint32_t line, const Hint::Edit& edit);
 
   host::Console& console_;
   const Settings& settings_;
