@@ -77,6 +77,7 @@ enum class SymbolKind : uint8_t {
 struct Definition {
   Place place;         // of the name where it is defined
   uint16_t value = 0;  // the value it has from there on: for a set symbol that of this line
+  uint32_t inputLine = 0;  // its line in the assembler's input (the macro output)
 };
 
 struct Symbol {
@@ -101,6 +102,9 @@ struct Macro {
   bool lineForm = false;  // made by macro(): its calls take the rest of the line
   // The highest n of the parameter references $1 to $9 in the body; 0 for none.
   uint8_t parameters = 0;
+  // Every call the macro phase made of it: those written in a file (Analysis::macroCalls) and
+  // those in the text of another macro.
+  uint32_t calls = 0;
 };
 
 // A call of a macro whose name stands in a file.
@@ -109,6 +113,8 @@ struct MacroCall {
   uint32_t macro = 0;  // in Analysis::macros
 };
 
+constexpr uint32_t kNoComment = UINT32_MAX;
+
 // A source line that assembled bytes.
 struct Statement {
   Place place;             // of its instruction, or its line for a data directive
@@ -116,6 +122,9 @@ struct Statement {
   uint16_t address = 0;    // of its first byte in the object file
   uint32_t firstByte = 0;  // its bytes in Analysis::bytes
   uint32_t byteCount = 0;
+  // Its comment in Analysis::comments, as the assembler read it in its input (a macro's text
+  // too), when that holds a `[t=N]` mark (timing/timing.h); kNoComment otherwise.
+  uint32_t comment = kNoComment;
 };
 
 struct Analysis {
@@ -134,6 +143,7 @@ struct Analysis {
   std::vector<MacroCall> macroCalls;  // in the order the macro phase met them
   std::vector<Statement> statements;  // in the order of the input
   std::vector<uint8_t> bytes;
+  std::vector<std::string> comments;  // of the statements, from its ";"
   // What the run printed on standard output (errprint, dumpdef), its first 64 KB.
   std::string console;
   // Where each piece of the assembler's input came from; it reads no file any more.
@@ -148,6 +158,10 @@ struct Analysis {
   std::vector<Place> includedFrom(const Place& place) const;
   std::span<const uint8_t> statementBytes(const Statement& statement) const {
     return std::span<const uint8_t>(bytes).subspan(statement.firstByte, statement.byteCount);
+  }
+  std::string_view statementComment(const Statement& statement) const {
+    return statement.comment < comments.size() ? std::string_view(comments[statement.comment])
+                                               : std::string_view();
   }
 };
 

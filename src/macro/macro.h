@@ -29,7 +29,9 @@ struct MacroNotes {
     uint32_t definition = 0;
     uint32_t nameLength = 0;
   };
-  std::vector<Call> calls;
+  std::vector<Call> calls;  // those whose name stands in a file
+  // By definition record: every call of it, in a file or in the text of a macro.
+  std::vector<uint32_t> callCounts;
 };
 
 // Reads sourceName (and every file it includes) and writes the expanded text into output, a

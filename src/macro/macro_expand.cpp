@@ -142,7 +142,7 @@ void MacroProcessor::startCall(MacroToken& token) {
   token.kind = MacroTokenKind::Consumed;
   MacroDefinition* d = token.definition;
   if (notes != nullptr) [[unlikely]]
-    noteCallInFile(token, origin);
+    noteMacroCall(token, origin);
   if (d->lineForm) {
     startLineCall(d, BuiltinNone, origin);
   } else if (lookahead == '(') {
@@ -153,7 +153,10 @@ void MacroProcessor::startCall(MacroToken& token) {
   }
 }
 
-void MacroProcessor::noteCallInFile(const MacroToken& token, const linemap::Origin& origin) {
+void MacroProcessor::noteMacroCall(const MacroToken& token, const linemap::Origin& origin) {
+  const uint32_t definition = token.definition->definition;
+  if (notes->callCounts.size() <= definition) notes->callCounts.resize(definition + 1);
+  ++notes->callCounts[definition];
   if (tokenSource != nullptr && tokenSource->kind == SourceKind::FileSource)
     notes->calls.push_back(
         MacroNotes::Call{origin.place, token.definition->definition, token.nameLength});

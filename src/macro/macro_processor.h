@@ -389,8 +389,8 @@ class MacroProcessor {
 
   // Engine internals.
   void startCall(MacroToken& token);
-  // Keeps a call whose name stands in a file in the notes.
-  [[gnu::noinline]] void noteCallInFile(const MacroToken& token, const linemap::Origin& origin);
+  // Counts a call in the notes, and keeps it there when its name stands in a file.
+  [[gnu::noinline]] void noteMacroCall(const MacroToken& token, const linemap::Origin& origin);
   void startLineCall(MacroDefinition* definition, uint8_t builtin, const linemap::Origin& origin);
   ArgumentBlock* noArguments(uint16_t offset);
   void openFrame(MacroDefinition* definition, uint8_t builtin, bool lineForm, uint16_t offset,
