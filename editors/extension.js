@@ -5,6 +5,7 @@
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 const { serverExecutable, initializationOptions } = require('./server');
+const { registerMeasures } = require('./measures');
 
 let client;
 
@@ -14,6 +15,12 @@ function settings() {
     path: config.get('path'),
     arguments: config.get('arguments'),
     mainFiles: config.get('mainFiles'),
+    timing: config.get('timing'),
+    inlayHints: {
+      addresses: config.get('inlayHints.addresses'),
+      states: config.get('inlayHints.states'),
+      routineTotals: config.get('inlayHints.routineTotals'),
+    },
   };
 }
 
@@ -55,6 +62,7 @@ async function activate(context) {
       if (event.affectsConfiguration('asm180.path')) restart();
     }),
   );
+  registerMeasures(context, () => client);
   await start();
 }
 
