@@ -19,6 +19,9 @@ const files = {
     "define(`$defTwice[[TWICE]]', `SHOW",
     "        SHOW')dnl",
     "define(`$defNever[[NEVER]]', `NOP')dnl",
+    "define(`$defEntry[[ENTRY]]', `$1:  NOP')dnl",
+    '        .SEGMENT DATA,8000H',
+    '        .CODE',
     '        .ORG    100H',
     '$defStart[[START]]:  $callTwice^TWICE',
     '        LD      A,$useLimit[[LIMIT]]',
@@ -26,6 +29,7 @@ const files = {
     '$defIdle[[IDLE]]:   HALT',
     '$defPrint[[PRINT]]:  RET',
     '        .SET    $defStep[[STEP]],1',
+    '        $callEntry^ENTRY(HERE)',
     '        .END    $useStart2[[START]]',
     '',
   ],
@@ -78,6 +82,7 @@ describe('code lens, unused definitions and their list, on two main files that i
       ['defShow', '0 references, 2 calls in macro text', []],
       ['defPrint', '1 reference', ['callTwice']],
       ['defNever', '0 references', []],
+      ['defEntry', '1 reference', ['callEntry']],
       ['defIdle', '0 references', []],
       ['defStep', '0 references', []],
       ['defLimit', '1 reference', ['useLimit']],
@@ -116,7 +121,7 @@ describe('code lens, unused definitions and their list, on two main files that i
     }
 
     it('one lens for each definition, none for a segment or a name that macro text defines', () => {
-      assert.equal(lenses.get('main.asm').length, 7);
+      assert.equal(lenses.get('main.asm').length, 8);
       assert.equal(lenses.get('lib.inc').length, 3);
     });
   });
@@ -152,7 +157,7 @@ describe('code lens, unused definitions and their list, on two main files that i
         expect('lib.inc', [['equate SPARE is not used', 'defSpare']]));
     });
 
-    it('is listed by the command asm180.unusedDefinitions, file by file in the order of the text', async () => {
+    it('is listed by the command asm180.unusedDefinitions, file by file in the order of the text, a name that macro text defines at its call', async () => {
       const found = await server.request(protocol.ExecuteCommandRequest.type,
         { command: 'asm180.unusedDefinitions', arguments: [] });
       const byFile = (file) => found.filter((d) => d.location.uri === project.uri(file));
@@ -161,8 +166,16 @@ describe('code lens, unused definitions and their list, on two main files that i
         ['NEVER', 'macro', project.location('defNever').range],
         ['IDLE', 'label', project.location('defIdle').range],
         ['STEP', 'set symbol', project.location('defStep').range],
+        // At the name of the call, ENTRY.
+        ['HERE', 'label', { start: project.at('callEntry').position,
+          end: { ...project.at('callEntry').position, character: project.at('callEntry').position.character + 5 } }],
       ]);
-      assert.equal(found.length, 4);
+      assert.equal(found.length, 5);
+    });
+
+    it('leaves unused a segment and a name that macro text defines untagged', async () => {
+      const tagged = (await server.diagnosticsOf(project.uri('main.asm'), () => true)).map((d) => d.message);
+      assert.ok(!tagged.some((m) => /DATA|HERE|ENTRY/.test(m)), tagged.join('\n'));
     });
 
     it('the server offers the command, and refuses another', async () => {

@@ -287,12 +287,11 @@ void Server::pump() {
     if (st.phase == State::Phase::Running && st.initialized && !st.configurationPending &&
         st.workspace.hasWork()) {
       try {
-        st.workspace.work();
+        if (st.workspace.work()) st.viewsChanged = true;
       } catch (const std::exception&) {
         // A run ends in its result; what fails here is the reading of a text, and the next
         // question reads it again.
       }
-      st.viewsChanged = true;
       publish();
       continue;
     }
