@@ -1,5 +1,6 @@
 // What the extension adds to VS Code for the measures of the code: the timing of the selection
-// in the status bar (asm180/timing), the references that a code lens shows, and the list of the
+// in the status bar (asm180/timing), the references that a code lens shows (asked for when it
+// is clicked, as References gives them without the definition), and the list of the
 // definitions that nothing uses (the server's command asm180.unusedDefinitions).
 'use strict';
 
@@ -47,12 +48,14 @@ function registerMeasures(context, clientOf) {
     timer = setTimeout(show, settleMs);
   };
   context.subscriptions.push(
-    vscode.commands.registerCommand('asm180.showReferences', (uri, position, locations) => {
+    vscode.commands.registerCommand('asm180.showReferences', async (uri, position) => {
       const client = clientOf();
       if (!client) return undefined;
+      const locations = await client.sendRequest('textDocument/references',
+        { textDocument: { uri }, position, context: { includeDeclaration: false } });
       const c = client.protocol2CodeConverter;
       return vscode.commands.executeCommand('editor.action.showReferences', c.asUri(uri),
-        c.asPosition(position), locations.map((l) => c.asLocation(l)));
+        c.asPosition(position), (locations || []).map((l) => c.asLocation(l)));
     }),
     vscode.commands.registerCommand('asm180.listUnusedDefinitions', async () => {
       const client = clientOf();

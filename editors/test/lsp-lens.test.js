@@ -99,24 +99,24 @@ describe('code lens, unused definitions and their list, on two main files that i
     });
     for (const [mark, title, references] of cases) {
       it(`${mark}: ${title}`, async () => {
-        const { name, start } = project.mark(mark);
+        const { name } = project.mark(mark);
         const { range } = project.location(mark);
         const lens = lenses.get(name).find((l) => l.range.start.line === range.start.line &&
           l.range.start.character === range.start.character);
         assert.ok(lens, `a lens at ${name}:${range.start.line + 1}`);
         assert.deepEqual(lens.range, range);
         assert.equal(lens.command.title, title);
-        const shown = references.length > 0 ? lens.command.arguments[2] : [];
-        assert.deepEqual(locations(shown).map(startOf).sort(), references.map((m) => startOf(project.location(m))).sort());
+        // A click on the lens asks for the references at the definition, as the extension does.
         if (references.length > 0) {
           assert.equal(lens.command.command, 'asm180.showReferences');
-          assert.deepEqual(lens.command.arguments.slice(0, 2), [project.uri(name), range.start]);
-          // What the lens shows is what references gives.
+          assert.deepEqual(lens.command.arguments, [project.uri(name), range.start]);
+          const [uri, position] = lens.command.arguments;
           const found = await server.request(protocol.ReferencesRequest.type,
-            { ...project.at(mark), context: { includeDeclaration: false } });
-          assert.equal(found.length, shown.length);
+            { textDocument: { uri }, position, context: { includeDeclaration: false } });
+          assert.deepEqual(locations(found).map(startOf).sort(), references.map((m) => startOf(project.location(m))).sort());
+        } else {
+          assert.equal(lens.command.command, '');
         }
-        assert.ok(start >= 0);
       });
     }
 

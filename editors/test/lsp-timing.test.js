@@ -121,22 +121,22 @@ describe('timings on a routine with a loop, a conditional return and a macro', (
   });
 
   describe('inlay hints: the address and bytes, the states, and the total of a routine at its label', () => {
-    // [line, the labels of its hints in order]
+    // [line, the label of its hint: each kind in turn]
     const cases = [
-      [3, ['0100: 21 1E 01', 'Z80 10, HD64180 9', 'routine Z80 155/160, HD64180 142/144']],
+      [3, '0100: 21 1E 01 · Z80 10, HD64180 9 · routine Z80 155/160, HD64180 142/144'],
       // From NEXT on: 7+4+5+7+6+6+7+8+4+7+57+10, the JR NZ taken 12; 6+4+5+7+4+4+6+7+4+6+56+9, 8.
-      [6, ['0108: 7E', 'Z80 7, HD64180 6', 'routine Z80 128/133, HD64180 118/120']],
-      [8, ['010A: C8', 'Z80 5/11, HD64180 5/10']],
+      [6, '0108: 7E · Z80 7, HD64180 6 · routine Z80 128/133, HD64180 118/120'],
+      [8, '010A: C8 · Z80 5/11, HD64180 5/10'],
       // The statements of an expansion together, without a [t=N] of theirs.
-      [12, ['010E: 06 03 10 FE', 'Z80 15/20, HD64180 13/15']],
-      [14, ['0113: 20 F3', 'Z80 7/12, HD64180 6/8']],
-      [15, ['0115: CD 19 01', 'Z80 17, HD64180 16']],
-      [17, ['0119: C9', 'Z80 10, HD64180 9', 'routine Z80 10, HD64180 9']],
-      [18, ['011A: ED B0', 'Z80 16/21, HD64180 12/14']],
-      [19, ['011C: ED 5C', 'Z80 none, HD64180 17']],
+      [12, '010E: 06 03 10 FE · Z80 15/20, HD64180 13/15'],
+      [14, '0113: 20 F3 · Z80 7/12, HD64180 6/8'],
+      [15, '0115: CD 19 01 · Z80 17, HD64180 16'],
+      [17, '0119: C9 · Z80 10, HD64180 9 · routine Z80 10, HD64180 9'],
+      [18, '011A: ED B0 · Z80 16/21, HD64180 12/14'],
+      [19, '011C: ED 5C · Z80 none, HD64180 17'],
       // A label of data begins no routine.
-      [20, ['011E: 01 02 03 00']],
-      [2, []],
+      [20, '011E: 01 02 03 00'],
+      [2, undefined],
     ];
     let hints;
     before(async () => {
@@ -145,14 +145,20 @@ describe('timings on a routine with a loop, a conditional return and a macro', (
         range: { start: { line: 0, character: 0 }, end: { line: 23, character: 0 } },
       });
     });
-    for (const [line, labels] of cases) {
+    for (const [line, label] of cases) {
       it(`line ${line + 1}`, () => {
         const text = s.project.text('copy.asm').split('\n')[line];
         const here = hints.filter((h) => h.position.line === line);
-        assert.deepEqual(here.map((h) => h.label), labels);
+        assert.deepEqual(here.map((h) => h.label), label === undefined ? [] : [label]);
         for (const h of here) assert.equal(h.position.character, text.length, 'at the end of the line');
       });
     }
+
+    it("a routine's tooltip says where it ends and what each sum is", () => {
+      const [copy] = hints.filter((h) => h.position.line === 3);
+      assert.equal(copy.tooltip, 'COPY to its return at copy.asm:17: 25 bytes, ' +
+        'Z80 155 (160 with the last branch taken), HD64180 142 (144 with the last branch taken)');
+    });
 
     it('only for the lines asked for', async () => {
       const some = await s.server.request(protocol.InlayHintRequest.type, {

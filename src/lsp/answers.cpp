@@ -584,10 +584,13 @@ std::vector<Answers::SymbolPlace> Answers::callPlaces(const std::vector<const Ru
   for (const Run* r : runs) {
     const analysis::Analysis& a = r->analysis;
     const Index& index = indexOf(*r);
-    for (uint32_t k = 0; k < a.macros.size(); ++k)
-      if (macroIdentity(*r, a.macros[k]) == self) add(*r, index.macroNames[k], true);
+    std::vector<bool> same(a.macros.size());
+    for (uint32_t k = 0; k < a.macros.size(); ++k) {
+      same[k] = macroIdentity(*r, a.macros[k]) == self;
+      if (same[k]) add(*r, index.macroNames[k], true);
+    }
     for (const analysis::MacroCall& call : a.macroCalls)
-      if (macroIdentity(*r, a.macros[call.macro]) == self) add(*r, call.place, false);
+      if (same[call.macro]) add(*r, call.place, false);
   }
   return places;
 }

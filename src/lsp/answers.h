@@ -104,7 +104,8 @@ class Answers {
   // asm180/timing: the sums of the statements of a range of lines, and their bytes (none for a
   // file that no run reads).
   nlohmann::json timing(const Run* run, const std::string& path, const Range& range);
-  nlohmann::json inlayHints(const Run& run, const std::string& path, const Range& range);
+  // As JSON text.
+  std::string inlayHints(const Run& run, const std::string& path, const Range& range);
   // The references of each label, equate, set symbol and macro that a file defines, above it.
   nlohmann::json codeLenses(const std::vector<const Run*>& runs, const std::string& path);
   // The command asm180.unusedDefinitions: every definition of the runs that nothing uses.
@@ -154,7 +155,8 @@ class Answers {
     std::string name;
     int kind;              // the protocol's kind of symbol
     std::string kindText;  // "label", "macro", ...
-    std::vector<SymbolPlace> references;  // the places of its uses, in every run
+    // The places of its uses in every run, each once, as references lists them.
+    std::vector<SymbolPlace> references;
     uint32_t inMacroText = 0;  // for a macro: its calls in the text of other macros
   };
   // The labels, equates, set symbols and macros that the runs define in a file (every file

@@ -25,10 +25,6 @@ std::string countText(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string dumped(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 }  // namespace
 
 std::vector<Answers::Defined> Answers::definedIn(const std::vector<const Run*>& runs,
@@ -56,7 +52,7 @@ std::vector<Answers::Defined> Answers::definedIn(const std::vector<const Run*>& 
       Defined d{run, at, s.name, symbolKindNumber(s.kind), std::string(kindText(s.kind)), {}, 0};
       const Occurrence o{Occurrence::Kind::Definition, k, 0, at.column, at.endColumn, at.produced};
       for (const SymbolPlace& p : symbolPlaces(runs, *run, o))
-        if (!p.definition) d.references.push_back(p);
+        if (!p.definition && p.place.line != 0) d.references.push_back(p);
       out.push_back(std::move(d));
     }
     for (uint32_t k = 0; k < a.macros.size(); ++k) {
@@ -65,18 +61,20 @@ std::vector<Answers::Defined> Answers::definedIn(const std::vector<const Run*>& 
       if (!inScope(m.place) || !seen.insert(self).second) continue;
       Defined d{run, indexOf(*run).macroNames[k], m.name, kSymbolOperator, "macro", {}, 0};
       for (const SymbolPlace& p : callPlaces(runs, *run, k))
-        if (!p.definition) d.references.push_back(p);
+        if (!p.definition && p.place.line != 0) d.references.push_back(p);
       // The calls in other macros' text are counted, not placed: each run that has the macro
       // made so many calls of it, of which those written in a file are references. Two runs
       // that include the macro are two programs: the count is that of the one with the most.
       for (const Run* r : runs) {
         const analysis::Analysis& other = r->analysis;
+        std::vector<bool> same(other.macros.size());
         uint32_t calls = 0, written = 0;
-        for (const analysis::Macro& same : other.macros)
-          if (macroIdentity(*r, same) == self) calls += same.calls;
+        for (uint32_t j = 0; j < other.macros.size(); ++j)
+          if ((same[j] = macroIdentity(*r, other.macros[j]) == self))
+            calls += other.macros[j].calls;
         if (calls == 0) continue;
         for (const analysis::MacroCall& call : other.macroCalls)
-          if (macroIdentity(*r, other.macros[call.macro]) == self) ++written;
+          if (same[call.macro]) ++written;
         d.inMacroText = std::max(d.inMacroText, calls - std::min(calls, written));
       }
       out.push_back(std::move(d));
@@ -92,22 +90,16 @@ json Answers::codeLenses(const std::vector<const Run*>& runs, const std::string&
     if (d.place.produced) continue;
     const std::optional<Range> range = rangeOf(*d.run, d.place);
     if (!range) continue;
-    // The uses as references lists them: a use in macro text at its call, once.
-    json locations = json::array();
-    std::set<std::string> seen;
-    for (const SymbolPlace& p : d.references) {
-      json at = location(*p.run, p.place);
-      if (!at.is_null() && seen.insert(dumped(at)).second) locations.push_back(std::move(at));
-    }
-    std::string title = countText(locations.size(), "reference", "references");
+    // As references lists the uses: each place once, a use in macro text at its call.
+    std::string title = countText(d.references.size(), "reference", "references");
     if (d.inMacroText > 0) title += ", " + countText(d.inMacroText, "call", "calls") + " in macro text";
     json command{{"title", title}, {"command", ""}};
-    if (!locations.empty()) {
+    // The client asks for the references themselves when the lens is clicked.
+    if (!d.references.empty()) {
       command["command"] = "asm180.showReferences";
-      command["arguments"] = json::array(
-          {workspace_.uriOf(path),
-           json{{"line", range->start.line}, {"character", range->start.character}},
-           std::move(locations)});
+      command["arguments"] =
+          json::array({workspace_.uriOf(path),
+                       json{{"line", range->start.line}, {"character", range->start.character}}});
     }
     out.push_back(json{{"range",
                         {{"start", {{"line", range->start.line}, {"character", range->start.character}}},

@@ -506,10 +506,10 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     if (!path) throw ProtocolError{kRequestFailed, "only file: documents are served, not " + uri};
     return *path;
   };
-  auto request = [&](const std::function<json()>& answer) {
+  auto guarded = [&](const std::function<void()>& answer) {
     if (!hasId) return;
     try {
-      reply(id, answer());
+      answer();
     } catch (const ProtocolError& e) {
       fail(id, e.code, e.message);
     } catch (const std::bad_alloc&) {
@@ -517,6 +517,14 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     } catch (const std::exception& e) {
       fail(id, kInternalError, std::string("internal error: ") + e.what());
     }
+  };
+  auto request = [&](const std::function<json()>& answer) {
+    guarded([&] { reply(id, answer()); });
+  };
+  // An answer that comes as JSON text already.
+  auto requestText = [&](const std::function<std::string()>& answer) {
+    guarded(
+        [&] { send("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":" + answer() + "}"); });
   };
   auto answers = [&] { return Answers(st.workspace, st.encoding, st.markdown, st.presentation); };
 
@@ -766,14 +774,20 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       });
       return;
     }
-    if (method == "asm180/timing" || method == "textDocument/inlayHint") {
+    if (method == "asm180/timing") {
       request([&]() -> json {
         const std::string path = pathOf(params);
         const Range range = rangeOf(member(params, "range"));
+        return answers().timing(st.workspace.runFor(path), path, range);
+      });
+      return;
+    }
+    if (method == "textDocument/inlayHint") {
+      requestText([&]() -> std::string {
+        const std::string path = pathOf(params);
+        const Range range = rangeOf(member(params, "range"));
         const Run* run = st.workspace.runFor(path);
-        if (method == "textDocument/inlayHint")
-          return run != nullptr ? answers().inlayHints(*run, path, range) : json::array();
-        return answers().timing(run, path, range);
+        return run != nullptr ? answers().inlayHints(*run, path, range) : "[]";
       });
       return;
     }

@@ -1,7 +1,6 @@
 // How long the code takes, as the editor shows it: the size and states of a statement in its
 // hover, the sums of a selection (asm180/timing), and the inlay hints at the ends of the lines.
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "lsp/answers.h"
@@ -19,10 +18,6 @@ using timing::Flow;
 constexpr size_t kRoutineMax = 1000;
 // The bytes an address hint shows.
 constexpr size_t kHintBytes = 8;
-
-json toJson(Position p) {
-  return json{{"line", p.line}, {"character", p.character}};
-}
 
 struct Cpu {
   const char* name;
@@ -60,13 +55,36 @@ std::string statesText(const timing::InstructionTiming& t, const Cpu& cpu) {
   return text;
 }
 
-// "Z80 10/17", "Z80 none".
-std::string shortStatesText(const timing::InstructionTiming& t, const Cpu& cpu) {
-  const timing::States& s = t.*cpu.states;
-  if (!s.known()) return std::string(cpu.name) + " none";
-  std::string text = std::string(cpu.name) + " " + std::to_string(s.states);
-  if (timing::conditional(t.flow) || t.flow == Flow::Repeat) text += "/" + std::to_string(s.taken);
-  return text;
+// "Z80 10/17, HD64180 6/16", "Z80 none, HD64180 17": the inlay hints' own short form, written
+// into their text.
+void appendStates(std::string& out, const timing::InstructionTiming& t,
+                  const std::vector<Cpu>& cpus) {
+  for (size_t n = 0; n < cpus.size(); ++n) {
+    const timing::States& s = t.*cpus[n].states;
+    out += n == 0 ? "" : ", ";
+    out += cpus[n].name;
+    if (!s.known()) {
+      out += " none";
+      continue;
+    }
+    out += ' ' + std::to_string(s.states);
+    if (timing::conditional(t.flow) || t.flow == Flow::Repeat) out += '/' + std::to_string(s.taken);
+  }
+}
+
+// "Z80 155/160, HD64180 142/144", "Z80 ?, HD64180 23".
+void appendSums(std::string& out, const timing::SelectionTiming& t, const std::vector<Cpu>& cpus) {
+  for (size_t n = 0; n < cpus.size(); ++n) {
+    const timing::Sum& s = t.*cpus[n].sum;
+    out += n == 0 ? "" : ", ";
+    out += cpus[n].name;
+    if (!s.complete) {
+      out += " ?";
+      continue;
+    }
+    out += ' ' + std::to_string(s.notTaken);
+    if (t.conditionalBranch) out += '/' + std::to_string(s.lastTaken);
+  }
 }
 
 // "Z80 155 (160 with the last branch taken)", "Z80 unknown".
@@ -76,15 +94,6 @@ std::string sumText(const timing::SelectionTiming& t, const Cpu& cpu) {
   std::string text = std::string(cpu.name) + " " + std::to_string(s.notTaken);
   if (t.conditionalBranch)
     text += " (" + std::to_string(s.lastTaken) + " with the last branch taken)";
-  return text;
-}
-
-// "Z80 155/160", "Z80 ?".
-std::string shortSumText(const timing::SelectionTiming& t, const Cpu& cpu) {
-  const timing::Sum& s = t.*cpu.sum;
-  if (!s.complete) return std::string(cpu.name) + " ?";
-  std::string text = std::string(cpu.name) + " " + std::to_string(s.notTaken);
-  if (t.conditionalBranch) text += "/" + std::to_string(s.lastTaken);
   return text;
 }
 
@@ -110,6 +119,66 @@ std::vector<uint32_t> firstOpening(const analysis::Analysis& a, const std::vecto
     if (a.statements[k].place.inclusion == a.statements[all.front()].place.inclusion)
       kept.push_back(k);
   return kept;
+}
+
+void appendHex(std::string& text, unsigned value, int digits) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15];
+}
+
+// "0100: 21 1E 01": the address of a line's first statement and the bytes of those of its
+// opening.
+void appendAddress(std::string& out, const analysis::Analysis& a,
+                   const std::vector<uint32_t>& statements) {
+  const uint32_t inclusion = a.statements[statements[0]].place.inclusion;
+  appendHex(out, a.statements[statements[0]].address, 4);
+  out += ':';
+  size_t count = 0;
+  for (uint32_t k : statements) {
+    if (a.statements[k].place.inclusion != inclusion) continue;
+    for (uint8_t b : a.statementBytes(a.statements[k])) {
+      if (count++ == kHintBytes) out += " ...";
+      if (count > kHintBytes) continue;
+      out += ' ';
+      appendHex(out, b, 2);
+    }
+  }
+}
+
+// The states of a line's instructions: those of the one, or the sum of an expansion's (without
+// what a [t=N] mark says of a branch's target); false for data.
+bool appendLineStates(std::string& out, const analysis::Analysis& a,
+                      const std::vector<uint32_t>& statements, const std::vector<Cpu>& cpus) {
+  const uint32_t inclusion = a.statements[statements[0]].place.inclusion;
+  std::vector<timing::TimedStatement> list;
+  for (uint32_t k : statements)
+    if (a.statements[k].place.inclusion == inclusion && !isData(a.statements[k]))
+      list.push_back(timed(a, a.statements[k], false));
+  if (list.empty()) return false;
+  if (list.size() > 1) {
+    appendSums(out, timing::timeSelection(list), cpus);
+  } else if (const auto t = timing::timeInstruction(list[0].bytes)) {
+    appendStates(out, *t, cpus);
+  } else {
+    out += "no timing";
+  }
+  return true;
+}
+
+// A routine from the statement a label stands at to the first RET or unconditional jump after
+// it: its statements in `list`, and its last; none where data or nothing such follows soon.
+const Statement* routine(const analysis::Analysis& a, uint32_t labelLine,
+                         std::vector<timing::TimedStatement>& list) {
+  const auto begin =
+      std::lower_bound(a.statements.begin(), a.statements.end(), labelLine,
+                       [](const Statement& s, uint32_t line) { return s.inputLine < line; });
+  for (auto s = begin; s != a.statements.end() && list.size() < kRoutineMax; ++s) {
+    if (isData(*s)) return nullptr;
+    list.push_back(timed(a, *s, true));
+    const std::optional<timing::InstructionTiming> t = timing::timeInstruction(list.back().bytes);
+    if (t && (t->flow == Flow::Return || t->flow == Flow::Jump)) return &*s;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -187,115 +256,71 @@ json Answers::timing(const Run* run, const std::string& path, const Range& range
               {"hd64180", sumJson(t.hd64180)}};
 }
 
-json Answers::inlayHints(const Run& run, const std::string& path, const Range& range) {
-  json out = json::array();
+std::string Answers::inlayHints(const Run& run, const std::string& path, const Range& range) {
   const Presentation& p = presentation_;
   const uint32_t file = run.fileNumber(path);
   const std::shared_ptr<const Text> text = workspace_.text(path);
   if ((!p.addressHints && !p.stateHints && !p.routineHints) || file == analysis::kNoFile || !text)
-    return out;
+    return "[]";
   const analysis::Analysis& a = run.analysis;
   const Index& index = indexOf(run);
   const std::vector<Cpu> cpus = shownCpus(p.timing);
   const uint32_t first = text->lineColumnAt(text->offsetAt(range.start, encoding_)).line;
   const uint32_t last = text->lineColumnAt(text->offsetAt(range.end, encoding_)).line;
+  // The kinds of a line are one hint at its end, after its comment: a file of 20,000 lines has
+  // as many. Their labels hold nothing that JSON escapes, so the answer is written as its text,
+  // which the JSON library would take ten times as long to build and write.
+  std::string out = "[";
+  out.reserve(size_t{last - first + 1} * 64);
+  std::string label, states, tooltip;
   for (uint32_t line = first; line <= last && line != 0; ++line) {
-    // Every hint of a line stands at its end, after its comment.
-    json position;
-    auto hint = [&](std::string label, std::string tooltip) {
-      if (position.is_null()) {
-        const size_t start = text->offsetOfLineColumn(line, 1);
-        position = toJson(text->positionAt(
-            text->lineStartAround(start) + text->lineAround(start).size(), encoding_));
-      }
-      out.push_back(json{{"position", position},
-                         {"label", std::move(label)},
-                         {"tooltip", std::move(tooltip)},
-                         {"paddingLeft", true}});
+    label.clear();
+    tooltip.clear();
+    auto part = [&]() -> std::string& {
+      if (!label.empty()) label += " \u00B7 ";
+      return label;
     };
     if (auto it = index.statements.find(lineKey(file, line)); it != index.statements.end()) {
-      const std::vector<uint32_t> kept = firstOpening(a, it->second);
-      if (p.addressHints) {
-        char head[16];
-        std::snprintf(head, sizeof head, "%04X:", static_cast<unsigned>(a.statements[kept[0]].address));
-        std::string label = head;
-        size_t shown = 0, count = 0;
-        for (uint32_t k : kept)
-          for (uint8_t b : a.statementBytes(a.statements[k])) {
-            if (shown++ < kHintBytes) {
-              std::snprintf(head, sizeof head, " %02X", static_cast<unsigned>(b));
-              label += head;
-            }
-            ++count;
-          }
-        if (count > kHintBytes) label += " ...";
-        hint(std::move(label), "address and " + bytesText(count));
-      }
-      if (p.stateHints) {
-        std::vector<uint32_t> instructions;
-        for (uint32_t k : kept)
-          if (!isData(a.statements[k])) instructions.push_back(k);
-        std::vector<std::string> parts, tooltip;
-        if (instructions.size() == 1) {
-          const Statement& s = a.statements[instructions[0]];
-          if (const auto t = timing::timeInstruction(a.statementBytes(s))) {
-            for (const Cpu& cpu : cpus) {
-              parts.push_back(shortStatesText(*t, cpu));
-              tooltip.push_back(statesText(*t, cpu));
-            }
-          } else {
-            parts.push_back("no timing");
-          }
-        } else if (!instructions.empty()) {
-          // The line's own instructions, without what a [t=N] mark says of a branch's target.
-          std::vector<timing::TimedStatement> list;
-          for (uint32_t k : instructions) list.push_back(timed(a, a.statements[k], false));
-          const timing::SelectionTiming t = timing::timeSelection(list);
-          for (const Cpu& cpu : cpus) {
-            parts.push_back(shortSumText(t, cpu));
-            tooltip.push_back(sumText(t, cpu));
-          }
-        }
-        if (!parts.empty()) hint(joined(parts), "states: " + joined(tooltip));
-      }
+      if (p.addressHints) appendAddress(part(), a, it->second);
+      states.clear();
+      if (p.stateHints && appendLineStates(states, a, it->second, cpus)) part() += states;
     }
-    if (!p.routineHints) continue;
-    auto it = index.byLine.find(lineKey(file, line));
-    if (it == index.byLine.end()) continue;
-    for (const Occurrence& o : it->second) {
-      if (o.kind != Occurrence::Kind::Definition || o.produced) continue;
+    const auto labels =
+        p.routineHints ? index.byLine.find(lineKey(file, line)) : index.byLine.end();
+    for (size_t n = 0; labels != index.byLine.end() && n < labels->second.size(); ++n) {
+      const Occurrence& o = labels->second[n];
       const analysis::Symbol& symbol = a.symbols[o.target];
-      if (symbol.kind != analysis::SymbolKind::Label) continue;
-      // From the statement the label stands at to the first RET or JP after it.
-      const uint32_t inputLine = symbol.definitions[o.item].inputLine;
-      const auto begin = std::lower_bound(
-          a.statements.begin(), a.statements.end(), inputLine,
-          [](const Statement& s, uint32_t line) { return s.inputLine < line; });
+      if (o.kind != Occurrence::Kind::Definition || o.produced ||
+          symbol.kind != analysis::SymbolKind::Label)
+        continue;
       std::vector<timing::TimedStatement> list;
-      const Statement* end = nullptr;
-      for (auto s = begin; s != a.statements.end() && list.size() < kRoutineMax; ++s) {
-        if (isData(*s)) break;
-        list.push_back(timed(a, *s, true));
-        const auto t = timing::timeInstruction(list.back().bytes);
-        if (t && (t->flow == Flow::Return || t->flow == Flow::Jump)) {
-          end = &*s;
-          break;
-        }
-      }
+      const Statement* end = routine(a, symbol.definitions[o.item].inputLine, list);
       if (end == nullptr) continue;
+      const timing::SelectionTiming total = timing::timeSelection(list);
+      appendSums(part() += "routine ", total, cpus);
+      std::vector<std::string> sums;
+      for (const Cpu& cpu : cpus) sums.push_back(sumText(total, cpu));
       const bool returns = timing::timeInstruction(list.back().bytes)->flow == Flow::Return;
-      const timing::SelectionTiming t = timing::timeSelection(list);
-      std::vector<std::string> parts, tooltip;
-      for (const Cpu& cpu : cpus) {
-        parts.push_back(shortSumText(t, cpu));
-        tooltip.push_back(sumText(t, cpu));
-      }
-      hint("routine " + joined(parts), symbol.name + " to its " + (returns ? "return" : "jump") +
-                                           " at " + placeText(run, end->place) + ": " +
-                                           bytesText(t.bytes) + ", " + joined(tooltip));
+      tooltip += (tooltip.empty() ? "" : "\n") + symbol.name + " to its " +
+                 (returns ? "return" : "jump") + " at " + placeText(run, end->place) + ": " +
+                 bytesText(total.bytes) + ", " + joined(sums);
     }
+    if (label.empty()) continue;
+    const size_t start = text->offsetOfLineColumn(line, 1);
+    const Position at =
+        text->positionAt(text->lineStartAround(start) + text->lineAround(start).size(), encoding_);
+    out += out.size() > 1 ? ",{\"position\":{\"line\":" : "{\"position\":{\"line\":";
+    out += std::to_string(at.line);
+    out += ",\"character\":";
+    out += std::to_string(at.character);
+    out += "},\"label\":\"";
+    out += label;
+    out += "\",\"paddingLeft\":true";
+    if (!tooltip.empty())
+      out += ",\"tooltip\":" + json(tooltip).dump(-1, ' ', false, json::error_handler_t::replace);
+    out += '}';
   }
-  return out;
+  return out + "]";
 }
 
 }  // namespace asm180::lsp
