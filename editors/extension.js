@@ -6,6 +6,7 @@ const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 const { serverExecutable, initializationOptions } = require('./server');
 const macroViews = require('./macro_views');
+const { registerMeasures } = require('./measures');
 
 let client;
 
@@ -15,6 +16,12 @@ function settings() {
     path: config.get('path'),
     arguments: config.get('arguments'),
     mainFiles: config.get('mainFiles'),
+    timing: config.get('timing'),
+    inlayHints: {
+      addresses: config.get('inlayHints.addresses'),
+      states: config.get('inlayHints.states'),
+      routineTotals: config.get('inlayHints.routineTotals'),
+    },
   };
 }
 
@@ -58,6 +65,7 @@ async function activate(context) {
     }),
   );
   macroViews.register(context);
+  registerMeasures(context, () => client);
   await start();
 }
 

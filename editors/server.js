@@ -16,9 +16,16 @@ function serverExecutable(settings, folder) {
 // What initialize carries as initializationOptions; the server asks for the same object again
 // under the section asm180 of workspace/configuration whenever the settings change.
 function initializationOptions(settings) {
+  const hints = settings.inlayHints || {};
   return {
     arguments: Array.isArray(settings.arguments) ? settings.arguments : [],
     mainFiles: Array.isArray(settings.mainFiles) ? settings.mainFiles : [],
+    timing: settings.timing || 'both',
+    inlayHints: {
+      addresses: hints.addresses === true,
+      states: hints.states === true,
+      routineTotals: hints.routineTotals === true,
+    },
   };
 }
 

@@ -50,6 +50,8 @@ const char* const kMain =
     "        PAIR B,C\n"
     "        .SET    COUNT,COUNT+5\n"
     "        LD      B,COUNT\t; \xC3\xA9\xF0\x9F\x98\x80 WPMEM\n"
+    "        CALL    NZ,START ; [t=40]\n"
+    "        LDIR\n"
     "        LD      C,LATER\n"
     "        JP      START\n"
     "TABLE:  .DB     \"text\",1,2,3\n"
@@ -87,6 +89,10 @@ const char* const kRequests[] = {
     "textDocument/prepareCallHierarchy",
     "callHierarchy/incomingCalls",
     "callHierarchy/outgoingCalls",
+    "asm180/timing",
+    "textDocument/inlayHint",
+    "textDocument/codeLens",
+    "workspace/executeCommand",
 };
 
 // The names an item of the call hierarchy may name, besides random ones.
@@ -126,6 +132,9 @@ const char* const kWords[] = {
     "'AB'",
     "$",
     "LD      A,NOWHERE",
+    "; [t=7]",
+    "RET     Z",
+    "MLT     BC",
 };
 
 std::string uriOf(const std::string& name) {
@@ -197,12 +206,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (in.ConsumeBool()) capabilities["general"] = {{"positionEncodings", {"utf-8"}}};
   if (in.ConsumeBool())
     capabilities["workspace"] = {{"configuration", true},
-                                 {"didChangeWatchedFiles", {{"dynamicRegistration", true}}}};
+                                 {"didChangeWatchedFiles", {{"dynamicRegistration", true}}},
+                                 {"inlayHint", {{"refreshSupport", true}}},
+                                 {"codeLens", {{"refreshSupport", true}}}};
   if (in.ConsumeBool())
     capabilities["textDocument"]["inactiveRegionsCapabilities"] = {{"inactiveRegions", true}};
+  if (in.ConsumeBool())
+    capabilities["textDocument"]["publishDiagnostics"] = {{"tagSupport", {{"valueSet", {1}}}}};
   json options = json::object();
   if (in.ConsumeBool()) options["mainFiles"] = json::array({"main.asm"});
   if (in.ConsumeBool()) options["arguments"] = json::array({"+M0", "--define=X=1"});
+  auto presentation = [&] {
+    return json{{"timing", in.PickValueInArray({"both", "z80", "hd64180"})},
+                {"inlayHints",
+                 {{"addresses", in.ConsumeBool()},
+                  {"states", in.ConsumeBool()},
+                  {"routineTotals", in.ConsumeBool()}}}};
+  };
+  if (in.ConsumeBool()) options.update(presentation());
   send(json{{"jsonrpc", "2.0"},
             {"id", nextId++},
             {"method", "initialize"},
@@ -261,6 +282,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     {"position", position()},
                     {"range", {{"start", position()}, {"end", position()}}},
                     {"item", item},
+                    {"command", in.ConsumeBool() ? "asm180.unusedDefinitions"
+                                                 : in.ConsumeRandomLengthString(8)},
                     {"newName", in.ConsumeRandomLengthString(10)},
                     {"query", in.ConsumeRandomLengthString(4)},
                     {"context",
@@ -302,11 +325,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                             {"type", in.ConsumeIntegralInRange<int>(1, 3)}}})}}}});
         break;
       }
-      case 8:
+      case 8: {
+        json settings{{"arguments", text()}};
+        if (in.ConsumeBool()) settings.update(presentation());
         send(json{{"jsonrpc", "2.0"},
                   {"method", "workspace/didChangeConfiguration"},
-                  {"params", {{"settings", {{"asm180", {{"arguments", text()}}}}}}}});
+                  {"params", {{"settings", {{"asm180", settings}}}}}});
         break;
+      }
       default:
         send(json{
             {"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", nextId - 1}}}});

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const Module = require('node:module');
 const path = require('node:path');
 const { describe, it, before, after } = require('node:test');
-const { asm180, Project, Server, temporaryDirectory } = require('./support/lsp');
+const { asm180, Project, Server, temporaryDirectory, protocol } = require('./support/lsp');
 
 const editors = path.join(__dirname, '..');
 const manifest = JSON.parse(fs.readFileSync(path.join(editors, 'package.json'), 'utf8'));
@@ -81,14 +81,18 @@ describe('the extension', () => {
 
   it('starts asm180 --lsp with the settings, which the server applies', async () => {
     const properties = manifest.contributes.configuration.properties;
-    assert.deepEqual(Object.keys(properties).sort(), ['asm180.arguments', 'asm180.mainFiles', 'asm180.path']);
+    assert.deepEqual(Object.keys(properties).sort(), ['asm180.arguments', 'asm180.inlayHints.addresses',
+      'asm180.inlayHints.routineTotals', 'asm180.inlayHints.states', 'asm180.mainFiles', 'asm180.path',
+      'asm180.timing']);
     const project = new Project({
       'main.asm': ['include(lib.inc)dnl', '        LD      A,LIBVAL', ''],
       'other.asm': ['        LD      A,NOWHERE', ''],
       'lib/lib.inc': ['LIBVAL: .CEQU   3', ''],
     });
     // The user's settings over the defaults of package.json.
-    const user = { 'asm180.path': path.resolve(asm180), 'asm180.arguments': ['--include-dir=lib'] };
+    const user = {
+      'asm180.path': path.resolve(asm180), 'asm180.arguments': ['--include-dir=lib'], 'asm180.inlayHints.states': true,
+    };
     const started = [];
     const vscode = {
       workspace: {
@@ -104,12 +108,16 @@ describe('the extension', () => {
         onDidChangeConfiguration: () => ({ dispose() {} }),
         registerTextDocumentContentProvider: (scheme) => ({ scheme }),
       },
+      EventEmitter: class { dispose() {} },
+      commands: { registerCommand: (command) => ({ command }) },
       window: {
         createTextEditorDecorationType: (style) => ({ style }),
         onDidChangeVisibleTextEditors: () => ({ dispose() {} }),
+        createStatusBarItem: () => ({ show() {}, hide() {}, dispose() {} }),
+        onDidChangeTextEditorSelection: () => ({ dispose() {} }),
+        onDidChangeActiveTextEditor: () => ({ dispose() {} }),
       },
-      EventEmitter: class { dispose() {} },
-      commands: { registerCommand: (command) => ({ command }) },
+      StatusBarAlignment: { Left: 1, Right: 2 },
     };
     const features = [];
     class LanguageClient {
@@ -136,7 +144,12 @@ describe('the extension', () => {
     const { serverOptions, clientOptions } = started[0];
     assert.deepEqual(clientOptions.documentSelector, [{ scheme: 'file', language: manifest.contributes.languages[0].id }]);
     assert.equal(clientOptions.synchronize.configurationSection, 'asm180');
-    assert.deepEqual(clientOptions.initializationOptions, { arguments: ['--include-dir=lib'], mainFiles: [] });
+    assert.deepEqual(clientOptions.initializationOptions, {
+      arguments: ['--include-dir=lib'],
+      mainFiles: [],
+      timing: 'both',
+      inlayHints: { addresses: false, states: true, routineTotals: false },
+    });
 
     // The process VS Code would start, told what VS Code would tell it.
     assert.deepEqual(serverOptions.args, ['--lsp']);
@@ -150,6 +163,10 @@ describe('the extension', () => {
       const main = project.uri('main.asm');
       await server.open(main, project.text('main.asm'));
       assert.deepEqual(await server.diagnosticsOf(main, (d) => d.length === 0), []);
+      // The inlay hints that the user turned on: the states of LD A,n.
+      const hints = await server.request(protocol.InlayHintRequest.type,
+        { textDocument: { uri: main }, range: { start: { line: 0, character: 0 }, end: { line: 2, character: 0 } } });
+      assert.deepEqual(hints.map((h) => h.label), ['Z80 7, HD64180 6']);
       const other = project.uri('other.asm');
       await server.open(other, project.text('other.asm'));
       const got = await server.diagnosticsOf(other, (d) => d.length === 1);

@@ -16,6 +16,7 @@
 #include "macro/macro.h"
 #include "macro/macro_table.h"
 #include "settings/command.h"
+#include "timing/timing.h"
 
 namespace asm180::analysis {
 
@@ -127,7 +128,7 @@ class Collector : public report::LineSink, public OutputSink {
   }
 
   TraceNeeds needs() const override {
-    return {.statements = true, .uses = true, .comments = false};
+    return {.statements = true, .uses = true, .comments = false, .timingMarks = true};
   }
 
   OutputTakes start(OutputContext& context) override {
@@ -200,6 +201,7 @@ class Collector : public report::LineSink, public OutputSink {
         macro.lineForm = notes.bodies[d].lineForm;
         macro.parameters = highestParameter(macro.body);
       }
+      if (d < notes.callCounts.size()) macro.calls = notes.callCounts[d];
       result_.macros.push_back(std::move(macro));
     }
     for (const macro::MacroNotes::Call& call : notes.calls) {
@@ -393,17 +395,24 @@ class Collector : public report::LineSink, public OutputSink {
   }
 
   // Each statement stands where its instruction does, as the debugging file places it; a
-  // data statement at its line.
+  // data statement at its line. It takes the timing mark of its line's comment.
   void placeStatements() {
     const std::vector<SourceEvent>& events = trace_->events();
     size_t k = 0;
     for (Statement& statement : result_.statements) {
       while (k < events.size() && events[k].line < statement.inputLine) ++k;
       uint8_t column = 0;
+      bool instruction = false;
       for (size_t j = k; j < events.size() && events[j].line == statement.inputLine; ++j) {
-        if (events[j].kind == SourceEvent::Kind::Instruction) {
-          column = events[j].column;
-          break;
+        const SourceEvent& e = events[j];
+        if (e.kind == SourceEvent::Kind::Instruction && !instruction) {
+          column = e.column;
+          instruction = true;
+        } else if (e.kind == SourceEvent::Kind::Comment) {
+          const std::string& text = trace_->comments()[e.value].text;
+          if (!timing::commentStates(text)) continue;
+          statement.comment = static_cast<uint32_t>(result_.comments.size());
+          result_.comments.push_back(text);
         }
       }
       statement.place = inputPlace(statement.inputLine, column);

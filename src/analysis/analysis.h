@@ -86,7 +86,7 @@ enum class SymbolKind : uint8_t {
 struct Definition {
   Place place;         // of the name where it is defined
   uint16_t value = 0;  // the value it has from there on: for a set symbol that of this line
-  uint32_t inputLine = 0;  // its line in the assembler's input
+  uint32_t inputLine = 0;  // its line in the assembler's input (the macro output)
   // A label's: the origin of its segment, which the object file adds to its value.
   uint16_t origin = 0;
 };
@@ -113,6 +113,9 @@ struct Macro {
   bool lineForm = false;  // made by macro(): its calls take the rest of the line
   // The highest n of the parameter references $1 to $9 in the body; 0 for none.
   uint8_t parameters = 0;
+  // Every call the macro phase made of it: those written in a file (Analysis::macroCalls) and
+  // those in the text of another macro.
+  uint32_t calls = 0;
 };
 
 // An argument of a call whose text stands in the call's file, from its first token up to the
@@ -156,6 +159,8 @@ struct ListedLine {
   std::array<uint8_t, 8> code{};
 };
 
+constexpr uint32_t kNoComment = UINT32_MAX;
+
 // A source line that assembled bytes.
 struct Statement {
   Place place;             // of its instruction, or its line for a data directive
@@ -163,6 +168,9 @@ struct Statement {
   uint16_t address = 0;    // of its first byte in the object file
   uint32_t firstByte = 0;  // its bytes in Analysis::bytes
   uint32_t byteCount = 0;
+  // Its comment in Analysis::comments, as the assembler read it in its input (a macro's text
+  // too), when that holds a `[t=N]` mark (timing/timing.h); kNoComment otherwise.
+  uint32_t comment = kNoComment;
 };
 
 struct Analysis {
@@ -187,6 +195,7 @@ struct Analysis {
   // The lines where the program switches to a segment (by its name, or .CODE), in order.
   std::vector<Place> segmentSwitches;
   std::vector<uint8_t> bytes;
+  std::vector<std::string> comments;  // of the statements, from its ";"
   // What the run printed on standard output (errprint, dumpdef), its first 64 KB.
   std::string console;
   // Where each piece of the assembler's input came from; it reads no file any more.
@@ -208,6 +217,10 @@ struct Analysis {
   std::string_view inputLine(uint32_t line) const;
   std::span<const uint8_t> statementBytes(const Statement& statement) const {
     return std::span<const uint8_t>(bytes).subspan(statement.firstByte, statement.byteCount);
+  }
+  std::string_view statementComment(const Statement& statement) const {
+    return statement.comment < comments.size() ? std::string_view(comments[statement.comment])
+                                               : std::string_view();
   }
 };
 

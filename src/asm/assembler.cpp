@@ -50,12 +50,14 @@ AssemblerPhaseResult runAssembler(host::Host& host, const settings::Options& opt
     needs.statements |= more.statements;
     needs.uses |= more.uses;
     needs.comments |= more.comments;
+    needs.timingMarks |= more.timingMarks;
   }
-  if (needs.statements || needs.uses || needs.comments) {
+  if (needs.statements || needs.uses || needs.comments || needs.timingMarks) {
     st.trace = std::make_unique<SourceTrace>(st.lineCounter);
     pass1->trace = st.trace.get();
     if (needs.uses) pass1->parser.setUses(st.trace.get());
-    if (needs.comments) pass1->lexer.keepComments();
+    if (needs.comments || needs.timingMarks) pass1->lexer.keepComments();
+    if (needs.timingMarks) st.trace->keepTimingMarks();
   }
   if (reporter.gnu()) pass1->firstDefinitions = std::make_unique<FirstDefinitions>(st.lineCounter);
   pass1->lexer.reader().file = std::move(input);

@@ -60,6 +60,7 @@ struct TraceNeeds {
   bool statements = false;  // each instruction, and each definition of a symbol
   bool uses = false;        // each operand that names a symbol
   bool comments = false;    // the comments that hold a keyword of the debugging file
+  bool timingMarks = false; // the comments that hold a `[t=N]` mark
 };
 
 // What every output may read while pass 2 runs, and where it tells what went wrong.

@@ -13,6 +13,7 @@
 
 #include "expr/expression.h"
 #include "lex/symbol_table.h"
+#include "timing/timing.h"
 
 namespace asm180 {
 
@@ -78,11 +79,15 @@ class SourceTrace : public SymbolUses {
   // Where the statement of the next line begins in the object file.
   void nextStatementAt(uint16_t address) { statementStart_ = address; }
   uint16_t statementStart() const { return statementStart_; }
+  // Comments that say how long a branch's target takes (`[t=N]`) are kept as well, for the run
+  // in memory, whose sums add them; it writes no debugging file, which would take them for
+  // DeZog's.
+  void keepTimingMarks() { timingMarks_ = true; }
   // The comment of the line that ends now, linesBelow lines below its statement's first (where
   // strings ran over line ends before it), at `address` in the object file; kept when it holds
-  // a keyword.
+  // a keyword (or a timing mark, when those are kept).
   void comment(std::string&& text, uint8_t column, uint32_t linesBelow, uint16_t address) {
-    if (!holdsCommentKeyword(text)) return;
+    if (!holdsCommentKeyword(text) && !(timingMarks_ && timing::commentStates(text))) return;
     events_.push_back({SourceEvent::Kind::Comment, column, 0, lineCounter_ + 1 + linesBelow,
                        static_cast<uint32_t>(comments_.size())});
     comments_.push_back({address, std::move(text)});
@@ -95,6 +100,7 @@ class SourceTrace : public SymbolUses {
   std::vector<SourceEvent> events_;
   std::vector<KeptComment> comments_;
   uint16_t statementStart_ = 0;
+  bool timingMarks_ = false;
 };
 
 }  // namespace asm180

@@ -87,6 +87,8 @@ std::string valueText(uint16_t value) {
   return hex + " (" + std::to_string(value) + ")";
 }
 
+}  // namespace
+
 std::string_view kindText(SymbolKind kind) {
   switch (kind) {
     case SymbolKind::Label: return "label";
@@ -105,6 +107,8 @@ int symbolKindNumber(SymbolKind kind) {
     default: return kSymbolNamespace;
   }
 }
+
+namespace {
 
 int itemKindNumber(SymbolKind kind) {
   switch (kind) {
@@ -383,6 +387,7 @@ json Answers::diagnostics(const std::string& path, const std::vector<const Run*>
         {"source", "asm180"},
         {"message", std::to_string(left) + " more diagnostics of this file are not shown here; "
                                            "asm180 --diagnostics=gnu lists them all"}});
+  if (presentation_.unusedTags && workspace_.document(path) != nullptr) addUnused(path, runs, out);
   return out;
 }
 
@@ -399,12 +404,14 @@ json Answers::hover(const Run& run, const std::string& path, Position position) 
   };
   std::string text;
   std::optional<Range> range;
-  // The statements of the line: their addresses and bytes.
+  // The statements of the line: their addresses and bytes, each with its size and states.
   auto statements = [&]() {
     std::string lines;
     auto it = index.statements.find(lineKey(found.file, found.line));
     if (it == index.statements.end()) return lines;
     constexpr size_t kShown = 16;
+    std::vector<std::string> heads;
+    size_t width = 0;
     for (size_t n = 0; n < it->second.size() && n < kShown; ++n) {
       const analysis::Statement& s = a.statements[it->second[n]];
       char head[16];
@@ -415,10 +422,15 @@ json Answers::hover(const Run& run, const std::string& path, Position position) 
         std::snprintf(head, sizeof head, " %02X", static_cast<unsigned>(bytes[k]));
         line += head;
       }
-      if (bytes.size() > kShown) line += " ... (" + std::to_string(bytes.size()) + " bytes)";
-      lines += (lines.empty() ? "" : "\n") + line;
+      if (bytes.size() > kShown) line += " ...";
+      width = std::max(width, line.size());
+      heads.push_back(std::move(line));
     }
+    for (size_t n = 0; n < heads.size(); ++n)
+      lines += (n == 0 ? "" : "\n") + heads[n] + std::string(width + 2 - heads[n].size(), ' ') +
+               statementNote(a, a.statements[it->second[n]]);
     if (it->second.size() > kShown) lines += "\n...";
+    if (std::string all = statementsNote(a, it->second); !all.empty()) lines += "\n" + all;
     return lines;
   };
   if (const Occurrence* o = found.occurrence) {
@@ -550,14 +562,14 @@ std::vector<Answers::SymbolPlace> Answers::symbolPlaces(const std::vector<const 
   return places;
 }
 
+std::string Answers::macroIdentity(const Run& run, const analysis::Macro& macro) {
+  return lowerCase(macro.name) + "\n" + run.pathOf(macro.place.file) + ":" +
+         std::to_string(macro.place.line) + ":" + std::to_string(macro.place.column);
+}
+
 std::vector<Answers::SymbolPlace> Answers::callPlaces(const std::vector<const Run*>& runs,
                                                       const Run& run, uint32_t macro) {
-  // The same macro in another run: the same name defined at the same place.
-  auto identity = [](const Run& r, const analysis::Macro& m) {
-    return lowerCase(m.name) + "\n" + r.pathOf(m.place.file) + ":" + std::to_string(m.place.line) +
-           ":" + std::to_string(m.place.column);
-  };
-  const std::string self = identity(run, run.analysis.macros[macro]);
+  const std::string self = macroIdentity(run, run.analysis.macros[macro]);
   std::vector<SymbolPlace> places;
   std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
   auto add = [&](const Run& r, const Place& p, bool definition) {
@@ -567,10 +579,13 @@ std::vector<Answers::SymbolPlace> Answers::callPlaces(const std::vector<const Ru
   for (const Run* r : runs) {
     const analysis::Analysis& a = r->analysis;
     const Index& index = indexOf(*r);
-    for (uint32_t k = 0; k < a.macros.size(); ++k)
-      if (identity(*r, a.macros[k]) == self) add(*r, index.macroNames[k], true);
+    std::vector<bool> same(a.macros.size());
+    for (uint32_t k = 0; k < a.macros.size(); ++k) {
+      same[k] = macroIdentity(*r, a.macros[k]) == self;
+      if (same[k]) add(*r, index.macroNames[k], true);
+    }
     for (const analysis::MacroCall& call : a.macroCalls)
-      if (identity(*r, a.macros[call.macro]) == self) add(*r, call.place, false);
+      if (same[call.macro]) add(*r, call.place, false);
   }
   return places;
 }

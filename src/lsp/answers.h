@@ -30,7 +30,7 @@ struct Occurrence {
 };
 
 struct Index {
-  std::unordered_map<uint64_t, std::vector<Occurrence>> byLine;  // (file << 32) | line
+  std::unordered_map<uint64_t, std::vector<Occurrence>> byLine;  // support::lineKey(file, line)
   std::unordered_map<uint64_t, std::vector<uint32_t>> statements;
   std::unordered_map<uint64_t, std::vector<uint32_t>> inclusions;  // by the include's line
   std::unordered_map<std::string, uint32_t> symbols;               // by name
@@ -38,15 +38,43 @@ struct Index {
   std::vector<analysis::Place> macroNames;
 };
 
+// What the answers call a kind of symbol, and the protocol's number of that kind.
+std::string_view kindText(analysis::SymbolKind kind);
+int symbolKindNumber(analysis::SymbolKind kind);
+
 // A refusal of a question, with the reason the editor shows.
 struct Refusal {
   std::string message;
 };
 
+// The states of which CPU the answers show (the setting `timing`).
+enum class TimingShown : uint8_t { Both, Z80, Hd64180 };
+
+// What the editor's settings and capabilities ask of the answers, beyond their positions.
+struct Presentation {
+  TimingShown timing = TimingShown::Both;
+  // The kinds of inlay hints (the setting `inlayHints`), each off until it is turned on: the
+  // address and bytes of each statement, its states, the total of a routine at its label.
+  bool addressHints = false;
+  bool stateHints = false;
+  bool routineHints = false;
+  // The client shows a diagnostic's text as unnecessary (its tag): the definitions that nothing
+  // uses are published so, in the open documents.
+  bool unusedTags = false;
+  bool operator==(const Presentation&) const = default;
+};
+
+// The presentation that the settings of section "asm180" give; `current` where they hold none.
+// The capabilities' part (unusedTags) stays as it is.
+Presentation presentationOf(const nlohmann::json& settings, const Presentation& current);
+
 class Answers {
  public:
-  Answers(Workspace& workspace, Encoding encoding, bool markdown)
-      : workspace_(workspace), encoding_(encoding), markdown_(markdown) {}
+  Answers(Workspace& workspace, Encoding encoding, bool markdown, Presentation presentation = {})
+      : workspace_(workspace),
+        encoding_(encoding),
+        markdown_(markdown),
+        presentation_(presentation) {}
 
   // The diagnostics of a file from every run that read it, each once.
   nlohmann::json diagnostics(const std::string& path, const std::vector<const Run*>& runs);
@@ -68,6 +96,15 @@ class Answers {
   nlohmann::json completion(const Run* run, const std::string& path, Position position);
   nlohmann::json signatureHelp(const Run& run, const std::string& path, Position position);
   nlohmann::json documentLinks(const Run& run, const std::string& path);
+  // asm180/timing: the sums of the statements of a range of lines, and their bytes (none for a
+  // file that no run reads).
+  nlohmann::json timing(const Run* run, const std::string& path, const Range& range);
+  // As JSON text.
+  std::string inlayHints(const Run& run, const std::string& path, const Range& range);
+  // The references of each label, equate, set symbol and macro that a file defines, above it.
+  nlohmann::json codeLenses(const std::vector<const Run*>& runs, const std::string& path);
+  // The command asm180.unusedDefinitions: every definition of the runs that nothing uses.
+  nlohmann::json unusedDefinitions(const std::vector<const Run*>& runs);
 
   // Quick fixes (quick_fixes.cpp) for the diagnostics of a file in a range: the edit of each
   // hint, a JR made a JP where its target is beyond its reach, and the include of a file of
@@ -119,10 +156,34 @@ class Answers {
   // goes to a label: the label in its operand, else the instruction.
   nlohmann::json callItem(const Run& run, uint32_t symbol);
   std::optional<Range> siteRange(const Run& run, const analysis::Place& site, uint32_t label);
+  // The same macro in two runs: the same name defined at the same place.
+  static std::string macroIdentity(const Run& run, const analysis::Macro& macro);
+  // What a hover shows of a statement after its bytes: its size and its states.
+  std::string statementNote(const analysis::Analysis& a, const analysis::Statement& statement);
+  // The same of the statements of a line together (those of its file's first opening that has
+  // any), when there are several; "" otherwise.
+  std::string statementsNote(const analysis::Analysis& a, const std::vector<uint32_t>& statements);
+  // A definition of a file as the code lens and the unused ones take it.
+  struct Defined {
+    const Run* run;
+    analysis::Place place;  // of its name
+    std::string name;
+    int kind;              // the protocol's kind of symbol
+    std::string kindText;  // "label", "macro", ...
+    // The places of its uses in every run, each once, as references lists them.
+    std::vector<SymbolPlace> references;
+    uint32_t inMacroText = 0;  // for a macro: its calls in the text of other macros
+  };
+  // The labels, equates, set symbols and macros that the runs define in a file (every file
+  // for kNoFile path ""), each once.
+  std::vector<Defined> definedIn(const std::vector<const Run*>& runs, const std::string& path);
+  // The unused definitions of an open document as diagnostics with the unnecessary tag.
+  void addUnused(const std::string& path, const std::vector<const Run*>& runs, nlohmann::json& out);
 
   Workspace& workspace_;
   Encoding encoding_;
   bool markdown_;
+  Presentation presentation_;
 };
 
 }  // namespace asm180::lsp

@@ -140,6 +140,20 @@ bool flag(const json& object, std::initializer_list<const char*> path) {
   return at->is_boolean() && at->get<bool>();
 }
 
+bool listHoldsNumber(const json& object, std::initializer_list<const char*> path, int value) {
+  const json* at = &object;
+  for (const char* name : path) {
+    if (!at->is_object()) return false;
+    auto it = at->find(name);
+    if (it == at->end()) return false;
+    at = &*it;
+  }
+  if (!at->is_array()) return false;
+  for (const json& item : *at)
+    if (item.is_number_integer() && item.get<int64_t>() == value) return true;
+  return false;
+}
+
 bool listHolds(const json& object, std::initializer_list<const char*> path,
                std::string_view value) {
   const json* at = &object;
@@ -174,6 +188,12 @@ struct Server::State {
   bool hierarchicalSymbols = false;
   bool pullsConfiguration = false;
   bool watchesFiles = false;
+  Presentation presentation;
+  // The client asks again for its inlay hints and code lenses when told that they changed: a
+  // run made without a question may change those of any file.
+  bool refreshesInlayHints = false;
+  bool refreshesCodeLenses = false;
+  bool viewsChanged = false;
   std::vector<std::string> folderUris;
   // Runs wait for the client's word that it is initialized, and for the settings once they
   // are asked for.
@@ -270,7 +290,7 @@ void Server::pump() {
     if (st.phase == State::Phase::Running && st.initialized && !st.configurationPending &&
         st.workspace.hasWork()) {
       try {
-        st.workspace.work();
+        if (st.workspace.work()) st.viewsChanged = true;
       } catch (const std::exception&) {
         // A run ends in its result; what fails here is the reading of a text, and the next
         // question reads it again.
@@ -279,6 +299,10 @@ void Server::pump() {
       continue;
     }
     publish();
+    if (st.viewsChanged && !ended_) {
+      st.viewsChanged = false;
+      refreshViews(true);
+    }
     return;
   }
 }
@@ -290,7 +314,7 @@ void Server::publish() {
   files.insert(st.deferred.begin(), st.deferred.end());
   st.deferred.clear();
   const std::vector<const Run*> runs = st.workspace.publishingRuns();
-  Answers answers(st.workspace, st.encoding, st.markdown);
+  Answers answers(st.workspace, st.encoding, st.markdown, st.presentation);
   for (const std::string& path : files) {
     // A file that a stale run reads waits for that run, so that its places fit its text.
     bool stale = false;
@@ -369,7 +393,28 @@ void Server::requestToClient(const std::string& method, const nlohmann::json& pa
   State& st = *state_;
   const int64_t number = st.nextRequest++;
   st.pending[number] = method;
-  send(dump(json{{"jsonrpc", "2.0"}, {"id", number}, {"method", method}, {"params", params}}));
+  json request{{"jsonrpc", "2.0"}, {"id", number}, {"method", method}};
+  if (!params.is_null()) request["params"] = params;
+  send(dump(request));
+}
+
+void Server::refreshViews(bool codeLenses) {
+  State& st = *state_;
+  const Presentation& p = st.presentation;
+  if (st.refreshesInlayHints && (p.addressHints || p.stateHints || p.routineHints))
+    requestToClient("workspace/inlayHint/refresh", nullptr);
+  if (codeLenses && st.refreshesCodeLenses) requestToClient("workspace/codeLens/refresh", nullptr);
+}
+
+void Server::setPresentation(const nlohmann::json& settings) {
+  State& st = *state_;
+  const Presentation before = st.presentation;
+  st.presentation = presentationOf(settings, before);
+  if (st.presentation.addressHints != before.addressHints ||
+      st.presentation.stateHints != before.stateHints ||
+      st.presentation.routineHints != before.routineHints ||
+      (st.presentation.timing != before.timing && st.presentation.stateHints))
+    refreshViews(false);
 }
 
 void Server::askConfiguration() {
@@ -448,6 +493,7 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       const auto result = message.find("result");
       if (result != message.end() && result->is_array()) {
         const json& items = *result;
+        if (!items.empty()) setPresentation(items[0]);
         if (!items.empty())
           if (std::optional<ProjectSettings> s = settingsOf(items[0]))
             st.workspace.setSettings("", *s);
@@ -499,10 +545,10 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     if (!path) throw ProtocolError{kRequestFailed, "only file: documents are served, not " + uri};
     return *path;
   };
-  auto request = [&](const std::function<json()>& answer) {
+  auto guarded = [&](const std::function<void()>& answer) {
     if (!hasId) return;
     try {
-      reply(id, answer());
+      answer();
     } catch (const ProtocolError& e) {
       fail(id, e.code, e.message);
     } catch (const std::bad_alloc&) {
@@ -511,7 +557,15 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       fail(id, kInternalError, std::string("internal error: ") + e.what());
     }
   };
-  auto answers = [&] { return Answers(st.workspace, st.encoding, st.markdown); };
+  auto request = [&](const std::function<json()>& answer) {
+    guarded([&] { reply(id, answer()); });
+  };
+  // An answer that comes as JSON text already.
+  auto requestText = [&](const std::function<std::string()>& answer) {
+    guarded(
+        [&] { send("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":" + answer() + "}"); });
+  };
+  auto answers = [&] { return Answers(st.workspace, st.encoding, st.markdown, st.presentation); };
 
   try {
     if (method == "initialize") {
@@ -536,6 +590,10 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
           flag(capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
       st.sendsInactive =
           flag(capabilities, {"textDocument", "inactiveRegionsCapabilities", "inactiveRegions"});
+      st.refreshesInlayHints = flag(capabilities, {"workspace", "inlayHint", "refreshSupport"});
+      st.refreshesCodeLenses = flag(capabilities, {"workspace", "codeLens", "refreshSupport"});
+      st.presentation.unusedTags = listHoldsNumber(
+          capabilities, {"textDocument", "publishDiagnostics", "tagSupport", "valueSet"}, 1);
       std::vector<std::string> roots;
       if (auto folders = params.find("workspaceFolders");
           folders != params.end() && folders->is_array()) {
@@ -558,9 +616,11 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
           st.folderUris.push_back(uriOfPath(*root));
         }
       }
-      if (auto options = params.find("initializationOptions"); options != params.end())
+      if (auto options = params.find("initializationOptions"); options != params.end()) {
+        st.presentation = presentationOf(*options, st.presentation);
         if (std::optional<ProjectSettings> s = settingsOf(*options))
           st.workspace.setSettings("", *s);
+      }
       st.workspace.setFolders(roots);
       st.phase = State::Phase::Running;
       json capabilitiesOut{
@@ -583,6 +643,9 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
           {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
           {"callHierarchyProvider", true},
           {"foldingRangeProvider", true},
+          {"inlayHintProvider", {{"resolveProvider", false}}},
+          {"codeLensProvider", {{"resolveProvider", false}}},
+          {"executeCommandProvider", {{"commands", {"asm180.unusedDefinitions"}}}},
       };
       reply(id, json{{"capabilities", std::move(capabilitiesOut)},
                      {"serverInfo", {{"name", "asm180"}, {"version", st.version}}}});
@@ -655,6 +718,7 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       if (st.pullsConfiguration) {
         askConfiguration();
       } else if (params.contains("settings")) {
+        setPresentation(params["settings"]);
         if (std::optional<ProjectSettings> s = settingsOf(params["settings"]))
           st.workspace.setSettings("", *s);
       }
@@ -818,6 +882,39 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       request([&]() -> json {
         const std::string path = pathOf(params);
         return answers().foldingRanges(st.workspace.runFor(path), path);
+      });
+      return;
+    }
+    if (method == "asm180/timing") {
+      request([&]() -> json {
+        const std::string path = pathOf(params);
+        const Range range = rangeOf(member(params, "range"));
+        return answers().timing(st.workspace.runFor(path), path, range);
+      });
+      return;
+    }
+    if (method == "textDocument/inlayHint") {
+      requestText([&]() -> std::string {
+        const std::string path = pathOf(params);
+        const Range range = rangeOf(member(params, "range"));
+        const Run* run = st.workspace.runFor(path);
+        return run != nullptr ? answers().inlayHints(*run, path, range) : "[]";
+      });
+      return;
+    }
+    if (method == "textDocument/codeLens") {
+      request([&]() -> json {
+        const std::string path = pathOf(params);
+        if (st.workspace.runFor(path) == nullptr) return json::array();
+        return answers().codeLenses(st.workspace.freshRuns(), path);
+      });
+      return;
+    }
+    if (method == "workspace/executeCommand") {
+      request([&]() -> json {
+        const std::string command = stringMember(params, "command");
+        if (command != "asm180.unusedDefinitions") invalid("no command " + command);
+        return answers().unusedDefinitions(st.workspace.freshRuns());
       });
       return;
     }

@@ -47,6 +47,10 @@ class Server {
   void requestToClient(const std::string& method, const nlohmann::json& params);
   // workspace/configuration, once at a time.
   void askConfiguration();
+  // Tells the client to ask again for its inlay hints (when any are shown), and its code lenses.
+  void refreshViews(bool codeLenses);
+  // The settings of the answers' presentation; the inlay hints again when theirs changed.
+  void setPresentation(const nlohmann::json& settings);
   bool send(const std::string& body);
 
   host::ByteChannel& channel_;

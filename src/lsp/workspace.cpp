@@ -397,19 +397,20 @@ bool Workspace::hasWork() {
   return pickStale(true).second != nullptr;
 }
 
-void Workspace::work() {
+bool Workspace::work() {
   for (auto& project : projects_) {
     if (!project->scanned && !project->root.empty()) {
       scan(*project);
-      return;
+      return false;
     }
   }
   updateAlone();
   auto [project, run] = pickStale(false);
   if (run == nullptr) std::tie(project, run) = pickStale(true);
-  if (run == nullptr) return;
+  if (run == nullptr) return false;
   execute(*project, *run);
   updateAlone();
+  return true;
 }
 
 std::set<std::string> Workspace::takeChangedFiles() {

@@ -102,8 +102,9 @@ class Workspace {
 
   // Whether a run is to be made or a folder scanned.
   bool hasWork();
-  // Makes the most urgent of them: the runs whose diagnostics are shown first.
-  void work();
+  // Makes the most urgent of them: the runs whose diagnostics are shown first. True when it
+  // made a run.
+  bool work();
   // The files whose diagnostics may have changed since the last call.
   std::set<std::string> takeChangedFiles();
 

@@ -48,6 +48,8 @@ struct MacroNotes {
   // Text of a file that the phase read and dropped: a define's own text, what dnl deleted,
   // the branches of ifelse and ifdef not taken.
   std::vector<std::pair<uint32_t, Span>> leftOut;  // by inclusion
+  // By definition record: every call of it, in a file or in the text of a macro.
+  std::vector<uint32_t> callCounts;
 };
 
 // Reads sourceName (and every file it includes) and writes the expanded text into output, a

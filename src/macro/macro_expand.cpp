@@ -155,7 +155,13 @@ void MacroProcessor::startCall(MacroToken& token) {
 
 void MacroProcessor::noteCallInFile(const MacroToken& token, const linemap::Origin& origin) {
   nextFrameNote_ = -1;
-  if (token.builtin != BuiltinNone) builtinNote_ = -1;
+  if (token.builtin != BuiltinNone) {
+    builtinNote_ = -1;
+  } else {
+    const uint32_t definition = token.definition->definition;
+    if (notes->callCounts.size() <= definition) notes->callCounts.resize(definition + 1);
+    ++notes->callCounts[definition];
+  }
   if (tokenSource == nullptr || tokenSource->kind != SourceKind::FileSource) return;
   MacroNotes::Call call;
   call.place = origin.place;

@@ -389,7 +389,8 @@ class MacroProcessor {
 
   // Engine internals.
   void startCall(MacroToken& token);
-  // Keeps a call whose name stands in a file in the notes; the frame opened next is its own.
+  // Counts a macro's call in the notes; keeps a call whose name stands in a file there, and
+  // the frame opened next is its own.
   [[gnu::noinline]] void noteCallInFile(const MacroToken& token, const linemap::Origin& origin);
   // The notes of the arguments of the innermost frame, and of the built-in being carried out.
   [[gnu::noinline]] void noteArgumentStart();

@@ -180,6 +180,28 @@ TEST(AnalysisOfAProject, KnowsTheBytesOfEachStatementAtItsLine) {
                    }));
 }
 
+TEST(AnalysisOfAProject, KeepsTheTimingMarkOfEachStatementAsTheAssemblerReadIt) {
+  const Analysis a = analyzeInMemory({{"marks.asm",
+                                       "define(`SHOW', `CALL    PRINT   ; [t=40] in the body')dnl\n"
+                                       "START:  CALL    PRINT   ; [T=7] written here\n"
+                                       "        SHOW\n"
+                                       "        CALL    PRINT   ; no mark WPMEM\n"
+                                       "        LD      A,';'   ; [t=3]\n"
+                                       "        .DB     1       ; [t=9]\n"
+                                       "PRINT:  RET\n"}});
+  std::vector<std::string> comments;
+  for (const Statement& s : a.statements)
+    comments.push_back(lineText(a, s.place) + " " + std::string(a.statementComment(s)));
+  EXPECT_EQ(comments, (std::vector<std::string>{
+                          "marks.asm:2 ; [T=7] written here",
+                          "marks.asm:3 ; [t=40] in the body",  // the macro's text, at its call
+                          "marks.asm:4 ",
+                          "marks.asm:5 ; [t=3]",  // the ';' of the string begins no comment
+                          "marks.asm:6 ; [t=9]",
+                          "marks.asm:7 ",
+                      }));
+}
+
 TEST(AnalysisOfAProject, KnowsTheMacrosTheirCallsAndTheIncludes) {
   const Analysis a = analyzeInMemory(kProject);
   ASSERT_EQ(a.macros.size(), 2u);
@@ -194,6 +216,9 @@ TEST(AnalysisOfAProject, KnowsTheMacrosTheirCallsAndTheIncludes) {
   EXPECT_EQ(lineText(a, a.macroCalls[0].place), "main.asm:9");
   EXPECT_EQ(a.macroCalls[0].place.column, 9u);
   EXPECT_EQ(a.macroCalls[0].place.endColumn, 14u);
+  // Every call the macro phase made: INNER's two in OUTER's text as well.
+  EXPECT_EQ(a.macros[0].calls, 2u);
+  EXPECT_EQ(a.macros[1].calls, 1u);
 
   std::vector<std::string> inclusions;
   for (const Inclusion& i : a.inclusions)

@@ -291,7 +291,7 @@ TEST(CrossCheck, TheExecutableServesOverItsStandardInputAndOutput) {
     if (m.contains("id") && !m.contains("method")) byId[m["id"].dump()] = m;
   EXPECT_EQ(byId["1"]["result"]["serverInfo"]["name"], "asm180");
   // The unsaved text's second line is the NOP, at 0002.
-  EXPECT_EQ(byId["2"]["result"]["contents"]["value"], "0002: 00");
+  EXPECT_EQ(byId["2"]["result"]["contents"]["value"], "0002: 00  ; 1 byte, Z80 4, HD64180 3");
   EXPECT_TRUE(byId["3"]["result"].is_null());
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.asm"});
 

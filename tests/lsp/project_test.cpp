@@ -130,15 +130,18 @@ TEST(ProjectAnswers, HoverTellsKindValueDefinitionAndUses) {
        "main.asm:10; used 3 times"},
       {"        LD      C,LATER", "        LD      C,LATER^",
        "equate `LATER` = 0190H (400)\n\ndefined at main.asm:15; used once"},
-      // A macro call: where it is defined, its body and the bytes its expansion made.
+      // A macro call: where it is defined, its body and the bytes its expansion made, each
+      // statement's states (LD A,n) and their sum.
       {"        OUTER(COUNT)", "        OUT^ER(COUNT)",
        "macro `OUTER`, defined at main.asm:4\n\n```asm180\nINNER($1)\n        INNER(300)\n```\n\n"
-       "```asm180\n0103: 3E 02\n0105: 3E 2C\n```"},
+       "```asm180\n0103: 3E 02  ; 2 bytes, Z80 7, HD64180 6\n0105: 3E 2C  ; 2 bytes, Z80 7, HD64180 6\n"
+       "; in all: 4 bytes, Z80 14, HD64180 12\n```"},
       // The macro's name in its define: the same, without the bytes of a call.
       {"define(`OUTER', `INNER($1)", "define(`OUT^ER', `INNER($1)",
        "macro `OUTER`, defined at main.asm:4\n\n```asm180\nINNER($1)\n        INNER(300)\n```"},
-      // A statement: its address and bytes.
-      {"        JP      START", "        J^P      START", "```asm180\n010B: C3 00 01\n```"},
+      // A statement: its address, bytes, size and states.
+      {"        JP      START", "        J^P      START",
+       "```asm180\n010B: C3 00 01  ; 3 bytes, Z80 10, HD64180 9\n```"},
   };
   ProjectClient client;
   for (const Case& c : cases) {
