@@ -269,6 +269,7 @@ std::string Answers::inlayHints(const Run& run, const std::string& path, const R
   const std::vector<Cpu> cpus = shownCpus(p.timing);
   const uint32_t first = text->lineColumnAt(text->offsetAt(range.start, encoding_)).line;
   const uint32_t last = text->lineColumnAt(text->offsetAt(range.end, encoding_)).line;
+  if (last < first) return "[]";
   // The kinds of a line are one hint at its end, after its comment: a file of 20,000 lines has
   // as many. Their labels hold nothing that JSON escapes, so the answer is written as its text,
   // which the JSON library would take ten times as long to build and write.

@@ -112,6 +112,14 @@ TEST(MeasuresOfAFileIncludedTwice, CountItsFirstOpening) {
   const json hints = client.request("textDocument/inlayHint", params);
   ASSERT_EQ(hints.size(), 1u) << hints.dump();
   EXPECT_EQ(hints[0]["label"], "0100: 3C");
+  // A range that ends before it begins holds nothing.
+  const json backwards{{"start", {{"line", 1}, {"character", 0}}},
+                       {"end", {{"line", 0}, {"character", 0}}}};
+  for (const char* method : {"asm180/timing", "textDocument/inlayHint"}) {
+    const json none = client.request(
+        method, json{{"textDocument", {{"uri", client.uri("twice.inc")}}}, {"range", backwards}});
+    EXPECT_TRUE(none.is_array() ? none.empty() : none["statements"] == 0) << none.dump();
+  }
   // The hover shows each opening.
   const json hover = client.at("textDocument/hover", "twice.inc", Position{0, 9});
   EXPECT_EQ(hover["contents"]["value"],
