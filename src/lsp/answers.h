@@ -99,8 +99,8 @@ class Answers {
   // asm180/timing: the sums of the statements of a range of lines, and their bytes (none for a
   // file that no run reads).
   nlohmann::json timing(const Run* run, const std::string& path, const Range& range);
-  // As JSON text.
-  std::string inlayHints(const Run& run, const std::string& path, const Range& range);
+  // As JSON text, appended to `out`.
+  void inlayHints(const Run& run, const std::string& path, const Range& range, std::string& out);
   // The references of each label, equate, set symbol and macro that a file defines, above it.
   nlohmann::json codeLenses(const std::vector<const Run*>& runs, const std::string& path);
   // The command asm180.unusedDefinitions: every definition of the runs that nothing uses.

@@ -560,10 +560,13 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
   auto request = [&](const std::function<json()>& answer) {
     guarded([&] { reply(id, answer()); });
   };
-  // An answer that comes as JSON text already.
-  auto requestText = [&](const std::function<std::string()>& answer) {
-    guarded(
-        [&] { send("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":" + answer() + "}"); });
+  // An answer that its function writes as JSON text after the start of the message.
+  auto requestText = [&](const std::function<void(std::string&)>& answer) {
+    guarded([&] {
+      std::string message = "{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":";
+      answer(message);
+      send(message += '}');
+    });
   };
   auto answers = [&] { return Answers(st.workspace, st.encoding, st.markdown, st.presentation); };
 
@@ -894,11 +897,14 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       return;
     }
     if (method == "textDocument/inlayHint") {
-      requestText([&]() -> std::string {
+      requestText([&](std::string& out) {
         const std::string path = pathOf(params);
         const Range range = rangeOf(member(params, "range"));
         const Run* run = st.workspace.runFor(path);
-        return run != nullptr ? answers().inlayHints(*run, path, range) : "[]";
+        if (run != nullptr)
+          answers().inlayHints(*run, path, range, out);
+        else
+          out += "[]";
       });
       return;
     }

@@ -258,23 +258,37 @@ json Answers::timing(const Run* run, const std::string& path, const Range& range
               {"hd64180", sumJson(t.hd64180)}};
 }
 
-std::string Answers::inlayHints(const Run& run, const std::string& path, const Range& range) {
+void Answers::inlayHints(const Run& run, const std::string& path, const Range& range,
+                         std::string& out) {
   const Presentation& p = presentation_;
   const uint32_t file = run.fileNumber(path);
   const std::shared_ptr<const Text> text = workspace_.text(path);
-  if ((!p.addressHints && !p.stateHints && !p.routineHints) || file == analysis::kNoFile || !text)
-    return "[]";
+  if ((!p.addressHints && !p.stateHints && !p.routineHints) || file == analysis::kNoFile || !text) {
+    out += "[]";
+    return;
+  }
   const analysis::Analysis& a = run.analysis;
   const Index& index = indexOf(run);
   const std::vector<Cpu> cpus = shownCpus(p.timing);
   const uint32_t first = text->lineColumnAt(text->offsetAt(range.start, encoding_)).line;
   const uint32_t last = text->lineColumnAt(text->offsetAt(range.end, encoding_)).line;
-  if (last < first) return "[]";
+  if (last < first) {
+    out += "[]";
+    return;
+  }
   // The kinds of a line are one hint at its end, after its comment: a file of 20,000 lines has
   // as many. Their labels hold nothing that JSON escapes, so the answer is written as its text,
   // which the JSON library would take ten times as long to build and write.
-  std::string out = "[";
-  out.reserve(size_t{last - first + 1} * 64);
+  const size_t opened = out.size();
+  out.reserve(opened + size_t{last - first + 1} * 128);
+  out += '[';
+  // The lines where a label is defined: the index is asked for the routines of those alone.
+  std::vector<bool> labelled(p.routineHints ? last - first + 1 : 0);
+  for (const analysis::Symbol& symbol : a.symbols)
+    for (const analysis::Definition& d : symbol.definitions)
+      if (p.routineHints && symbol.kind == analysis::SymbolKind::Label && d.place.file == file &&
+          d.place.line >= first && d.place.line <= last)
+        labelled[d.place.line - first] = true;
   std::string label, states, tooltip;
   for (uint32_t line = first; line <= last && line != 0; ++line) {
     label.clear();
@@ -288,8 +302,9 @@ std::string Answers::inlayHints(const Run& run, const std::string& path, const R
       states.clear();
       if (p.stateHints && appendLineStates(states, a, it->second, cpus)) part() += states;
     }
-    const auto labels =
-        p.routineHints ? index.byLine.find(lineKey(file, line)) : index.byLine.end();
+    const auto labels = p.routineHints && labelled[line - first]
+                            ? index.byLine.find(lineKey(file, line))
+                            : index.byLine.end();
     for (size_t n = 0; labels != index.byLine.end() && n < labels->second.size(); ++n) {
       const Occurrence& o = labels->second[n];
       const analysis::Symbol& symbol = a.symbols[o.target];
@@ -312,7 +327,7 @@ std::string Answers::inlayHints(const Run& run, const std::string& path, const R
     const size_t start = text->offsetOfLineColumn(line, 1);
     const Position at =
         text->positionAt(text->lineStartAround(start) + text->lineAround(start).size(), encoding_);
-    out += out.size() > 1 ? ",{\"position\":{\"line\":" : "{\"position\":{\"line\":";
+    out += out.size() > opened + 1 ? ",{\"position\":{\"line\":" : "{\"position\":{\"line\":";
     out += std::to_string(at.line);
     out += ",\"character\":";
     out += std::to_string(at.character);
@@ -323,7 +338,7 @@ std::string Answers::inlayHints(const Run& run, const std::string& path, const R
       out += ",\"tooltip\":" + json(tooltip).dump(-1, ' ', false, json::error_handler_t::replace);
     out += '}';
   }
-  return out + "]";
+  out += ']';
 }
 
 }  // namespace asm180::lsp

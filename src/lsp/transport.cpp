@@ -179,6 +179,8 @@ bool MessageReader::messageWaiting() {
 
 bool writeMessage(host::ByteChannel& channel, std::string_view body) {
   std::string message = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  // A large answer (the hints or tokens of a whole file) goes after its header, not copied.
+  if (body.size() > 65536) return channel.write(message) && channel.write(body);
   message += body;
   return channel.write(message);
 }
