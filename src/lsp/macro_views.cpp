@@ -1,6 +1,7 @@
 #include "lsp/macro_views.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -114,12 +115,14 @@ const ViewData& MacroViews::dataOf(const Run& run) {
   return *data;
 }
 
-json MacroViews::semanticTokens(const Run& run, const std::string& path,
-                                const std::optional<Range>& range) {
-  json out{{"data", json::array()}};
+void MacroViews::semanticTokens(const Run& run, const std::string& path,
+                                const std::optional<Range>& range, std::string& out) {
   const uint32_t file = run.fileNumber(path);
   const std::shared_ptr<const Text> text = workspace_.text(path);
-  if (file == analysis::kNoFile || !text) return out;
+  if (file == analysis::kNoFile || !text) {
+    out += "{\"data\":[]}";
+    return;
+  }
   const analysis::Analysis& a = run.analysis;
   const std::string& bytes = text->bytes();
   const ViewData& data = dataOf(run);
@@ -236,8 +239,11 @@ json MacroViews::semanticTokens(const Run& run, const std::string& path,
     rangeFrom = text->offsetAt(range->start, encoding_);
     rangeTo = text->offsetAt(range->end, encoding_);
   }
-  std::vector<uint32_t> numbers;
-  numbers.reserve(entries.size() * 5);
+  // Five numbers a token, some 60,000 tokens in a file of 20,000 lines: written as text, as a
+  // JSON array of them would take several times as long to build and write.
+  out.reserve(out.size() + entries.size() * 16 + 16);
+  out += "{\"data\":[";
+  const size_t opened = out.size();
   Position last;
   size_t keptTo = 0;
   for (size_t n = 0; n < entries.size(); ++n) {
@@ -259,14 +265,19 @@ json MacroViews::semanticTokens(const Run& run, const std::string& path,
         std::any_of(token.begin(), token.end(), [](char c) { return c & 0x80; }))
       length = text->positionAt(e.to, encoding_).character - start.character;
     if (length == 0) continue;
-    numbers.insert(numbers.end(),
-                   {start.line - last.line,
-                    start.line == last.line ? start.character - last.character : start.character,
-                    length, static_cast<uint32_t>(e.type), static_cast<uint32_t>(e.modifiers)});
+    const uint32_t numbers[] = {
+        start.line - last.line,
+        start.line == last.line ? start.character - last.character : start.character, length,
+        static_cast<uint32_t>(e.type), static_cast<uint32_t>(e.modifiers)};
+    for (uint32_t number : numbers) {
+      if (out.size() > opened) out += ',';
+      char digits[10];
+      const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number);
+      out.append(digits, end);
+    }
     last = start;
   }
-  out["data"] = std::move(numbers);
-  return out;
+  out += "]}";
 }
 
 json MacroViews::inactiveRegions(const Run& run, const std::string& path) {

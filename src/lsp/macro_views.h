@@ -22,8 +22,9 @@ class MacroViews {
       : workspace_(workspace), encoding_(encoding) {}
 
   // textDocument/semanticTokens/full, and /range when a range is given.
-  nlohmann::json semanticTokens(const Run& run, const std::string& path,
-                                const std::optional<Range>& range);
+  // As JSON text, appended to `out`.
+  void semanticTokens(const Run& run, const std::string& path, const std::optional<Range>& range,
+                      std::string& out);
   // The ranges of textDocument/inactiveRegions: what the macro phase left out of the file.
   nlohmann::json inactiveRegions(const Run& run, const std::string& path);
   // asm180/expansion: the lines of the macro output that the statement at a position made.

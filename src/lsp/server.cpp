@@ -826,13 +826,15 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     }
     if (method == "textDocument/semanticTokens/full" ||
         method == "textDocument/semanticTokens/range") {
-      request([&]() -> json {
+      requestText([&](std::string& out) {
         const std::string path = pathOf(params);
         std::optional<Range> range;
         if (method == "textDocument/semanticTokens/range") range = rangeOf(member(params, "range"));
         const Run* run = st.workspace.runFor(path);
-        if (run == nullptr) return json{{"data", json::array()}};
-        return MacroViews(st.workspace, st.encoding).semanticTokens(*run, path, range);
+        if (run == nullptr)
+          out += "{\"data\":[]}";
+        else
+          MacroViews(st.workspace, st.encoding).semanticTokens(*run, path, range, out);
       });
       return;
     }

@@ -88,6 +88,9 @@ Position Text::positionAt(size_t offset, Encoding encoding) const {
   if (encoding == Encoding::Utf8)
     return Position{static_cast<uint32_t>(line), static_cast<uint32_t>(offset - start)};
   const std::string_view t(*bytes_);
+  const std::string_view before = t.substr(start, offset - start);
+  if (std::none_of(before.begin(), before.end(), [](char c) { return (c & 0x80) != 0; }))
+    return Position{static_cast<uint32_t>(line), static_cast<uint32_t>(before.size())};
   uint32_t units = 0;
   for (size_t k = start; k < offset;) {
     const auto [width, bytes] = character(t, k);
