@@ -104,6 +104,8 @@ RunResult runProgram(const std::vector<std::string>& command, const std::string&
 int startAsm180(const std::string& cwd, const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {});
 int waitAsm180(int pid);
+// Whether it has ended, with its exit status then, without waiting.
+bool asm180Ended(int pid, int& status);
 
 // A console that records everything written and serves prepared input lines.
 class CaptureConsole : public host::Console {

@@ -129,6 +129,13 @@ int waitAsm180(int pid) {
   return statusOf(status);
 }
 
+bool asm180Ended(int pid, int& status) {
+  int waitStatus = 0;
+  if (waitpid(pid, &waitStatus, WNOHANG) != pid) return false;
+  status = statusOf(waitStatus);
+  return true;
+}
+
 RunResult runAsm180(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& input, const std::vector<std::string>& env,
                     int timeoutSeconds, const RunSetup& setup) {

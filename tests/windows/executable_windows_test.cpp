@@ -298,17 +298,33 @@ TEST(WindowsExecutable, CtrlCInAnyPhaseLeavesTheFilesOfTheRunBefore) {
   writeFile(dir.file("big.obj"), "good object\n");
   writeFile(dir.file("big.lst"), "good listing\n");
   for (const char* whileExists : {"big.mac.", "big.obj.", "big.lst."}) {
-    int pid = startAsm180(dir.path(), {"big"});
+    // A run that ends before the file is seen, which Wine on a busy machine may make of it, is
+    // started again, twice at most.
+    int pid = -1, ended = -1;
     bool seen = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!seen && std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& name : temporaryFiles(dir.path()))
-        if (name.rfind(whileExists, 0) == 0) seen = true;
-      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+      pid = startAsm180(dir.path(), {"big"});
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      bool over = false;
+      while (!seen && !over && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : temporaryFiles(dir.path()))
+          if (name.rfind(whileExists, 0) == 0) seen = true;
+        if (!seen) over = asm180Ended(pid, ended);
+        if (!seen && !over) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (!seen) {
+        if (!over) {
+          kill(pid, SIGINT);
+          ended = waitAsm180(pid);
+        }
+        awaitNoTemporaryFiles(dir.path());
+        writeFile(dir.file("big.obj"), "good object\n");
+        writeFile(dir.file("big.lst"), "good listing\n");
+      }
     }
+    ASSERT_TRUE(seen) << whileExists << ": the runs ended with status " << ended;
     kill(pid, SIGINT);
     EXPECT_EQ(waitAsm180(pid), 0x3A) << whileExists;  // STATUS_CONTROL_C_EXIT, low byte
-    EXPECT_TRUE(seen) << whileExists;
     awaitNoTemporaryFiles(dir.path());
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"big.asm", "big.lst", "big.obj"}))
         << whileExists;
