@@ -89,7 +89,9 @@ const ViewData& MacroViews::dataOf(const Run& run) {
   if (run.views) return *run.views;
   auto data = std::make_shared<ViewData>();
   const analysis::Analysis& a = run.analysis;
-  for (const analysis::InputToken& t : analysis::inputTokens(a)) {
+  const std::vector<analysis::InputToken> tokens = analysis::inputTokens(a);
+  data->tokens.reserve(tokens.size());
+  for (const analysis::InputToken& t : tokens) {
     uint64_t copied = 0;
     ViewData::Token token{a.locate(t.line, t.column, copied), t.line, t.column, t.endColumn,
                           t.kind};
