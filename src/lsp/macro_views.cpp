@@ -11,12 +11,14 @@
 
 #include "analysis/input_tokens.h"
 #include "analysis/language.h"
+#include "lsp/answer_support.h"
 
 namespace asm180::lsp {
 
 using json = nlohmann::json;
 using analysis::Place;
 using analysis::TokenKind;
+using support::toJson;
 
 // The tokens of the input placed in the files, and where each line of the input stands.
 struct ViewData {
@@ -55,13 +57,6 @@ std::tuple<uint32_t, uint32_t, uint32_t> keyOf(const Place& p) {
   return {p.file, p.line, p.column};
 }
 
-json toJson(Position p) {
-  return json{{"line", p.line}, {"character", p.character}};
-}
-
-json toJson(const Range& r) {
-  return json{{"start", toJson(r.start)}, {"end", toJson(r.end)}};
-}
 
 bool isDefine(const std::string& builtin) {
   return builtin == "define" || builtin == "pushdef" || builtin == "macro";
