@@ -30,6 +30,8 @@ struct ViewData {
     TokenKind kind;
   };
   std::vector<Token> tokens;
+  // Made for the views of the lines, not for the tokens.
+  bool linesMade = false;
   std::vector<Place> lineOrigins;     // of input line k at [k - 1]: where its first byte stands
   std::vector<uint32_t> firstListed;  // of input line k at [k - 1]: in analysis.listed, or none
 };
@@ -99,7 +101,17 @@ const ViewData& MacroViews::dataOf(const Run& run) {
     }
     data->tokens.push_back(token);
   }
+  run.views = data;
+  return *data;
+}
+
+const ViewData& MacroViews::linesOf(const Run& run) {
+  dataOf(run);
+  ViewData* data = run.views.get();
+  if (data->linesMade) return *data;
+  const analysis::Analysis& a = run.analysis;
   const auto lines = static_cast<uint32_t>(a.inputLines.lineCount());
+  data->lineOrigins.clear();
   data->lineOrigins.reserve(lines);
   for (uint32_t k = 1; k <= lines; ++k) data->lineOrigins.push_back(a.locate(k, 0));
   data->firstListed.assign(lines, kNone);
@@ -108,7 +120,7 @@ const ViewData& MacroViews::dataOf(const Run& run) {
     if (line >= 1 && line <= lines && data->firstListed[line - 1] == kNone)
       data->firstListed[line - 1] = n;
   }
-  run.views = data;
+  data->linesMade = true;
   return *data;
 }
 
@@ -320,7 +332,7 @@ json MacroViews::expansion(const Run& run, const std::string& path, Position pos
   };
   for (const analysis::MacroCall& call : a.macroCalls) within(call.place, call.end);
   for (const analysis::BuiltinCall& call : a.builtinCalls) within(call.place, call.end);
-  const ViewData& data = dataOf(run);
+  const ViewData& data = linesOf(run);
   json lines = json::array();
   std::string joined;
   uint32_t inclusion = analysis::kNoFile;
@@ -349,7 +361,7 @@ json MacroViews::listing(const Run& run, const std::string& path) {
   const std::shared_ptr<const Text> text = workspace_.text(path);
   if (file == analysis::kNoFile || !text) return nullptr;
   const analysis::Analysis& a = run.analysis;
-  const ViewData& data = dataOf(run);
+  const ViewData& data = linesOf(run);
   // The input lines of each line of the file, in its first opening that made any.
   std::unordered_map<uint32_t, std::vector<uint32_t>> made;
   uint32_t inclusion = analysis::kNoFile;

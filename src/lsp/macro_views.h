@@ -33,7 +33,9 @@ class MacroViews {
   nlohmann::json listing(const Run& run, const std::string& path);
 
  private:
+  // What the tokens need of a run, and what the views of its lines need besides.
   const ViewData& dataOf(const Run& run);
+  const ViewData& linesOf(const Run& run);
 
   Workspace& workspace_;
   Encoding encoding_;

@@ -66,7 +66,7 @@ struct Run {
   std::map<std::string, std::vector<uint32_t>> diagnosed;
   uint64_t generation = 0;  // counts the runs made
   mutable std::shared_ptr<const Index> index;
-  mutable std::shared_ptr<const ViewData> views;
+  mutable std::shared_ptr<ViewData> views;
 
   bool publishes() const { return role != Role::Included; }
   // The number of a file in analysis.files, or kNoFile.
