@@ -517,8 +517,9 @@ Place Analysis::locate(uint32_t inputLine, uint32_t inputColumn) const {
   return locate(inputLine, inputColumn, copiedLength);
 }
 
-Place Analysis::locate(uint32_t inputLine, uint32_t inputColumn, uint64_t& copiedLength) const {
-  const linemap::Location where = lineMap.locate(inputLine, inputColumn);
+Place Analysis::locate(uint32_t inputLine, uint32_t inputColumn, uint64_t& copiedLength,
+                       linemap::LineMap::LocateHint* hint) const {
+  const linemap::Location where = lineMap.locate(inputLine, inputColumn, hint);
   copiedLength = where.copiedLength;
   const uint32_t inclusion = where.origin.place.inclusion;
   Place at = placeIn(lineMap, inclusion < inclusions.size() ? inclusions[inclusion].file : kNoFile,

@@ -209,8 +209,10 @@ struct Analysis {
   // The place of a line and column (0: none) of the assembler's input, as a diagnostic there
   // would stand.
   Place locate(uint32_t inputLine, uint32_t inputColumn) const;
-  // The same, and for copied text how many bytes from there on are copied with it.
-  Place locate(uint32_t inputLine, uint32_t inputColumn, uint64_t& copiedLength) const;
+  // The same, and for copied text how many bytes from there on are copied with it; the hint
+  // as the line map takes it.
+  Place locate(uint32_t inputLine, uint32_t inputColumn, uint64_t& copiedLength,
+               linemap::LineMap::LocateHint* hint = nullptr) const;
   // The places of the include calls that lead to a place's file, innermost first.
   std::vector<Place> includedFrom(const Place& place) const;
   // Line L of the assembler's input, without its line end; "" past the end.

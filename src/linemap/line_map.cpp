@@ -214,7 +214,7 @@ std::string LineMap::readRange(const std::string& name, uint64_t start, uint64_t
   return text;
 }
 
-Location LineMap::locate(uint32_t line, uint32_t column) const {
+Location LineMap::locate(uint32_t line, uint32_t column, LocateHint* hint) const {
   const LineIndex* output = indexOf(output_);
   if (output == nullptr || pieces_.empty()) return Location{};
   // The offset of the column, kept on its line: the assembler may point at the line end, or
@@ -223,11 +223,23 @@ Location LineMap::locate(uint32_t line, uint32_t column) const {
   const uint64_t next = output->lineStart(line + 1);
   uint64_t at = start + (column > 0 ? column - 1u : 0u);
   if (next > start && at >= next) at = line < output->lineCount() ? next - 1 : next;
-  // The last piece that begins at or before it.
-  auto after =
-      std::upper_bound(pieces_.begin(), pieces_.end(), at,
-                       [](uint64_t offset, const Piece& p) { return offset < p.outOffset(); });
+  // The last piece that begins at or before it: a few pieces on from the hint, or searched.
+  auto after = pieces_.end();
+  bool found = false;
+  if (hint != nullptr && hint->piece < pieces_.size() && pieces_[hint->piece].outOffset() <= at) {
+    size_t k = hint->piece;
+    for (int step = 0; step < 4 && k + 1 < pieces_.size() && pieces_[k + 1].outOffset() <= at;
+         ++step)
+      ++k;
+    found = k + 1 == pieces_.size() || pieces_[k + 1].outOffset() > at;
+    after = pieces_.begin() + static_cast<std::ptrdiff_t>(k + 1);
+  }
+  if (!found)
+    after =
+        std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                         [](uint64_t offset, const Piece& p) { return offset < p.outOffset(); });
   if (after == pieces_.begin()) return Location{};
+  if (hint != nullptr) hint->piece = static_cast<size_t>(after - pieces_.begin() - 1);
   const Piece& piece = *(after - 1);
   Location where;
   where.origin.place.inclusion = piece.inclusion();

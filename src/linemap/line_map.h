@@ -122,8 +122,13 @@ class LineMap {
   // file system: the map answers alike once the files of the run are gone or changed.
   void detachFiles();
 
-  // Where line L, column C of the output came from (column 0: the line as a whole).
-  Location locate(uint32_t line, uint32_t column) const;
+  // Where line L, column C of the output came from (column 0: the line as a whole). A caller
+  // that asks in the order of the output passes the same hint each time: the search then
+  // starts from the piece found last.
+  struct LocateHint {
+    size_t piece = 0;
+  };
+  Location locate(uint32_t line, uint32_t column, LocateHint* hint = nullptr) const;
   // The text of line L of the output, without its line end, as the assembler read it; at
   // most kLineTextMax bytes, and "" when the output cannot be read.
   static constexpr size_t kLineTextMax = 4096;

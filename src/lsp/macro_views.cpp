@@ -88,9 +88,10 @@ const ViewData& MacroViews::dataOf(const Run& run) {
   const analysis::Analysis& a = run.analysis;
   const std::vector<analysis::InputToken> tokens = analysis::inputTokens(a);
   data->tokens.reserve(tokens.size());
+  linemap::LineMap::LocateHint hint;
   for (const analysis::InputToken& t : tokens) {
     uint64_t copied = 0;
-    ViewData::Token token{a.locate(t.line, t.column, copied), t.line, t.column, t.endColumn,
+    ViewData::Token token{a.locate(t.line, t.column, copied, &hint), t.line, t.column, t.endColumn,
                           t.kind};
     if (token.at.file >= a.files.size() || token.at.line == 0) continue;
     if (!token.at.produced) {
@@ -113,7 +114,9 @@ const ViewData& MacroViews::linesOf(const Run& run) {
   const auto lines = static_cast<uint32_t>(a.inputLines.lineCount());
   data->lineOrigins.clear();
   data->lineOrigins.reserve(lines);
-  for (uint32_t k = 1; k <= lines; ++k) data->lineOrigins.push_back(a.locate(k, 0));
+  linemap::LineMap::LocateHint hint;
+  uint64_t copied = 0;
+  for (uint32_t k = 1; k <= lines; ++k) data->lineOrigins.push_back(a.locate(k, 0, copied, &hint));
   data->firstListed.assign(lines, kNone);
   for (uint32_t n = 0; n < a.listed.size(); ++n) {
     const uint32_t line = a.listed[n].inputLine;

@@ -159,6 +159,44 @@ TEST_F(LineMapTest, CopiedTextKeepsItsPlacesAndProducedTextStandsAtTheCall) {
   }
 }
 
+TEST_F(LineMapTest, AHintGivesWhatTheSearchGivesInAnyOrderOfAsking) {
+  // Forty lines "wxyz", each of four pieces: copied, produced, copied, and a piece of its own
+  // for the line end; asked in the order of the output, backwards and by jumps.
+  std::string source, output;
+  for (int k = 0; k < 40; ++k) {
+    source += "wXz\n";
+    output += "wxyz\n";
+  }
+  write("src.asm", source);
+  write("out.mac", output);
+  const uint32_t src = map_.addInclusion("src.asm", Place{});
+  const uint32_t chain = map_.extendChain(0, map_.addDefinition("X", Place{src, 0}));
+  map_.setOutput("out.mac");
+  for (uint64_t k = 0; k < 40; ++k) {
+    map_.addCopied(5 * k, Place{src, 4 * k});
+    map_.addProduced(5 * k + 1, Origin{Place{src, 4 * k + 1}, chain});
+    map_.addCopied(5 * k + 3, Place{src, 4 * k + 2});
+    map_.addCopied(5 * k + 4, Place{src, 4 * k + 3});
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> asked;
+  for (uint32_t line = 1; line <= 40; ++line)
+    for (uint32_t column = 0; column <= 6; ++column) asked.emplace_back(line, column);
+  std::vector<std::pair<uint32_t, uint32_t>> backwards(asked.rbegin(), asked.rend());
+  std::vector<std::pair<uint32_t, uint32_t>> jumps;
+  for (size_t k = 0; k < asked.size(); ++k) jumps.push_back(asked[(k * 37) % asked.size()]);
+  for (const auto& order : {asked, backwards, jumps}) {
+    LineMap::LocateHint hint;
+    for (auto [line, column] : order) {
+      const Location searched = map_.locate(line, column);
+      const Location hinted = map_.locate(line, column, &hint);
+      EXPECT_EQ(hinted.produced, searched.produced) << line << ":" << column;
+      EXPECT_EQ(hinted.origin.place.offset, searched.origin.place.offset) << line << ":" << column;
+      EXPECT_EQ(hinted.origin.chain, searched.origin.chain) << line << ":" << column;
+      EXPECT_EQ(hinted.copiedLength, searched.copiedLength) << line << ":" << column;
+    }
+  }
+}
+
 TEST_F(LineMapTest, WithoutTheMacroPhaseTheMapIsTheIdentity) {
   write("prog.asm", "one\r\ntwo\rthree\n");
   map_.setIdentity("prog.asm");
