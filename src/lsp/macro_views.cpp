@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "analysis/input_tokens.h"
 #include "analysis/language.h"
@@ -150,11 +151,16 @@ void MacroViews::semanticTokens(const Run& run, const std::string& path,
   };
 
   // The definitions of the symbols, where they are written and where a macro made them.
-  std::set<std::tuple<uint32_t, uint32_t, uint32_t>> written;
+  // Those written in this file by line and column.
+  auto lineColumn = [](const Place& p) { return (uint64_t{p.line} << 32) | p.column; };
+  std::unordered_set<uint64_t> written;
   std::map<std::string, std::set<std::tuple<uint32_t, uint32_t, uint32_t>>> made;
   for (const analysis::Symbol& s : a.symbols)
     for (const analysis::Definition& d : s.definitions)
-      (d.place.produced ? made[s.name] : written).insert(keyOf(d.place));
+      if (d.place.produced)
+        made[s.name].insert(keyOf(d.place));
+      else if (d.place.file == file)
+        written.insert(lineColumn(d.place));
 
   // The arguments of each call in the file where text it produced may stand, by the place the
   // call begins; text left out is none of them.
@@ -212,7 +218,7 @@ void MacroViews::semanticTokens(const Run& run, const std::string& path,
     if (t.at.file != file) continue;
     const int type = static_cast<int>(t.kind);
     if (!t.at.produced) {
-      const int modifiers = written.count(keyOf(t.at)) > 0 ? kModifierDefinition : 0;
+      const int modifiers = written.count(lineColumn(t.at)) > 0 ? kModifierDefinition : 0;
       add(offset(t.at), text->offsetOfLineColumn(t.at.line, t.at.endColumn), type, modifiers,
           kRankExact);
       continue;
@@ -257,7 +263,7 @@ void MacroViews::semanticTokens(const Run& run, const std::string& path,
   out += "{\"data\":[";
   const size_t opened = out.size();
   Position last;
-  size_t keptTo = 0;
+  size_t keptTo = 0, lineHint = 0;
   for (size_t n = 0; n < entries.size(); ++n) {
     const Entry& e = entries[n];
     if (e.from < keptTo) continue;
@@ -271,11 +277,11 @@ void MacroViews::semanticTokens(const Run& run, const std::string& path,
     // A token stays on its line: its length is counted in its own characters.
     const std::string_view token = std::string_view(bytes).substr(e.from, e.to - e.from);
     if (token.find_first_of("\r\n") != std::string_view::npos) continue;
-    const Position start = text->positionAt(e.from, encoding_);
+    const Position start = text->positionAt(e.from, encoding_, &lineHint);
     uint32_t length = static_cast<uint32_t>(token.size());
     if (encoding_ == Encoding::Utf16 &&
         std::any_of(token.begin(), token.end(), [](char c) { return c & 0x80; }))
-      length = text->positionAt(e.to, encoding_).character - start.character;
+      length = text->positionAt(e.to, encoding_, &lineHint).character - start.character;
     if (length == 0) continue;
     const uint32_t numbers[] = {
         start.line - last.line,

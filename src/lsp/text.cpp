@@ -52,9 +52,16 @@ Text::Text(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) 
   assemblerLines_.add(reinterpret_cast<const uint8_t*>(t.data()), t.size());
 }
 
-size_t Text::lineOf(size_t offset) const {
+size_t Text::lineOf(size_t offset, size_t* hint) const {
+  if (hint != nullptr && *hint < lineStarts_.size() && lineStarts_[*hint] <= offset) {
+    // A few lines on from the hint, or else searched.
+    for (size_t line = *hint, step = 0; step < 4; ++line, ++step)
+      if (line + 1 == lineStarts_.size() || lineStarts_[line + 1] > offset) return *hint = line;
+  }
   auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-  return static_cast<size_t>(after - lineStarts_.begin()) - 1;
+  const size_t line = static_cast<size_t>(after - lineStarts_.begin()) - 1;
+  if (hint != nullptr) *hint = line;
+  return line;
 }
 
 size_t Text::lineEnd(size_t line) const {
@@ -80,9 +87,9 @@ size_t Text::offsetAt(Position position, Encoding encoding) const {
   return std::min(k, end);
 }
 
-Position Text::positionAt(size_t offset, Encoding encoding) const {
+Position Text::positionAt(size_t offset, Encoding encoding, size_t* lineHint) const {
   offset = std::min(offset, bytes_->size());
-  const size_t line = lineOf(offset);
+  const size_t line = lineOf(offset, lineHint);
   const size_t start = lineStarts_[line];
   offset = std::min(offset, lineEnd(line));
   if (encoding == Encoding::Utf8)

@@ -43,7 +43,8 @@ class Text {
 
   // A position past the end of its line is the line's end; a line past the last, the end.
   size_t offsetAt(Position position, Encoding encoding) const;
-  Position positionAt(size_t offset, Encoding encoding) const;
+  // A caller that asks in the order of the text passes the same line hint each time.
+  Position positionAt(size_t offset, Encoding encoding, size_t* lineHint = nullptr) const;
   // Line (from 1) and column (from 1, in bytes) as the assembler counts them.
   size_t offsetOfLineColumn(uint32_t line, uint32_t column) const;
   linemap::LineColumn lineColumnAt(size_t offset) const;
@@ -52,7 +53,7 @@ class Text {
   size_t lineStartAround(size_t offset) const;
 
  private:
-  size_t lineOf(size_t offset) const;  // editor line, from 0
+  size_t lineOf(size_t offset, size_t* hint = nullptr) const;  // editor line, from 0
   size_t lineEnd(size_t line) const;   // before its line end
 
   std::shared_ptr<const std::string> bytes_;
