@@ -214,6 +214,9 @@ void MacroViews::semanticTokens(const Run& run, const std::string& path,
     }
   }
 
+  // The entries come in two runs, the calls and then the tokens, each in the order of the
+  // file but for a few: each is sorted if it must be, and the two merged.
+  const size_t tokensFrom = entries.size();
   for (const ViewData::Token& t : data.tokens) {
     if (t.at.file != file) continue;
     const int type = static_cast<int>(t.kind);
@@ -249,9 +252,13 @@ void MacroViews::semanticTokens(const Run& run, const std::string& path,
     }
   }
 
-  std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+  auto byPlace = [](const Entry& x, const Entry& y) {
     return std::tie(x.from, y.rank) < std::tie(y.from, x.rank);
-  });
+  };
+  const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(tokensFrom);
+  for (auto [from, to] : {std::pair{entries.begin(), middle}, {middle, entries.end()}})
+    if (!std::is_sorted(from, to, byPlace)) std::stable_sort(from, to, byPlace);
+  std::inplace_merge(entries.begin(), middle, entries.end(), byPlace);
   size_t rangeFrom = 0, rangeTo = bytes.size();
   if (range) {
     rangeFrom = text->offsetAt(range->start, encoding_);
