@@ -107,6 +107,11 @@ Position Text::positionAt(size_t offset, Encoding encoding, size_t* lineHint) co
   return Position{static_cast<uint32_t>(line), units};
 }
 
+Position Text::lineEndAround(size_t offset, Encoding encoding, size_t* lineHint) const {
+  const size_t line = lineOf(std::min(offset, bytes_->size()), lineHint);
+  return positionAt(lineEnd(line), encoding, lineHint);
+}
+
 size_t Text::offsetOfLineColumn(uint32_t line, uint32_t column) const {
   const uint64_t start = assemblerLines_.lineStart(line);
   return static_cast<size_t>(

@@ -51,6 +51,8 @@ class Text {
   // The editor's line that holds an offset, without its line end.
   std::string_view lineAround(size_t offset) const;
   size_t lineStartAround(size_t offset) const;
+  // The position of the end of the editor's line that holds an offset (before its line end).
+  Position lineEndAround(size_t offset, Encoding encoding, size_t* lineHint = nullptr) const;
 
  private:
   size_t lineOf(size_t offset, size_t* hint = nullptr) const;  // editor line, from 0

@@ -290,6 +290,7 @@ void Answers::inlayHints(const Run& run, const std::string& path, const Range& r
           d.place.line >= first && d.place.line <= last)
         labelled[d.place.line - first] = true;
   std::string label, states, tooltip;
+  size_t lineHint = 0;
   for (uint32_t line = first; line <= last && line != 0; ++line) {
     label.clear();
     tooltip.clear();
@@ -325,8 +326,7 @@ void Answers::inlayHints(const Run& run, const std::string& path, const Range& r
     }
     if (label.empty()) continue;
     const size_t start = text->offsetOfLineColumn(line, 1);
-    const Position at =
-        text->positionAt(text->lineStartAround(start) + text->lineAround(start).size(), encoding_);
+    const Position at = text->lineEndAround(start, encoding_, &lineHint);
     out += out.size() > opened + 1 ? ",{\"position\":{\"line\":" : "{\"position\":{\"line\":";
     out += std::to_string(at.line);
     out += ",\"character\":";
