@@ -13,28 +13,12 @@
 #include "analysis/memory_files.h"
 #include "host/host.h"
 #include "lsp/server.h"
+#include "lsp/transport.h"
 
 namespace {
 
 using json = nlohmann::json;
 using namespace asm180;
-
-class Channel : public host::ByteChannel {
- public:
-  std::string input;
-  std::string output;
-  size_t read(void* buffer, size_t count) override {
-    const size_t n = std::min(count, input.size());
-    std::copy_n(input.data(), n, static_cast<char*>(buffer));
-    input.erase(0, n);
-    return n;
-  }
-  bool inputWaiting() override { return !input.empty(); }
-  bool write(std::string_view bytes) override {
-    output.append(bytes);
-    return true;
-  }
-};
 
 const char* const kMain =
     "; main.asm\n"
@@ -150,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.setText("/proj/defs.inc", kDefs);
   disk.setText("/proj/ports.inc", kPorts);
   disk.setText("/proj/other.asm", "include(defs.inc)dnl\n        LD A,PORT\n");
-  Channel channel;
+  lsp::MemoryChannel channel;
   lsp::Server server(channel, disk, "fuzz");
   int64_t nextId = 1;
   std::set<int64_t> waiting;

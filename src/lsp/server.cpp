@@ -569,6 +569,16 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
     });
   };
   auto answers = [&] { return Answers(st.workspace, st.encoding, st.markdown, st.presentation); };
+  // A question at a position of a document: its answer from the run that reads the document,
+  // null when none does.
+  auto atPosition = [&](const std::function<json(const Run&, const std::string&, Position)>& ask) {
+    request([&]() -> json {
+      const std::string path = pathOf(params);
+      const Position at = positionOf(member(params, "position"));
+      const Run* run = st.workspace.runFor(path);
+      return run != nullptr ? ask(*run, path, at) : json(nullptr);
+    });
+  };
 
   try {
     if (method == "initialize") {
@@ -728,20 +738,14 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       return;
     }
     if (method == "textDocument/hover") {
-      request([&]() -> json {
-        const std::string path = pathOf(params);
-        const Position at = positionOf(member(params, "position"));
-        const Run* run = st.workspace.runFor(path);
-        return run != nullptr ? answers().hover(*run, path, at) : json(nullptr);
+      atPosition([&](const Run& run, const std::string& path, Position at) {
+        return answers().hover(run, path, at);
       });
       return;
     }
     if (method == "textDocument/definition") {
-      request([&]() -> json {
-        const std::string path = pathOf(params);
-        const Position at = positionOf(member(params, "position"));
-        const Run* run = st.workspace.runFor(path);
-        return run != nullptr ? answers().definition(*run, path, at) : json(nullptr);
+      atPosition([&](const Run& run, const std::string& path, Position at) {
+        return answers().definition(run, path, at);
       });
       return;
     }
@@ -758,11 +762,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       return;
     }
     if (method == "textDocument/documentHighlight") {
-      request([&]() -> json {
-        const std::string path = pathOf(params);
-        const Position at = positionOf(member(params, "position"));
-        const Run* run = st.workspace.runFor(path);
-        return run != nullptr ? answers().highlights(*run, path, at) : json(nullptr);
+      atPosition([&](const Run& run, const std::string& path, Position at) {
+        return answers().highlights(run, path, at);
       });
       return;
     }
@@ -808,11 +809,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       return;
     }
     if (method == "textDocument/signatureHelp") {
-      request([&]() -> json {
-        const std::string path = pathOf(params);
-        const Position at = positionOf(member(params, "position"));
-        const Run* run = st.workspace.runFor(path);
-        return run != nullptr ? answers().signatureHelp(*run, path, at) : json(nullptr);
+      atPosition([&](const Run& run, const std::string& path, Position at) {
+        return answers().signatureHelp(run, path, at);
       });
       return;
     }
@@ -864,11 +862,8 @@ void Server::handle(const std::string& body, std::set<std::string>& cancelled) {
       return;
     }
     if (method == "textDocument/prepareCallHierarchy") {
-      request([&]() -> json {
-        const std::string path = pathOf(params);
-        const Position at = positionOf(member(params, "position"));
-        const Run* run = st.workspace.runFor(path);
-        return run != nullptr ? answers().prepareCallHierarchy(*run, path, at) : json(nullptr);
+      atPosition([&](const Run& run, const std::string& path, Position at) {
+        return answers().prepareCallHierarchy(run, path, at);
       });
       return;
     }

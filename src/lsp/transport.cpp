@@ -177,6 +177,13 @@ bool MessageReader::messageWaiting() {
   }
 }
 
+size_t MemoryChannel::read(void* buffer, size_t count) {
+  const size_t n = std::min(count, input.size());
+  std::copy_n(input.data(), n, static_cast<char*>(buffer));
+  input.erase(0, n);
+  return n;
+}
+
 bool writeMessage(host::ByteChannel& channel, std::string_view body) {
   std::string message = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   // A large answer (the hints or tokens of a whole file) goes after its header, not copied.

@@ -29,6 +29,20 @@ struct Message {
   std::string problem;
 };
 
+// A channel in memory, for a program that runs the server in its own process: what it writes
+// to the server it appends to `input`, and what the server wrote it finds in `output`.
+class MemoryChannel : public host::ByteChannel {
+ public:
+  std::string input;
+  std::string output;
+  size_t read(void* buffer, size_t count) override;
+  bool inputWaiting() override { return !input.empty(); }
+  bool write(std::string_view bytes) override {
+    output.append(bytes);
+    return true;
+  }
+};
+
 // Reads the messages of a channel. A header that cannot be read is reported once, and reading
 // goes on at the next "Content-Length:" of the input.
 class MessageReader {

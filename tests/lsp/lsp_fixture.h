@@ -16,28 +16,11 @@
 #include "analysis/memory_files.h"
 #include "host/host.h"
 #include "lsp/server.h"
+#include "lsp/transport.h"
 
 namespace asm180::lsp::test {
 
 using json = nlohmann::json;
-
-// The input the test writes and the output the server wrote.
-class MemoryChannel : public host::ByteChannel {
- public:
-  std::string input;
-  std::string output;
-  size_t read(void* buffer, size_t count) override {
-    const size_t n = std::min(count, input.size());
-    std::copy_n(input.data(), n, static_cast<char*>(buffer));
-    input.erase(0, n);
-    return n;
-  }
-  bool inputWaiting() override { return !input.empty(); }
-  bool write(std::string_view bytes) override {
-    output.append(bytes);
-    return true;
-  }
-};
 
 inline std::string framed(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
