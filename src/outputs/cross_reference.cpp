@@ -69,19 +69,12 @@ void writeXref(const OutputContext& st, host::OutputFile& file) {
 }  // namespace
 
 OutputTakes CrossReference::start(OutputContext& context) {
-  context_ = &context;
-  file_ = context.host.fs.startOutput(settings::xrefName(settings_, context.names));
-  return {};
+  return startFile(context, settings::xrefName(settings_, context.names));
 }
 
 void CrossReference::complete() {
   writeXref(*context_, *file_);
   file_->close();
-}
-
-void CrossReference::commit() {
-  if (file_) file_->commit();
-  file_.reset();
 }
 
 }  // namespace asm180

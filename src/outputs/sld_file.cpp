@@ -97,9 +97,7 @@ std::string writeSld(const OutputContext& st, host::OutputFile& file) {
 }  // namespace
 
 OutputTakes SldFile::start(OutputContext& context) {
-  context_ = &context;
-  file_ = context.host.fs.startOutput(settings::sldName(settings_, context.names));
-  return {};
+  return startFile(context, settings::sldName(settings_, context.names));
 }
 
 void SldFile::complete() {
@@ -111,11 +109,6 @@ void SldFile::complete() {
   } else {
     file_->close();
   }
-}
-
-void SldFile::commit() {
-  if (file_) file_->commit();
-  file_.reset();
 }
 
 }  // namespace asm180

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "asm/output_sink.h"
 #include "host/host.h"
@@ -11,36 +12,46 @@
 
 namespace asm180 {
 
-class SldFile : public OutputSink {
+// What both files keep: the file started with the run, written at its end and put in place
+// at the commit.
+class TraceFile : public OutputSink {
  public:
-  explicit SldFile(const Settings& settings) : settings_(settings) {}
-  TraceNeeds needs() const override {
-    return {.statements = true, .uses = false, .comments = true};
+  void commit() override {
+    if (file_) file_->commit();
+    file_.reset();
   }
-  OutputTakes start(OutputContext& context) override;
-  void complete() override;
-  void commit() override;
 
- private:
+ protected:
+  explicit TraceFile(const Settings& settings) : settings_(settings) {}
+  OutputTakes startFile(OutputContext& context, const std::string& name) {
+    context_ = &context;
+    file_ = context.host.fs.startOutput(name);
+    return {};
+  }
+
   const Settings& settings_;
   OutputContext* context_ = nullptr;
   std::unique_ptr<host::OutputFile> file_;
 };
 
-class CrossReference : public OutputSink {
+class SldFile : public TraceFile {
  public:
-  explicit CrossReference(const Settings& settings) : settings_(settings) {}
+  explicit SldFile(const Settings& settings) : TraceFile(settings) {}
+  TraceNeeds needs() const override {
+    return {.statements = true, .uses = false, .comments = true};
+  }
+  OutputTakes start(OutputContext& context) override;
+  void complete() override;
+};
+
+class CrossReference : public TraceFile {
+ public:
+  explicit CrossReference(const Settings& settings) : TraceFile(settings) {}
   TraceNeeds needs() const override {
     return {.statements = true, .uses = true, .comments = false};
   }
   OutputTakes start(OutputContext& context) override;
   void complete() override;
-  void commit() override;
-
- private:
-  const Settings& settings_;
-  OutputContext* context_ = nullptr;
-  std::unique_ptr<host::OutputFile> file_;
 };
 
 }  // namespace asm180
