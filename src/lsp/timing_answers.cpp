@@ -283,12 +283,13 @@ void Answers::inlayHints(const Run& run, const std::string& path, const Range& r
   out.reserve(opened + size_t{last - first + 1} * 128);
   out += '[';
   // The lines where a label is defined: the index is asked for the routines of those alone.
-  std::vector<bool> labelled(p.routineHints ? last - first + 1 : 0);
-  for (const analysis::Symbol& symbol : a.symbols)
+  std::vector<bool> labelled(last - first + 1);
+  for (const analysis::Symbol& symbol : a.symbols) {
+    if (!p.routineHints || symbol.kind != analysis::SymbolKind::Label) continue;
     for (const analysis::Definition& d : symbol.definitions)
-      if (p.routineHints && symbol.kind == analysis::SymbolKind::Label && d.place.file == file &&
-          d.place.line >= first && d.place.line <= last)
+      if (d.place.file == file && d.place.line >= first && d.place.line <= last)
         labelled[d.place.line - first] = true;
+  }
   std::string label, states, tooltip;
   size_t lineHint = 0;
   for (uint32_t line = first; line <= last && line != 0; ++line) {
@@ -303,9 +304,8 @@ void Answers::inlayHints(const Run& run, const std::string& path, const Range& r
       states.clear();
       if (p.stateHints && appendLineStates(states, a, it->second, cpus)) part() += states;
     }
-    const auto labels = p.routineHints && labelled[line - first]
-                            ? index.byLine.find(lineKey(file, line))
-                            : index.byLine.end();
+    const auto labels =
+        labelled[line - first] ? index.byLine.find(lineKey(file, line)) : index.byLine.end();
     for (size_t n = 0; labels != index.byLine.end() && n < labels->second.size(); ++n) {
       const Occurrence& o = labels->second[n];
       const analysis::Symbol& symbol = a.symbols[o.target];
