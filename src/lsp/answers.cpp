@@ -138,6 +138,17 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// What adds a place of a run to `places` once: the same line and column of a file, in any
+// run, is one place.
+template <typename Places>
+auto addsOnce(Places& places) {
+  return [&places, seen = std::set<std::tuple<std::string, uint32_t, uint32_t>>()](
+             const Run& r, const Place& p, bool definition) mutable {
+    if (seen.insert({r.pathOf(p.file), p.line, p.column}).second)
+      places.push_back({&r, p, definition});
+  };
+}
+
 }  // namespace
 
 const Index& Answers::indexOf(const Run& run) {
@@ -539,11 +550,7 @@ std::vector<Answers::SymbolPlace> Answers::symbolPlaces(const std::vector<const 
   };
   const std::string self = identity(run, s);
   std::vector<SymbolPlace> places;
-  std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
-  auto add = [&](const Run& r, const Place& p, bool definition) {
-    if (seen.insert({r.pathOf(p.file), p.line, p.column}).second)
-      places.push_back({&r, p, definition});
-  };
+  auto add = addsOnce(places);
   for (const Run* r : runs) {
     const Index& index = indexOf(*r);
     auto it = index.symbols.find(s.name);
@@ -571,11 +578,7 @@ std::vector<Answers::SymbolPlace> Answers::callPlaces(const std::vector<const Ru
                                                       const Run& run, uint32_t macro) {
   const std::string self = macroIdentity(run, run.analysis.macros[macro]);
   std::vector<SymbolPlace> places;
-  std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
-  auto add = [&](const Run& r, const Place& p, bool definition) {
-    if (seen.insert({r.pathOf(p.file), p.line, p.column}).second)
-      places.push_back({&r, p, definition});
-  };
+  auto add = addsOnce(places);
   for (const Run* r : runs) {
     const analysis::Analysis& a = r->analysis;
     const Index& index = indexOf(*r);
